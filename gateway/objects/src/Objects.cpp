@@ -1,0 +1,12 @@
+#include "objects/Objects.h"
+
+#include "tsql/Engine.h"
+
+namespace objects {
+
+void createSchema(sqlite3*) {}
+void loadDemoData(sqlite3*) {}
+void installFunctions(sqlite3*) {}
+void registerProcedures(tsql::Engine&) {}
+
+}  // namespace objects

@@ -1,0 +1,98 @@
+#pragma once
+// The T-SQL subset engine: turns the client's SQL Server text into SQLite statements and runs them,
+// interpreting procedural batches (DECLARE / SET / IF ... BEGIN ... END) itself. It knows nothing of
+// HTTP; the gateway wraps each call in one transaction.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace tsql {
+
+struct Blob {
+    std::string bytes;
+    bool operator==(const Blob&) const = default;
+};
+
+// NULL, integer, float, text (UTF-8), blob.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+// What the wire protocol reports for a result column.
+enum class ColType { Int, Float, Text, AnsiText, DateTime, Blob, Null };
+const char* colTypeName(ColType t);  // "int", "float", "text", "ansitext", "datetime", "blob", "null"
+
+struct Column {
+    std::string name;
+    ColType type = ColType::Null;
+};
+
+struct ResultSet {
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+struct ExecResult {
+    std::vector<ResultSet> results;  // one per statement that returns rows
+    std::int64_t rowsAffected = 0;   // sum over data-changing statements
+};
+
+// Error classes the gateway maps to HTTP status codes.
+namespace errclass {
+inline constexpr const char* Unsupported = "unsupported";  // outside the subset: 400
+inline constexpr const char* Sql = "sql";                  // the engine refused the statement: 400
+inline constexpr const char* Timeout = "timeout";          // interrupted by the time limit: 503
+inline constexpr const char* Busy = "busy";                // database locked too long: 503
+inline constexpr const char* TooManyRows = "too_many_rows";// result over the row limit: 400
+}  // namespace errclass
+
+struct Error : std::runtime_error {
+    std::string cls;
+    Error(std::string cls_, const std::string& message) : std::runtime_error(message), cls(std::move(cls_)) {}
+};
+
+// Named parameters as sent by the client, without the leading ':'. Matched case-insensitively.
+using Params = std::map<std::string, Value>;
+
+// A server procedure called with EXEC. Runs inside the caller's transaction; throws Error to fail it.
+using Procedure = std::function<ExecResult(sqlite3* db, const std::vector<Value>& args)>;
+
+struct Limits {
+    std::size_t maxRows = 200000;  // per result set
+};
+
+class Engine {
+public:
+    explicit Engine(std::size_t cacheEntries = 4096);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Procedure names are matched case-insensitively, without database/schema qualifiers.
+    // Register all procedures before the first execute(); execute() may then run on many threads.
+    void registerProcedure(const std::string& name, Procedure proc);
+
+    // Installs the built-in functions the translation relies on (NEWID, getdate, ...) on one connection.
+    void prepareConnection(sqlite3* db) const;
+
+    // Runs every statement of the text in order on db. The caller owns the transaction.
+    // Throws Error on failure.
+    ExecResult execute(sqlite3* db, std::string_view sql, const Params& params, const Limits& limits = {}) const;
+
+    // The SQLite text of a plain (non-procedural) T-SQL text, statements joined by ";\n".
+    // For tests and benchmarks. Throws Error(Unsupported) outside the subset.
+    std::string translate(std::string_view sql) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tsql
