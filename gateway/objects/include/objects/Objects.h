@@ -13,6 +13,10 @@ void createSchema(sqlite3* db);
 // Fills a database just made by createSchema with the demo data; dates are relative to today.
 void loadDemoData(sqlite3* db);
 
+// Fills a database just made by createSchema with a large synthetic data set of about `proformas`
+// proformas with proportional customers, lines, payments, invoices and transfers (benchmarks).
+void generateScaleData(sqlite3* db, int proformas);
+
 // Registers the scalar functions the views and the client call, on one connection.
 void installFunctions(sqlite3* db);
 
