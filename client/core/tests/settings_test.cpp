@@ -83,16 +83,30 @@ TEST_F(SettingsTest, FolderFollowsTheEnvironment) {
     EXPECT_EQ(Settings().lastLogin(), u"first"_qs);
 }
 
-// The demo provisioning values documented in docs/settings.md.
-TEST_F(SettingsTest, DocumentedDemoGatewayAccount) {
+// The demo provisioning block of docs/settings.md, written as the demo's settings file, gives the demo
+// gateway account and master password.
+TEST_F(SettingsTest, DocumentedDemoProvisioning) {
+    QFile doc(QStringLiteral(VEZURED_DOCS_DIR "/settings.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const qsizetype begin = text.indexOf(u"```ini\n"_qs);
+    ASSERT_GE(begin, 0);
+    const qsizetype end = text.indexOf(u"```"_qs, begin + 7);
+    QFile ini(dir_.filePath(u"zavavi.ini"_qs));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(text.mid(begin + 7, end - begin - 7).toUtf8());
+    ini.close();
+
     Settings s;
-    s.writeString(u"gateway"_qs, u"KeyConstant"_qs, u"731942658"_qs);
-    s.writeString(u"gateway"_qs, u"UserName"_qs, u"050000000103730479969EB61F3CF264923B6BB5"_qs);
-    s.writeString(u"gateway"_qs, u"Password"_qs, u"0F00000083F6CB619D569B8BCD5E5A2AD7A53EA6"_qs);
     const auto account = s.gatewayAccount();
     ASSERT_TRUE(account);
     EXPECT_EQ(account->userName, u"ravok"_qs);
     EXPECT_EQ(account->password, u"demo-only-ravok"_qs);
+    // The digest was made with Python's hashlib.pbkdf2_hmac, so the format is not only ours.
+    EXPECT_TRUE(s.masterPasswordMatches(u"demo-only-ravok"_qs));
+    EXPECT_FALSE(s.masterPasswordMatches(u"ravok"_qs));
+    EXPECT_EQ(s.newUserPassword(), u"94726"_qs);
+    EXPECT_EQ(s.maintenancePassword()->size(), 8);
 
     s.writeString(u"gateway"_qs, u"KeyConstant"_qs, u"73194265x"_qs);  // damaged settings: no account
     EXPECT_FALSE(s.gatewayAccount());

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The two message boxes every window uses: right to left, empty caption, no owner window, modal for the whole
+// application. Texts are shown exactly as given.
+
+// Information icon and an OK button.
+void InfoBox(const QString& text);
+
+// Warning icon with Yes and No; an empty text asks the default "مطمئن هستيد؟". True only when the user
+// answers Yes (Escape answers No).
+bool ConfirmBox(const QString& text = QString());
