@@ -91,8 +91,13 @@ TEST(SolarDate, AgreesWithIcuOnEveryDay) {
                          true);
         ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
         const QString gregText = d.toString(u"yyyy/MM/dd"_qs);
-        const QString ours = GregorianToSolar(gregText, true);
-        const QString back = SolarToGregorian(icuSolar);
+        QString ours, back;
+        try {
+            ours = GregorianToSolar(gregText, true);
+            back = SolarToGregorian(icuSolar);
+        } catch (const CoreError& e) {
+            back = QString::fromStdString(e.what());
+        }
         if (ours != icuSolar || back != gregText) {
             if (++differences <= 10)
                 report += gregText.toStdString() + ": ICU " + icuSolar.toStdString() + ", ours " +
