@@ -1,0 +1,48 @@
+#pragma once
+// The gateway's settings. The configuration file is JSON; every key is optional:
+//   {"listen": "127.0.0.1:8184", "threads": 64, "maxRequestBytes": 16777216, "maxRows": 200000,
+//    "statementTimeoutMs": 30000, "busyTimeoutMs": 10000, "authFailDelayMs": 300,
+//    "tls": {"cert": "cert.pem", "key": "key.pem"},
+//    "log": {"file": "sqlgate.log", "stderr": false},
+//    "accounts": {"name": "pbkdf2-sha256$..."}}
+// Relative paths are taken relative to the data directory.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace gwserver {
+
+struct Config {
+    std::string host = "127.0.0.1";
+    int port = 8184;  // 0: any free port
+    std::filesystem::path dataDir = ".";
+    int threads = 64;  // one per open client connection (keep-alive holds a thread)
+    std::size_t maxRequestBytes = 16u << 20;
+    std::size_t maxRows = 200000;
+    int statementTimeoutMs = 30000;
+    int busyTimeoutMs = 10000;
+    int authFailDelayMs = 300;
+    std::filesystem::path tlsCert, tlsKey;  // both set: HTTPS
+    std::filesystem::path logFile = "sqlgate.log";  // empty: no log file
+    bool logToStderr = false;
+    std::map<std::string, std::string> accounts;  // name -> password record (see Password.h)
+
+    std::filesystem::path databasePath() const { return dataDir / "vezured.db"; }
+    std::filesystem::path resolve(const std::filesystem::path& p) const { return p.is_absolute() ? p : dataDir / p; }
+    bool tlsEnabled() const { return !tlsCert.empty() && !tlsKey.empty(); }
+};
+
+// "HOST:PORT"; false when malformed.
+bool parseListen(const std::string& text, std::string& host, int& port);
+
+// Applies the settings of a configuration file on top of `cfg`. Throws std::runtime_error with a
+// message naming the file and the bad key.
+void loadConfigFile(const std::filesystem::path& file, Config& cfg);
+
+// Adds or replaces one account in the file (created when missing), keeping its other settings.
+// The file is replaced atomically and readable by its owner only.
+void saveAccount(const std::filesystem::path& file, const std::string& name, const std::string& passwordRecord);
+
+}  // namespace gwserver
