@@ -69,7 +69,7 @@ struct Gateway::Impl {
         s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
         s.set_tcp_nodelay(true);
         s.set_keep_alive_max_count(1000000);
-        s.set_keep_alive_timeout(10);
+        s.set_keep_alive_timeout(5);
         s.set_payload_max_length(cfg.maxRequestBytes);
         s.set_read_timeout(30, 0);
         s.set_write_timeout(30, 0);

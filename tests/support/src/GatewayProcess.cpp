@@ -23,6 +23,21 @@ namespace gwtest {
 
 std::string sqlgatePath() { return SQLGATE_BINARY; }
 
+std::string base64(std::string_view in) {
+    static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    auto b = [&](std::size_t k) { return k < in.size() ? static_cast<unsigned>(static_cast<unsigned char>(in[k])) : 0u; };
+    for (; i < in.size(); i += 3) {
+        unsigned v = b(i) << 16 | b(i + 1) << 8 | b(i + 2);
+        out += a[v >> 18 & 63];
+        out += a[v >> 12 & 63];
+        out += i + 1 < in.size() ? a[v >> 6 & 63] : '=';
+        out += i + 2 < in.size() ? a[v & 63] : '=';
+    }
+    return out;
+}
+
 namespace {
 
 // prefix: a name (placed in the system's temporary directory) or an absolute path prefix.

@@ -19,12 +19,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace gwtest {
 
 inline constexpr const char* kDemoUser = "ravok";
 inline constexpr const char* kDemoPassword = "demo-only-ravok";
+
+// Standard base64, for {"blob": ...} parameters and blob columns.
+std::string base64(std::string_view bytes);
 
 // Path of the sqlgate binary this test binary was built with.
 std::string sqlgatePath();

@@ -1,0 +1,301 @@
+// The HTTP contract of sqlgate, against the real binary on loopback.
+#include "gwtest/GatewayProcess.h"
+#include "vezured_version.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using gwtest::GatewayClient;
+using gwtest::GatewayProcess;
+using nlohmann::json;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class GatewayHttp : public ::testing::Test {
+protected:
+    GatewayProcess gw;
+    GatewayClient client{gw.port()};
+};
+
+}  // namespace
+
+TEST_F(GatewayHttp, HealthAnswersWithoutCredentials) {
+    auto r = client.get("/Ravok/health");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.json(), (json{{"status", "ok"}, {"version", VEZURED_VERSION}}));
+}
+
+TEST_F(GatewayHttp, CredentialsAreChecked) {
+    const std::string body = R"({"sql":"select 1 as one"})";
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"none", {}, 401},
+        {"wrong password", {httplib::make_basic_authentication_header(gwtest::kDemoUser, "demo-only-ravoK")}, 401},
+        {"unknown user", {httplib::make_basic_authentication_header("ravok2", gwtest::kDemoPassword)}, 401},
+        {"empty password", {httplib::make_basic_authentication_header(gwtest::kDemoUser, "")}, 401},
+        {"not base64", {{"Authorization", "Basic !!!"}}, 401},
+        {"other scheme", {{"Authorization", "Bearer cmF2b2s6ZGVtby1vbmx5LXJhdm9r"}}, 401},
+        {"right", {httplib::make_basic_authentication_header(gwtest::kDemoUser, gwtest::kDemoPassword)}, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = client.post("/Ravok/execute", body, false, c.headers);
+        ASSERT_EQ(r.status, c.status);
+        if (c.status == 401) EXPECT_EQ(r.json()["error"]["class"], "auth");
+        else EXPECT_EQ(r.json()["results"][0]["rows"], json::parse("[[1]]"));
+    }
+}
+
+TEST_F(GatewayHttp, BadRequestsGetPlainErrors) {
+    struct Case {
+        const char* path;
+        std::string body;
+        int status;
+        const char* cls;
+        const char* messagePart;
+    } cases[] = {
+        {"/Ravok/execute", "{\"sql\": ", 400, "request", "malformed JSON"},
+        {"/Ravok/execute", "[1,2]", 400, "request", "JSON object"},
+        {"/Ravok/execute", "{}", 400, "request", "missing field: sql"},
+        {"/Ravok/execute", R"({"sql": 5})", 400, "request", "sql must be a string"},
+        {"/Ravok/execute", R"({"sql": "select 1", "params": [1]})", 400, "request", "params must be an object"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {":p": 1}})", 400, "request", "invalid parameter name"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": true}})", 400, "request", "parameter p"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": [1]}})", 400, "request", "parameter p"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": {"blob": "a"}}})", 400, "request", "base64"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": 18446744073709551615}})", 400, "request", "out of range"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": 1, "P": 2}})", 400, "request", "twice"},
+        {"/Ravok/execute", R"({"sql": "select * from no_such_table"})", 400, "sql", "no_such_table"},
+        {"/Ravok/execute", R"({"sql": "selec 1"})", 400, "sql", "syntax error"},
+        {"/Ravok/other", "{}", 404, "not_found", "unknown path"},
+        {"/execute", "{}", 404, "not_found", "unknown path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto r = client.post(c.path, c.body);
+        ASSERT_EQ(r.status, c.status);
+        auto err = r.json()["error"];
+        EXPECT_EQ(err["class"], c.cls);
+        EXPECT_NE(err["message"].get<std::string>().find(c.messagePart), std::string::npos) << err["message"];
+    }
+    EXPECT_EQ(client.get("/Ravok/nothing").status, 404);
+    // The gateway still works after all that.
+    EXPECT_EQ(client.rows("select 2 as two"), json::parse("[[2]]"));
+}
+
+TEST_F(GatewayHttp, RequestIsOneTransaction) {
+    client.query("create table tx(id integer primary key, v text)");
+    auto failed = client.execute("insert into tx values (1, 'first');\ninsert into tx values (1, 'duplicate key')");
+    ASSERT_EQ(failed.status, 400);
+    EXPECT_EQ(failed.json()["error"]["class"], "sql");
+    EXPECT_EQ(client.rows("select count(*) from tx"), json::parse("[[0]]"));
+
+    // A failing statement after a successful select and update: both undone, nothing returned.
+    client.query("insert into tx values (5, 'kept')");
+    auto mixed = client.execute("update tx set v = 'changed' where id = 5; select * from tx; select * from nowhere");
+    ASSERT_EQ(mixed.status, 400);
+    EXPECT_FALSE(mixed.json().contains("results"));
+    EXPECT_EQ(client.rows("select v from tx"), json::parse(R"([["kept"]])"));
+
+    auto ok = client.query("insert into tx values (2, 'a'); insert into tx values (3, 'b'); select count(*) from tx");
+    EXPECT_EQ(ok["rowsAffected"], 2);
+    EXPECT_EQ(ok["results"][0]["rows"], json::parse("[[3]]"));
+}
+
+TEST_F(GatewayHttp, TextCannotTakeOverTheTransaction) {
+    client.query("create table own(v int)");
+    for (const char* sql : {"insert into own values (1); commit; insert into nowhere values (1)",
+                            "insert into own values (1); end transaction",
+                            "insert into own values (1); rollback; insert into own values (2)",
+                            "begin; insert into own values (1)",
+                            "attach database 'other.db' as other",
+                            "pragma foreign_keys = off",
+                            "pragma journal_mode = delete"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(client.execute(sql).status, 400);
+    }
+    EXPECT_EQ(client.rows("select count(*) from own"), json::parse("[[0]]"));
+    EXPECT_FALSE(std::filesystem::exists(gw.dataDir() / "other.db"));
+    EXPECT_EQ(client.rows("pragma table_info(own)")[0][1], "v");  // reading table layouts stays possible
+}
+
+TEST_F(GatewayHttp, ParametersOfEachTypeRoundTrip) {
+    json params = {{"i", 9007199254740993LL},  // not representable as a double
+                   {"neg", -42},
+                   {"f", 2.0},
+                   {"g", -1.5e-7},
+                   {"s", "it's \"quoted\"\n\ttabbed \\ back"},
+                   {"n", nullptr},
+                   {"b", {{"blob", "AP8QgA=="}}}};
+    auto j = client.query(
+        "select :i as i, typeof(:i) as ti, :neg as neg, :f as f, typeof(:f) as tf, :g as g, :s as s, :n as n,"
+        " :b as b, typeof(:b) as tb",
+        params);
+    auto cols = j["results"][0]["columns"];
+    auto row = j["results"][0]["rows"][0];
+    EXPECT_EQ(row[0].get<std::int64_t>(), 9007199254740993LL);
+    EXPECT_EQ(row[1], "integer");
+    EXPECT_EQ(row[2], -42);
+    EXPECT_TRUE(row[3].is_number_float());
+    EXPECT_EQ(row[3].get<double>(), 2.0);
+    EXPECT_EQ(row[4], "real");
+    EXPECT_EQ(row[5].get<double>(), -1.5e-7);
+    EXPECT_EQ(row[6], params["s"]);
+    EXPECT_TRUE(row[7].is_null());
+    EXPECT_EQ(row[8], "AP8QgA==");
+    EXPECT_EQ(row[9], "blob");
+    EXPECT_EQ(cols[0]["type"], "int");
+    EXPECT_EQ(cols[3]["type"], "float");
+    EXPECT_EQ(cols[8]["type"], "blob");
+    EXPECT_EQ(cols[7]["type"], "null");
+}
+
+TEST_F(GatewayHttp, DeclaredColumnTypesReachTheClient) {
+    client.query("create table typed(i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
+    client.query("insert into typed values (1, 1.5, 'u', 'a', '2026-01-02 03:04:05', x'00')");
+    client.query("insert into typed values (null, null, null, null, null, null)");
+    auto rs = client.query("select * from typed where i is null")["results"][0];
+    std::vector<std::string> types;
+    for (auto& c : rs["columns"]) types.push_back(c["type"]);
+    // Types come from the declarations, also when the only row is NULL.
+    EXPECT_EQ(types, (std::vector<std::string>{"int", "float", "text", "ansitext", "datetime", "blob"}));
+}
+
+TEST_F(GatewayHttp, BlobRoundTrip) {
+    std::string bytes;
+    for (int i = 0; i < 256 * 4; ++i) bytes += static_cast<char>(i % 256);
+    std::string b64 = gwtest::base64(bytes);
+    client.query("create table files(name nvarchar(50), body image)");
+    client.query("insert into files values (:n, :b)", {{"n", "all-bytes.bin"}, {"b", {{"blob", b64}}}});
+    auto row = client.rows("select body, length(body) from files where name = :n", {{"n", "all-bytes.bin"}})[0];
+    EXPECT_EQ(row[0], b64);
+    EXPECT_EQ(row[1], 1024);
+    // The empty blob stays a blob.
+    client.query("insert into files values ('empty', :b)", {{"b", {{"blob", ""}}}});
+    EXPECT_EQ(client.rows("select typeof(body), body from files where name = 'empty'"), json::parse(R"([["blob", ""]])"));
+}
+
+TEST_F(GatewayHttp, PersianTextRoundTrip) {
+    const std::string name = "پیش فاکتور ۱۴۰۳/۰۱/۱۵ — مشتری «کيان» ي ك";
+    client.query("create table notes(id int, note nvarchar(200))");
+    client.query("insert into notes values (1, :t)", {{"t", name}});
+    client.query("insert into notes values (2, '" + name + "')");  // as a literal in the text
+    auto rows = client.rows("select note, length(note) from notes order by id");
+    ASSERT_EQ(rows.size(), 2u);
+    for (auto& r : rows) {
+        EXPECT_EQ(r[0], name);
+        EXPECT_EQ(r[1], 40);  // characters, not bytes
+    }
+    EXPECT_EQ(client.rows("select count(*) from notes where note like :p", {{"p", "%مشتری%"}}), json::parse("[[2]]"));
+}
+
+TEST_F(GatewayHttp, AnswerIsValidJsonForAnyStoredText) {
+    auto r = client.execute("select cast(x'ff41c3' as text) as broken, char(1, 10, 34, 92) as ctl, 1e308 * 10 as inf");
+    ASSERT_EQ(r.status, 200);
+    auto row = r.json()["results"][0]["rows"][0];  // parses: invalid UTF-8 was replaced
+    EXPECT_EQ(row[0], "\xef\xbf\xbd" "A\xef\xbf\xbd");
+    EXPECT_EQ(row[1], "\x01\n\"\\");
+    EXPECT_TRUE(row[2].is_null());
+}
+
+TEST_F(GatewayHttp, AuditLogNamesTheCallerButNoSecrets) {
+    client.query("create table audit_t(v nvarchar(50))");
+    httplib::Headers who = {{"X-Client-Id", "UserID=77"}, {"X-User-Code", "1234"}};
+    ASSERT_EQ(client.execute("insert into audit_t values (:secret)", {{"secret", "hunter2-value"}}, who).status, 200);
+    ASSERT_EQ(client.execute("select * from audit_t", {}, who).status, 200);
+    GatewayClient intruder(gw.port(), gwtest::kDemoUser, "guess-password-1");
+    ASSERT_EQ(intruder.execute("select 1").status, 401);
+    client.http().stop();
+    intruder.http().stop();
+    gw.stop();  // a line is written after its answer: stopping makes sure all are there
+
+    std::string log = readFile(gw.dataDir() / "sqlgate.log");
+    std::istringstream lines(log);
+    std::string line, insertLine, selectLine;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        if (line.find("insert into audit_t") != std::string::npos) insertLine = line;
+        if (line.find("X-User") == std::string::npos && line.find("user=\"1234\"") != std::string::npos &&
+            line.find("rows=1") != std::string::npos)
+            selectLine = line;
+    }
+    EXPECT_GE(count, 4);
+    EXPECT_NE(insertLine.find("client=\"UserID=77\""), std::string::npos) << insertLine;
+    EXPECT_NE(insertLine.find("user=\"1234\""), std::string::npos) << insertLine;
+    EXPECT_NE(insertLine.find("status=200"), std::string::npos) << insertLine;
+    EXPECT_NE(insertLine.find("secret:text(13)"), std::string::npos) << insertLine;
+    EXPECT_NE(selectLine, "") << "a read is logged too";
+    EXPECT_EQ(selectLine.find("sql="), std::string::npos) << "reads are logged without their text";
+    EXPECT_NE(log.find("status=401"), std::string::npos);
+    for (const char* secret : {"hunter2-value", gwtest::kDemoPassword, "guess-password-1", "Basic ", "cmF2b2s6"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+// Limits are set low on a gateway of their own.
+class GatewayLimits : public ::testing::Test {
+protected:
+    GatewayProcess gw{json{{"maxRequestBytes", 4096}, {"maxRows", 10}, {"statementTimeoutMs", 300}, {"busyTimeoutMs", 300}}};
+    GatewayClient client{gw.port()};
+};
+
+TEST_F(GatewayLimits, OversizedRequestIs413) {
+    std::string big(8192, 'x');
+    auto r = client.execute("select '" + big + "'");
+    ASSERT_EQ(r.status, 413);
+    EXPECT_EQ(r.json()["error"]["class"], "too_large");
+    EXPECT_EQ(client.rows("select 1"), json::parse("[[1]]"));
+}
+
+TEST_F(GatewayLimits, RowLimitFailsTheRequest) {
+    EXPECT_EQ(client.rows("with recursive c(x) as (select 1 union all select x + 1 from c limit 10) select x from c").size(), 10u);
+    client.query("create table many(x int)");
+    auto r = client.execute(
+        "insert into many values (1); with recursive c(x) as (select 1 union all select x + 1 from c limit 11) select x from c");
+    ASSERT_EQ(r.status, 400);
+    EXPECT_EQ(r.json()["error"]["class"], "too_many_rows");
+    EXPECT_EQ(client.rows("select count(*) from many"), json::parse("[[0]]"));
+}
+
+TEST_F(GatewayLimits, RunawayStatementIsStoppedAndRolledBack) {
+    client.query("create table slow(x int)");
+    auto r = client.execute(
+        "insert into slow values (1);"
+        "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    ASSERT_EQ(r.status, 503);
+    EXPECT_EQ(r.json()["error"]["class"], "timeout");
+    // Nothing kept, and the connection is usable: no transaction was left open.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(client.execute("insert into slow values (2)").status, 200);
+    EXPECT_EQ(client.rows("select count(*), sum(x) from slow"), json::parse("[[4, 8]]"));
+}
+
+TEST_F(GatewayLimits, LockedDatabaseAnswersBusyAndRecovers) {
+    client.query("create table locked(x int)");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(gw.databaseFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate; insert into locked values (99)", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto w = client.execute("insert into locked values (1)");
+    EXPECT_EQ(w.status, 503);
+    EXPECT_EQ(w.json()["error"]["class"], "busy");
+    EXPECT_EQ(client.rows("select count(*) from locked"), json::parse("[[0]]")) << "readers are not blocked";
+
+    ASSERT_EQ(sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(client.execute("insert into locked values (1)").status, 200);
+    EXPECT_EQ(client.rows("select x from locked"), json::parse("[[1]]"));
+}
