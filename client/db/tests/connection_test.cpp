@@ -1,0 +1,167 @@
+#include "dbtest/GatewayFixture.h"
+
+#include "db/UnitOfWork.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using dbtest::GatewayTest;
+
+namespace {
+
+class ConnectionTest : public GatewayTest {};
+
+TEST_F(ConnectionTest, ReturnsTypedColumnsAndValues) {
+    raw("create table t_types (i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
+    auto c = connect();
+    Params p{{"i", 42}, {"f", 2.5}, {"u", QStringLiteral("تشک 'طبی'")}, {"a", QStringLiteral("plain")},
+             {"d", QStringLiteral("2024-03-20 00:00:00.000")}, {"b", QByteArray("\x00\x01\xff", 3)}};
+    c->execute(QStringLiteral("insert into t_types values (:i, :f, :u, :a, :d, :b)"), p);
+    const ExecResult r = c->execute(QStringLiteral("select i, f, u, a, d, b from t_types"));
+    const ResultSet* rs = r.lastRows();
+    ASSERT_NE(rs, nullptr);
+    const QList<ColumnType> expected{ColumnType::Int,      ColumnType::Float,    ColumnType::Text,
+                                     ColumnType::AnsiText, ColumnType::DateTime, ColumnType::Blob};
+    for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(rs->columns[i].type, expected[i]) << i;
+    ASSERT_EQ(rs->rows.size(), 1);
+    const QVariantList& row = rs->rows[0];
+    EXPECT_EQ(row[0].toLongLong(), 42);
+    EXPECT_DOUBLE_EQ(row[1].toDouble(), 2.5);
+    EXPECT_EQ(row[2].toString(), QStringLiteral("تشک 'طبی'"));
+    EXPECT_EQ(row[3].toString(), QStringLiteral("plain"));
+    EXPECT_TRUE(row[4].toString().startsWith(QStringLiteral("2024-03-20")));
+    EXPECT_EQ(row[5].toByteArray(), QByteArray("\x00\x01\xff", 3));
+}
+
+TEST_F(ConnectionTest, FailuresCarryTheGatewayClassAndMessage) {
+    auto c = connect();
+    try {
+        c->execute(QStringLiteral("select * from no_such_table"));
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.httpStatus(), 400);
+        EXPECT_FALSE(e.errorClass().isEmpty());
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"))) << e.message().toStdString();
+    }
+
+    Connection bad;
+    bad.setServerUri(serverUri());
+    bad.setUserName(QStringLiteral("ravok"));
+    bad.setPassword(QStringLiteral("wrong"));
+    try {
+        bad.open();
+        FAIL() << "wrong password accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.httpStatus(), 401);
+        EXPECT_FALSE(e.message().contains(QStringLiteral("wrong")));
+    }
+    EXPECT_FALSE(bad.isConnected());
+    try {
+        bad.execute(QStringLiteral("select 1"));
+        FAIL() << "unconnected call ran";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.errorClass(), QLatin1String(DbError::NotConnected));
+    }
+}
+
+TEST_F(ConnectionTest, UnreachableServerAndSilentServerFail) {
+    // Nothing listens: a network error.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 freePort = probe.serverPort();
+    probe.close();
+    Connection c;
+    c.setServerUri(QStringLiteral("http://127.0.0.1:%1/Ravok").arg(freePort));
+    try {
+        c.open();
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.errorClass(), QLatin1String(DbError::Network));
+    }
+
+    // A server that accepts and never answers: the time limit ends the call.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+    c.setServerUri(QStringLiteral("http://127.0.0.1:%1/Ravok").arg(silent.serverPort()));
+    c.setTimeout(300);
+    try {
+        c.open();
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.errorClass(), QLatin1String(DbError::Timeout));
+    }
+}
+
+TEST_F(ConnectionTest, SecondCallDuringACallIsRefused) {
+    auto c = connect();
+    bool refused = false;
+    bool ran = false;
+    // The timer fires inside the first call's event loop, as a clock or a repaint would.
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        try {
+            c->execute(QStringLiteral("select 2"));
+        } catch (const DbError& e) {
+            refused = e.errorClass() == QLatin1String(DbError::Busy);
+        }
+    });
+    c->execute(QStringLiteral("select 1 as x"));
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(refused);
+    EXPECT_NO_THROW(c->execute(QStringLiteral("select 3")));  // and the connection is usable again
+}
+
+TEST_F(ConnectionTest, SendsClientIdAndUserCodeForTheAuditLog) {
+    auto c = connect();
+    c->setClientId(QStringLiteral("UserID=7781"));
+    c->setUserCode(4411);
+    c->execute(QStringLiteral("select 1 as marker_for_audit"));
+    QFile log(dbtest::toQ((gateway->dataDir() / "sqlgate.log").string()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("UserID=7781")) << text.right(500).toStdString();
+    EXPECT_TRUE(text.contains("4411"));
+    EXPECT_FALSE(text.contains(gwtest::kDemoPassword));
+}
+
+TEST_F(ConnectionTest, UnitOfWorkIsAllOrNothing) {
+    raw("create table t_unit (k int primary key, v nvarchar(20))");
+    auto c = connect();
+    UnitOfWork failing(*c);
+    failing.add(QStringLiteral("insert into t_unit values (:k, :v)"), {{"k", 1}, {"v", QStringLiteral("اول")}})
+        .add(QStringLiteral("insert into t_unit values (:k, :v);"), {{"k", 2}, {"v", QStringLiteral("دوم")}})
+        .add(QStringLiteral("insert into t_unit values (:k, :v)"), {{"k", 1}, {"v", QStringLiteral("duplicate")}});
+    EXPECT_FALSE(failing.tryCommit());
+    EXPECT_FALSE(failing.lastErrorMessage().isEmpty());
+    EXPECT_EQ(rawRows("select count(*) from t_unit")[0][0], 0);
+
+    UnitOfWork ok(*c);
+    ok.add(QStringLiteral("insert into t_unit values (:k, :v)"), {{"k", 1}, {"v", QStringLiteral("first")}})
+        .add(QStringLiteral("insert into t_unit values (:k, ':k is text')"), {{"k", 2}})
+        .add(QStringLiteral("update t_unit set v = :v where k = :k"), {{"k", 1}, {"v", QStringLiteral("it's")}});
+    ok.commit();
+    const auto rows = rawRows("select k, v from t_unit order by k");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "it's");
+    EXPECT_EQ(rows[1][1], ":k is text");
+}
+
+TEST(PrefixParameters, RenamesOnlyParameterReferences) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"select :a, :b_2", "select :x_a, :x_b_2"},
+        {"where s = ':a' and t = [:a] and u = \":a\"", "where s = ':a' and t = [:a] and u = \":a\""},
+        {"select 'it''s :a', :a -- :a\nfrom t /* :a */", "select 'it''s :a', :x_a -- :a\nfrom t /* :a */"},
+        {"select '09:30', x::int, a:b", "select '09:30', x::int, a:b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrefixParameters(QString::fromUtf8(c.in), QStringLiteral("x_")), QString::fromUtf8(c.out)) << c.in;
+}
+
+}  // namespace
