@@ -195,6 +195,7 @@ json Reply::json() const { return nlohmann::json::parse(body); }
 GatewayClient::GatewayClient(int port, std::string user, std::string password)
     : http_("127.0.0.1", port), user_(std::move(user)), password_(std::move(password)) {
     http_.set_keep_alive(true);
+    http_.set_tcp_nodelay(true);  // headers and body go out in separate writes
     http_.set_read_timeout(120, 0);
     http_.set_write_timeout(120, 0);
 }

@@ -1,0 +1,129 @@
+// The proforma list (1000 rows of a 100,000-proforma database) through sqlgate on loopback, versus
+// the same text run in-process by the same engine on the same file and written as the same JSON.
+// Goal: gateway / in-process <= 1.25.
+//   gateway_list_bench [repetitions=30] [proformas=100000]
+// Until the scale generator and the translator can run the list query, the benchmark falls back to
+// a synthetic 100,000-row table read 1000 rows at a time, and says so in its output.
+#include "gwserver/Database.h"
+#include "gwserver/Protocol.h"
+#include "gwtest/GatewayProcess.h"
+#include "objects/Objects.h"
+#include "tsql/Engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+namespace {
+
+const std::string kProformaList =
+    "select  TOP(1000) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where "
+    "pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from "
+    "sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) from "
+    "_ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee from "
+    "sh_sale.dbo.sh_vwProformas0\r\n"
+    "where pr_Key>0\r\n"
+    "and sdate between '1300/01/01' and '1500/12/29'\r\n"
+    "and flags <> 4\r\n"
+    "order by pr_Series desc, pr_Num desc";
+
+const std::string kSyntheticSetup =
+    "create table bench_proformas(pr_key integer primary key, pr_series int, pr_num int, sdate varchar(10),"
+    " ic_code varchar(20), ic_name nvarchar(100), dpt_num int, dpt_name nvarchar(50), flags char(1), pm_code int,"
+    " net_price float, cust_pay float, pr_desc nvarchar(200), us_name nvarchar(50), pr_date datetime);"
+    "insert into bench_proformas select x, 1403 + x % 3, x, '1403/' || printf('%02d', 1 + x % 12) || '/' ||"
+    " printf('%02d', 1 + x % 28), 'C' || (x % 5000), 'مشتری شماره ' || (x % 5000), x % 20, 'فروشگاه ' || (x % 20),"
+    " cast(x % 5 as text), 1 + x % 2, x * 1234.5, x * 1000.0, 'توضیحات پیش فاکتور ' || x, 'کاربر ' || (x % 30),"
+    " '2024-01-01 10:00:00' from (with recursive c(x) as (select 1 union all select x + 1 from c limit 100000)"
+    " select x from c);"
+    "create table bench_payments(prkey int, payflags int, payamount float);"
+    "insert into bench_payments select x, x % 3, x * 10.0 from"
+    " (with recursive c(x) as (select 1 union all select x + 1 from c limit 100000) select x from c);"
+    "create index bench_payments_pr on bench_payments(prkey);"
+    "create index bench_proformas_order on bench_proformas(pr_series, pr_num)";
+
+const std::string kSyntheticList =
+    "select bench_proformas.*, ifnull((select sum(case when payflags=0 then payamount else (-1)*payamount end)"
+    " from bench_payments where prkey=pr_key and payflags in (0,1)),0) as sh_payamount,"
+    " ifnull(net_price,0)-ifnull(cust_pay,0) rem_fee from bench_proformas where pr_key>0 and flags <> 4"
+    " order by pr_series desc, pr_num desc limit 1000";
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int reps = argc > 1 ? std::atoi(argv[1]) : 30;
+    int proformas = argc > 2 ? std::atoi(argv[2]) : 100000;
+    std::fprintf(stderr, "preparing the %d-proforma database (first run builds it once)...\n", proformas);
+    gwtest::GatewayOptions options;
+    options.scale = proformas;
+    gwtest::GatewayProcess gw(options);
+    gwtest::GatewayClient client(gw.port());
+
+    std::string sql = kProformaList;
+    std::string source = "proforma-list";
+    auto probe = client.execute(sql);
+    if (probe.status != 200 || probe.json()["results"].empty() || probe.json()["results"][0]["rows"].size() != 1000) {
+        source = "synthetic-table";
+        sql = kSyntheticList;
+        client.query(kSyntheticSetup);
+    }
+    const std::string body = json{{"sql", sql}, {"params", json::object()}}.dump();
+
+    tsql::Engine engine;
+    objects::registerProcedures(engine);
+    sqlite3* db = gwserver::openDatabase(gw.databaseFile(), false);
+    engine.prepareConnection(db);
+    objects::installFunctions(db);
+
+    std::vector<double> viaGateway, inProcess;
+    std::size_t bytes = 0, rows = 0;
+    for (int i = 0; i < reps + 2; ++i) {  // the first two rounds warm caches and are not counted
+        auto t0 = Clock::now();
+        auto r = client.post("/Ravok/execute", body);
+        double g = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (r.status != 200) throw std::runtime_error("gateway answered " + std::to_string(r.status) + ": " + r.body);
+
+        t0 = Clock::now();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        tsql::ExecResult result = engine.execute(db, sql, {});
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        std::string json;
+        gwserver::appendExecResult(json, result);
+        double p = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (i < 2) continue;
+        viaGateway.push_back(g);
+        inProcess.push_back(p);
+        bytes = json.size();
+        rows = gwserver::rowCount(result);
+        if (json.size() != r.body.size()) throw std::runtime_error("the two answers differ in size");
+    }
+    sqlite3_close(db);
+    // The gateway's own handling time per request, from its log: the rest is HTTP and the client.
+    std::vector<double> serverMs;
+    {
+        std::ifstream log(gw.dataDir() / "sqlgate.log");
+        std::string line;
+        while (std::getline(log, line))
+            if (auto p = line.find(" ms="); p != std::string::npos && line.find("rows=1000") != std::string::npos)
+                serverMs.push_back(std::atof(line.c_str() + p + 4));
+    }
+    double ms = serverMs.empty() ? 0 : median(serverMs);
+    double mg = median(viaGateway), mp = median(inProcess);
+    std::printf("gateway_list source=%s proformas=%d rows=%zu bytes=%zu reps=%d gateway_ms=%.2f inprocess_ms=%.2f "
+                "gateway_handler_ms=%.2f ratio=%.3f goal_ratio=1.25 met=%s\n",
+                source.c_str(), proformas, rows, bytes, reps, mg, mp, ms, mg / mp, mg / mp <= 1.25 ? "yes" : "no");
+    return 0;
+}
