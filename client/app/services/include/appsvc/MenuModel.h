@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The main menu as plain data: top items holding items, which may hold items of their own. The main window
+// builds it from its real menu, lets the rules below set the visibility and copies it back.
+struct MenuItem {
+    QString name;  // component name, e.g. "N2001"; separators have names too ("N10031")
+    int tag = 0;   // top items: 0 = stays visible while nobody is logged on
+    bool visible = true;
+    QList<MenuItem> items;
+};
+
+struct MenuModel {
+    QList<MenuItem> topItems;
+    MenuItem* find(const QString& name);
+};
+
+// The main menu as the program defines it, with the start-up visibility (N1003 and N1006 hidden).
+MenuModel DefaultMainMenu();
+
+// Shows exactly the items the user holds. `holds` answers whether the user holds the right named after an
+// item (CheckAccessItems over Menu_Name). An item that holds items is visible when one of them is; a top item
+// when one of its items is. `afterEachItem` lets the window repaint while the menu is rebuilt.
+// The query executor item ("QueryexecuteBtn") is visible only in developer mode and only for a user who holds
+// its right or is an administrator.
+void SetUsersLevels(MenuModel& menu, const std::function<bool(const QString&)>& holds, bool developerMode,
+                    bool administrator, const std::function<void()>& afterEachItem = {});
+
+// Top items with tag <= 0 visible, the others hidden; the items inside keep their visibility.
+void LockLevels(MenuModel& menu);
+
+inline constexpr const char* QueryExecuteItem = "QueryexecuteBtn";
