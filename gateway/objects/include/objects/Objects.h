@@ -2,16 +2,23 @@
 // The server objects of the embedded backend: tables, views, triggers, scalar functions, procedures
 // and the demo data, for the one SQLite file that holds both logical databases.
 
+#include "tsql/Engine.h"
+
+#include <string>
+#include <vector>
+
 struct sqlite3;
-namespace tsql { class Engine; }
 
 namespace objects {
 
-// Creates every table, view and trigger in an empty database. Throws std::runtime_error on failure.
+// Creates every table, view and trigger in an empty database, with the fixed rows the program
+// relies on (code tables, menu catalogue, calendar). Throws std::runtime_error on failure.
 void createSchema(sqlite3* db);
 
 // Fills a database just made by createSchema with the demo data; dates are relative to today.
 void loadDemoData(sqlite3* db);
+// The same with an explicit creation day 'YYYY-MM-DD' (the same day gives the same database).
+void loadDemoData(sqlite3* db, const std::string& isoDay);
 
 // Fills a database just made by createSchema with a large synthetic data set of about `proformas`
 // proformas with proportional customers, lines, payments, invoices and transfers (benchmarks).
@@ -22,5 +29,15 @@ void installFunctions(sqlite3* db);
 
 // Registers the procedures the client runs with EXEC.
 void registerProcedures(tsql::Engine& engine);
+
+// Runs one of those procedures directly on db, as EXEC would (today's date, own savepoint).
+// Throws tsql::Error with the message the client shows; unknown names are an error too.
+tsql::ExecResult runProcedure(sqlite3* db, const std::string& name, const std::vector<tsql::Value>& args);
+
+// The one-character salt of stored password digests; the client must use the same character.
+inline constexpr const char* kPasswordSalt = "#";
+
+// sh_pass of a user: MD5 over the UTF-16LE bytes of code + salt + password, 32 lower-case hex digits.
+std::string passwordDigest(int userCode, const std::string& passwordUtf8);
 
 }  // namespace objects

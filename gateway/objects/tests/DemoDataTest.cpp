@@ -1,0 +1,43 @@
+// The demo data: reproducible, logon-ready, and kept inside the working year whatever the day.
+#include "TestDb.h"
+
+#include "vezured_version.h"
+
+using objects::test::TestDb;
+
+TEST(DemoData, SameDayGivesTheSameDatabase) {
+    TestDb a, b;
+    EXPECT_EQ(a.dump(), b.dump());
+    TestDb other(true, "2025-09-01");
+    EXPECT_NE(a.dump(), other.dump());
+}
+
+TEST(DemoData, UsersCanLogOnWithTheDocumentedPasswords) {
+    TestDb t;
+    EXPECT_EQ(t.value("SELECT AppVersion FROM sh_constant"), VEZURED_VERSION);
+    struct Case {
+        int code;
+        const char* password;
+    } cases[] = {{1, "admin1234"}, {2, "vanak1234"}, {3, "tajrish1234"}, {4, "report1234"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(t.value("SELECT sh_pass FROM sh_users WHERE sh_userid = " + std::to_string(c.code)),
+                  objects::passwordDigest(c.code, c.password))
+            << c.code;
+    // MD5 over UTF-16LE of code + salt + password, lower-case hex (reference values computed apart).
+    EXPECT_EQ(objects::passwordDigest(1, "admin1234"), "6b00efba2186f68eb68b19248a1a2c61");
+    EXPECT_EQ(objects::passwordDigest(7, "رمز"), "0a62ab9ada462b2d10c3b05aad6a3214");
+    // Logon by name compares without spaces, in the Arabic letters the client converts to.
+    EXPECT_EQ(t.value("SELECT sh_userid FROM sh_users WHERE replace(sh_name, ' ', '') = 'مديرسامانه'"), "1");
+    // Each shop is exactly one shop row.
+    EXPECT_EQ(t.value("SELECT group_concat(sh_dept) FROM sh_users WHERE sh_flags = 1"), "2,3");
+}
+
+TEST(DemoData, DatesStayInsideTheYearRightAfterNewYear) {
+    // Two days after 1404/01/01: rows dated up to 20 days back are kept in the new year.
+    TestDb t(true, "2025-03-22");
+    EXPECT_EQ(t.value("SELECT min(sdate) FROM sh_vwProformas0"), "1404/01/01");
+    EXPECT_EQ(t.value("SELECT max(sdate) FROM sh_vwProformas0"), "1404/01/02");
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE sdate IS NULL"), 0);
+    EXPECT_EQ(t.value("SELECT sh_bdate || ' ' || sh_edate || ' ' || sh_years FROM sh_users WHERE sh_userid = 2"),
+              "1404/01/01 1404/12/29 1404");
+}
