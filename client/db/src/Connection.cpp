@@ -37,65 +37,7 @@ QJsonValue paramToJson(const QVariant& v) {
     }
 }
 
-QVariant cellFromJson(const QJsonValue& v, ColumnType type) {
-    switch (v.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: return QVariant();
-    case QJsonValue::Bool: return QVariant(qint64(v.toBool() ? 1 : 0));
-    case QJsonValue::Double: {
-        // Integers travel as JSON numbers; keep them integral unless the column says float.
-        const double d = v.toDouble();
-        if (type != ColumnType::Float && d == double(qint64(d))) return QVariant(qint64(d));
-        return QVariant(d);
-    }
-    case QJsonValue::String:
-        if (type == ColumnType::Blob) return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
-        return QVariant(v.toString());
-    case QJsonValue::Object: {
-        const QJsonObject o = v.toObject();
-        if (o.contains(QLatin1String("blob")))
-            return QVariant(QByteArray::fromBase64(o.value(QLatin1String("blob")).toString().toLatin1()));
-        return QVariant();
-    }
-    case QJsonValue::Array: break;
-    }
-    return QVariant();
-}
-
 }  // namespace
-
-ExecResult DecodeExecResult(const QByteArray& body) {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        throw DbError(DbError::Protocol, QStringLiteral("unreadable answer from the gateway"));
-    const QJsonObject root = doc.object();
-    ExecResult out;
-    out.rowsAffected = root.value(QLatin1String("rowsAffected")).toInteger();
-    const QJsonArray results = root.value(QLatin1String("results")).toArray();
-    out.results.reserve(results.size());
-    for (const QJsonValue& rv : results) {
-        const QJsonObject r = rv.toObject();
-        ResultSet rs;
-        for (const QJsonValue& cv : r.value(QLatin1String("columns")).toArray()) {
-            const QJsonObject c = cv.toObject();
-            rs.columns.append(Column{c.value(QLatin1String("name")).toString(),
-                                     ColumnTypeFromName(c.value(QLatin1String("type")).toString())});
-        }
-        const QJsonArray rows = r.value(QLatin1String("rows")).toArray();
-        const int n = rs.columns.size();
-        rs.rows.reserve(rows.size());
-        for (const QJsonValue& rowv : rows) {
-            const QJsonArray row = rowv.toArray();
-            QVariantList cells;
-            cells.reserve(n);
-            for (int i = 0; i < n; ++i) cells.append(cellFromJson(row.at(i), rs.columns[i].type));
-            rs.rows.append(std::move(cells));
-        }
-        out.results.append(std::move(rs));
-    }
-    return out;
-}
 
 Connection::Connection(QObject* parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {}
 

@@ -165,3 +165,43 @@ TEST(PrefixParameters, RenamesOnlyParameterReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnswerDecoder, ReadsEveryValueFormAndRejectsBrokenAnswers) {
+    const QByteArray body = QByteArrayLiteral(
+        R"({"rowsAffected": 3, "extra": {"x": [1, {"y": null}]}, "results": [)"
+        R"({"rows": [[1, 2.5, "a\"b\\c\/\n\u0627\ud83d\ude00", null, "AAH/", {"blob": "AQI="}, 7.0, true]],)"
+        R"( "columns": [{"name": "i", "type": "int"}, {"name": "f", "type": "float"}, {"name": "t", "type": "text"},)"
+        R"( {"name": "n", "type": "null"}, {"name": "b", "type": "blob"}, {"name": "b2", "type": "blob"},)"
+        R"( {"name": "w", "type": "int"}, {"name": "flag", "type": "int"}]},)"
+        R"( {"columns": [], "rows": []}]})");
+    const ExecResult r = DecodeExecResult(body);
+    EXPECT_EQ(r.rowsAffected, 3);
+    ASSERT_EQ(r.results.size(), 2);
+    const ResultSet& rs = r.results[0];
+    ASSERT_EQ(rs.columns.size(), 8);
+    ASSERT_EQ(rs.rows.size(), 1);
+    const QVariantList& row = rs.rows[0];
+    EXPECT_EQ(row[0], QVariant(qint64(1)));
+    EXPECT_EQ(row[1], QVariant(2.5));
+    EXPECT_EQ(row[2].toString(), QStringLiteral("a\"b\\c/\nا") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_TRUE(row[3].isNull());
+    EXPECT_EQ(row[4].toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(row[5].toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(row[6], QVariant(qint64(7)));  // a whole number in an int column stays an integer
+    EXPECT_EQ(row[7], QVariant(qint64(1)));
+    EXPECT_EQ(r.lastRows(), &r.results[0]);
+
+    for (const char* broken : {"", "{", R"({"results": [)", R"({"results": [{"rows": [[1,]]}]})",
+                               R"({"rowsAffected": 1} trailing)", R"({"results": [{"rows": [["\x"]]}]})", "<html>"}) {
+        try {
+            DecodeExecResult(QByteArray(broken));
+            ADD_FAILURE() << "accepted: " << broken;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.errorClass(), QLatin1String(DbError::Protocol)) << broken;
+        }
+    }
+}
+
+}  // namespace
