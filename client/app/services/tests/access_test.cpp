@@ -77,11 +77,11 @@ class AccessTest : public GatewayTest {};
 TEST_F(AccessTest, LoadsRightsAndShopsOfTheUser) {
     if (!hasScopeIdentity()) GTEST_SKIP() << "gateway without T-SQL translation";
     // A user of its own, so the demo users' rights do not matter.
-    raw("insert into sh_sale.dbo.sh_menu (id, parent_id, title, has_parent, TAGS, menu_name, form_name) values "
+    raw("insert into sh_menu (id, parent_id, title, has_parent, TAGS, menu_name, form_name) values "
         "('9901', '99', 't', 0, null, 'N2002', null), ('9902', '99', 't', 0, null, null, 'csprint'), "
         "('9903', '99', 't', 0, null, null, 'BossDiscount'), ('9781', '97', 's', 0, '15', null, null), "
         "('9782', '97', 's', 0, '25', null, null)");
-    raw("insert into sh_sale.dbo.sh_usersmenu (USERSCODE, MENUID, PARENTID) values ('88001', '9901', '99'), "
+    raw("insert into sh_usersmenu (USERSCODE, MENUID, PARENTID) values ('88001', '9901', '99'), "
         "('88001', '9902', '99'), ('88001', '9903', '99'), ('88001', '9781', '97'), ('88001', '9782', '97')");
 
     auto conn = connect();

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/SolarDate.h"
 #include "db/QueryRoutines.h"
+#include "vezured_version.h"
 
 #include <QDate>
 #include <QTcpServer>
@@ -127,6 +128,95 @@ TEST_F(ServicesTest, PaymentLengthCountsDaysToServerToday) {
     EXPECT_EQ(dm->getPaymentLength(solarOf(today)), 0);
     EXPECT_EQ(dm->getPaymentLength(solarOf(today.addDays(-1))), 1);
     EXPECT_EQ(dm->getPaymentLength(solarOf(today.addDays(-40))), 40);
+}
+
+// The services below read the demo database through the gateway's T-SQL translation.
+class DemoServicesTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        if (!hasScopeIdentity()) GTEST_SKIP() << "gateway without T-SQL translation";
+        ServicesTest::SetUp();
+    }
+    qint64 lastId(const std::string& table) {
+        return rawRows("select max(rowid) from " + table)[0][0].get<qint64>();
+    }
+};
+
+TEST_F(DemoServicesTest, ConstantsFollowTheTableAndItsNulls) {
+    const Constants& c = session.constants();
+    const QDate today = QDate::currentDate();
+    EXPECT_TRUE(QStringList({solarOf(today.addDays(-1)), solarOf(today), solarOf(today.addDays(1))})
+                    .contains(c.serverToday))
+        << c.serverToday.toStdString();
+    EXPECT_EQ(c.updatePath, QString());
+    EXPECT_EQ(c.latestVersion, QStringLiteral(VEZURED_VERSION));
+    EXPECT_EQ(c.versionType, QStringLiteral("نسخه نمایشی"));
+    EXPECT_FALSE(c.sendSmsToUser);
+    EXPECT_EQ(c.maxRemAmount, 100000);
+    EXPECT_EQ(c.paymentLength, 3);
+    EXPECT_EQ(c.managerMobiles, QStringList{QStringLiteral("09120000001")});  // only active managers
+    EXPECT_EQ(c.managerMobileCount, 1);
+
+    raw("update sh_constant set VersionType = null, PaymentLength = null, SendSMStoUser = 1, "
+        "updatepath = 'http://updates.example/vezured.inf'");
+    dm->GetConstant();
+    EXPECT_EQ(c.versionType, QStringLiteral("نسخه تست"));
+    EXPECT_EQ(c.paymentLength, 0);
+    EXPECT_TRUE(c.sendSmsToUser);
+    EXPECT_EQ(c.updatePath, QStringLiteral("http://updates.example/vezured.inf"));
+    raw("update sh_constant set VersionType = 'نسخه نمایشی', PaymentLength = 3, SendSMStoUser = 0, updatepath = null");
+}
+
+TEST_F(DemoServicesTest, ReservesOnlyTheRequestLinesOfUnlistedGoods) {
+    raw("insert into _InvPreArts (ipart_num) values (990001)");
+    const qint64 voucher = lastId("_InvPreArts");
+    raw("insert into _InvPreArts (ipart_num) values (990002)");
+    const qint64 otherVoucher = lastId("_InvPreArts");
+    raw("insert into sh_mats (sh_matkey) values (990101)");
+    const std::string v = std::to_string(voucher), o = std::to_string(otherVoucher);
+    raw("insert into _InvPreTranses (iptr_Order, iptr_InvPreArtKey, iptr_MatKey) values "
+        "(1024, " + v + ", 990101), (2048, " + v + ", 990102), (3072, " + v + ", 990103), (1024, " + o + ", 990102)");
+    raw("insert into sh_relations (prkey, prinvkey) values (990001, " + v + "), (990003, 0)");
+
+    EXPECT_TRUE(dm->UpdateMatReserved(990001));
+    const auto lines = rawRows("select iptr_MatKey, iptr_Reserved from _InvPreTranses where iptr_InvPreArtKey = " + v +
+                               " order by iptr_Order");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0][1], 0);  // listed in sh_mats
+    EXPECT_EQ(lines[1][1], 1);
+    EXPECT_EQ(lines[2][1], 1);
+    EXPECT_EQ(rawRows("select iptr_Reserved from _InvPreTranses where iptr_InvPreArtKey = " + o)[0][0], 0);
+
+    // No request voucher behind the proforma: reported, nothing touched.
+    EXPECT_FALSE(dm->UpdateMatReserved(990002));
+    EXPECT_FALSE(dm->UpdateMatReserved(990003));
+
+    // Back to editing only while no request voucher exists.
+    EXPECT_FALSE(dm->AlloweToBackToEdit(990001));
+    EXPECT_TRUE(dm->AlloweToBackToEdit(990002));
+    EXPECT_TRUE(dm->AlloweToBackToEdit(990003));
+}
+
+TEST_F(DemoServicesTest, GuidsKeysAndRefresh) {
+    const QString g1 = dm->Get_GUID().toString(), g2 = dm->Get_GUID().toString();
+    EXPECT_EQ(g1.size(), 36);
+    EXPECT_NE(g1, g2);
+    raw("insert into _InvPreArts (ipart_num) values (990009)");
+    EXPECT_EQ(dm->GetLastkey(QStringLiteral("_InvPreArts")), lastId("_InvPreArts"));
+    EXPECT_EQ(dm->GetLastkey(QStringLiteral("_invprearts")), lastId("_InvPreArts"));
+    EXPECT_EQ(dm->GetLastkey(QStringLiteral("no_such_table")), 0);
+
+    Dataset ds(&dm->connection());
+    ds.sql() = {QStringLiteral("select ipart_key, ipart_num from _InvPreArts"), QStringLiteral("order by ipart_key desc")};
+    ds.setKeyFields({QStringLiteral("ipart_key")});
+    ds.open();
+    ds.next();
+    const qint64 key = ds.field(QStringLiteral("ipart_key")).asInt();
+    raw("insert into _InvPreArts (ipart_num) values (990010)");  // lands before the current row
+    dm->DataSetRefresh(ds);
+    EXPECT_EQ(ds.field(QStringLiteral("ipart_key")).asInt(), key);
+    ds.sql()[0] = QStringLiteral("select ipart_key from no_such_table");
+    EXPECT_NO_THROW(dm->DataSetRefresh(ds));
 }
 
 }  // namespace
