@@ -11,22 +11,22 @@ SELECT cp.*
 FROM sh_CustomerPay cp
 WHERE cp.payartkey > 0 AND EXISTS (SELECT 1 FROM _Arts a WHERE a.art_key = cp.payartkey);
 
--- Booked sums per proforma: payments (0) count plus, refunds (1) minus, cancellations (2) apart.
+-- Booked refunds and cancellations per proforma; the payment triggers copy them into the header.
 CREATE VIEW sh_vwPrBooked AS
 SELECT p.pr_key AS pr_Key,
-       ifnull((SELECT sum(CASE b.payflags WHEN 0 THEN b.payamount WHEN 1 THEN -b.payamount ELSE 0 END)
-                 FROM sh_vwBookedPay b WHERE b.prkey = p.pr_key), 0) AS cust_pay,
        ifnull((SELECT sum(b.payamount) FROM sh_vwBookedPay b
                 WHERE b.prkey = p.pr_key AND b.payflags = 1), 0) AS refunded,
        ifnull((SELECT sum(b.payamount) FROM sh_vwBookedPay b
                 WHERE b.prkey = p.pr_key AND b.payflags = 2), 0) AS cancelled
 FROM _Proformas p;
 
--- One row per proforma with its amounts in rials. Cancelled goods and refunds come from the
--- header columns, which the payment triggers keep equal to the booked sums (and which hold
--- the accounting system's own figures for proformas it recorded itself).
+-- The proforma header with its amounts in rials. Cancelled goods and refunds are the header
+-- columns, which the payment triggers keep equal to the booked sums (and which hold the accounting
+-- system's own figures for proformas it recorded itself). cust_pay counts booked payments plus and
+-- booked refunds minus. Built on _Proformas alone, so that the list's ORDER BY can walk an index
+-- and compute the amounts only for the rows it returns.
 CREATE VIEW sh_vwPrAmounts AS
-SELECT p.pr_key AS pr_Key,
+SELECT p.*,
        CAST(round(ifnull((SELECT sum(t.prtr_Price) FROM _ProformaTranses t
                            WHERE t.prtr_ProformaKey = p.pr_key AND t.prtr_TransKind >= 0), 0) * 100) AS bigint) AS gross,
        CAST(round(ifnull((SELECT sum(t.prtr_DirectDiscount) FROM _ProformaTranses t
@@ -36,42 +36,40 @@ SELECT p.pr_key AS pr_Key,
        CAST(round(ifnull((SELECT sum(b.bdi_amount) FROM sh_BossDiscountItems b
                            WHERE b.bdi_prkey = p.pr_key), 0) * 100) AS bigint) AS boss,
        p.pr_OCNationalId AS cancelled,
-       p.pr_ImpID        AS refunded,
-       CAST(bk.cust_pay AS bigint) AS cust_pay,
+       CAST(ifnull((SELECT sum(CASE b.payflags WHEN 0 THEN b.payamount WHEN 1 THEN -b.payamount ELSE 0 END)
+                      FROM sh_vwBookedPay b WHERE b.prkey = p.pr_key), 0) AS bigint) AS cust_pay,
        (SELECT u.u_name FROM _ProformaTranses t JOIN _users u ON u.u_num = t.prtr_Inserter
          WHERE t.prtr_ProformaKey = p.pr_key ORDER BY t.prtr_Order LIMIT 1) AS u_name
-FROM _Proformas p
-JOIN sh_vwPrBooked bk ON bk.pr_Key = p.pr_key;
+FROM _Proformas p;
 
 -- Proforma list. flags is the plain state column (char(1)): flags = 2 and flags = '2' both match.
 -- net_Price = gross - shop discount - management discount + VAT - cancelled goods.
 CREATE VIEW sh_vwProformas0 AS
-SELECT p.pr_key                 AS pr_Key,
-       p.pr_OCNationalId2       AS flags,
+SELECT a.pr_key                 AS pr_Key,
+       a.pr_OCNationalId2       AS flags,
        dp.dpt_Name,
-       p.pr_Dept                AS dpt_num,
-       p.pr_Series, p.pr_Num,
+       a.pr_Dept                AS dpt_num,
+       a.pr_Series, a.pr_Num,
        cal.sdate,
-       ic.ic_Name, ic.ic_code, p.pr_CustKey,
+       ic.ic_Name, ic.ic_code, a.pr_CustKey,
        pm.pm_Name,
-       p.pr_PaymentMethodKey    AS pm_code,
+       a.pr_PaymentMethodKey    AS pm_code,
        a.gross                  AS prtr_Price,
        a.disc                   AS prtr_DirectDiscount,
        a.boss                   AS bossdiscount,
        a.tax                    AS prtr_DirectTax,
-       p.pr_OCNationalId,
+       a.pr_OCNationalId,
        CAST(a.gross - a.disc - a.boss + a.tax - a.cancelled AS bigint) AS net_Price,
-       p.pr_ImpID,
+       a.pr_ImpID,
        a.cust_pay,
-       p.pr_DeliveryAddr        AS sh_note,
-       p.pr_Desc,
+       a.pr_DeliveryAddr        AS sh_note,
+       a.pr_Desc,
        a.u_name
-FROM _Proformas p
-JOIN      sh_vwPrAmounts  a   ON a.pr_Key   = p.pr_key
-LEFT JOIN _depts          dp  ON dp.dpt_Num = p.pr_Dept
-LEFT JOIN _InvCenters     ic  ON ic.ic_Key  = p.pr_CustKey
-LEFT JOIN _PaymentMethods pm  ON pm.pm_Key  = p.pr_PaymentMethodKey
-LEFT JOIN sh_Calendar     cal ON cal.gdate  = substr(p.pr_Date, 1, 10);
+FROM sh_vwPrAmounts a
+LEFT JOIN _depts          dp  ON dp.dpt_Num = a.pr_Dept
+LEFT JOIN _InvCenters     ic  ON ic.ic_Key  = a.pr_CustKey
+LEFT JOIN _PaymentMethods pm  ON pm.pm_Key  = a.pr_PaymentMethodKey
+LEFT JOIN sh_Calendar     cal ON cal.gdate  = substr(a.pr_Date, 1, 10);
 
 CREATE VIEW sh_vwCustomerProformas AS SELECT * FROM sh_vwProformas0;
 

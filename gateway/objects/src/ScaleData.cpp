@@ -1,9 +1,23 @@
 #include "objects/Objects.h"
 
+#include "Db.h"
 #include "Internal.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace objects {
 
-void generateScaleData(sqlite3* db, int) { detail::seed(db, solar::today(), {"10_org.sql", "90_letters.sql"}); }
+void generateScaleData(sqlite3* db, int proformas) {
+    if (proformas < 1) throw std::invalid_argument("the number of proformas must be positive");
+    db::exec(db, "CREATE TEMP TABLE scale_n (n INTEGER); INSERT INTO scale_n VALUES (" + std::to_string(proformas) + ")");
+    try {
+        detail::seed(db, solar::today(), {"10_org.sql", "30_scale.sql", "90_letters.sql"});
+    } catch (...) {
+        sqlite3_exec(db, "DROP TABLE IF EXISTS temp.scale_n", nullptr, nullptr, nullptr);
+        throw;
+    }
+    db::exec(db, "DROP TABLE temp.scale_n");
+}
 
 }  // namespace objects

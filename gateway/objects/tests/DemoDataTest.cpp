@@ -41,3 +41,22 @@ TEST(DemoData, DatesStayInsideTheYearRightAfterNewYear) {
     EXPECT_EQ(t.value("SELECT sh_bdate || ' ' || sh_edate || ' ' || sh_years FROM sh_users WHERE sh_userid = 2"),
               "1404/01/01 1404/12/29 1404");
 }
+
+TEST(ScaleData, ProportionalAndConsistent) {
+    TestDb t(false);
+    objects::generateScaleData(t.db(), 3000);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0"), 3000);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwcustomer"), 1000);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM _ProformaTranses"), 9000);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwSend"), 60);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwReceive WHERE art_RefNum IS NOT NULL"), 30);
+    // Settled and requested proformas are paid in full by booked payments; invoices carry the same sums.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price <> cust_pay"), 0);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price > 0"), 2100);
+    EXPECT_EQ(t.value("SELECT sum(amounts + tax_amount) FROM sh_vwSaleArts"),
+              t.value("SELECT sum(net_Price) FROM sh_vwProformas0 WHERE flags = 3"));
+    // Every voucher balances.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM (SELECT art_key FROM sh_vwArts GROUP BY art_key HAVING sum(debit) <> sum(credit))"), 0);
+    // Codes follow the same pattern as those the triggers form.
+    EXPECT_EQ(t.value("SELECT ic_Code || '/' || det_Code FROM sh_vwcustomer WHERE ic_key = 1001"), "30001/10030001");
+}
