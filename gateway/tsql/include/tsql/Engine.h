@@ -79,6 +79,10 @@ public:
     // Register all procedures before the first execute(); execute() may then run on many threads.
     void registerProcedure(const std::string& name, Procedure proc);
 
+    // Tells the translator the result type of a scalar function registered on the connections
+    // (name matched case-insensitively), so that `+` and result columns over it are typed right.
+    void declareFunction(const std::string& name, ColType resultType);
+
     // Installs the built-in functions the translation relies on (NEWID, getdate, ...) on one connection.
     void prepareConnection(sqlite3* db) const;
 

@@ -1,0 +1,84 @@
+#pragma once
+// T-SQL text -> a small program: SQLite statements plus the procedural steps (variables, IF, EXEC)
+// that the engine interprets itself.
+
+#include "tsql/Engine.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tsql::detail {
+
+// Static type of an expression, as SQL Server would see it.
+enum class SqlType { Unknown, Null, Int, Float, Num, Ansi, Uni, DateTime, Blob };
+
+inline bool isStr(SqlType t) { return t == SqlType::Ansi || t == SqlType::Uni; }
+inline bool isNumeric(SqlType t) { return t == SqlType::Int || t == SqlType::Float || t == SqlType::Num; }
+
+// A declared type name (`nvarchar(25)`, `int`, `money`) as the client or the schema writes it.
+struct VarType {
+    SqlType type = SqlType::Unknown;
+    int length = -1;  // characters for strings; -1 = unlimited
+    int scale = -1;   // decimal places kept (money, decimal); -1 = as is
+};
+VarType typeFromDeclName(std::string_view decl);  // "nvarchar(25)", "int", "varchar(max)"; empty -> Unknown
+ColType toColType(SqlType t);
+
+// What the translator knows of the database: declared column types by column name, and the
+// result types of registered scalar functions.
+struct Schema {
+    std::unordered_map<std::string, SqlType> columns;    // lower-case column name
+    std::unordered_map<std::string, SqlType> functions;  // lower-case function name
+};
+
+// Type of one result column the translation knows better than sqlite3_column_decltype.
+struct ColHint {
+    bool star = false;  // `*` or `t.*`: several columns follow, typed by the database
+    bool colRef = false;  // a plain column reference: the declared type wins
+    SqlType type = SqlType::Unknown;
+    std::string name;   // result name as the statement writes it, if known
+};
+
+struct SqlUnit {
+    std::string text;
+    bool returnsRows = false;
+    bool changesData = false;
+    std::vector<ColHint> hints;
+};
+
+struct ExecArg {
+    enum Kind { Literal, Var, Param } kind = Literal;
+    Value literal;
+    std::string name;  // lower case
+};
+
+struct Stmt {
+    enum class Kind { Sql, Declare, SetVar, SelectAssign, If, Block, Exec, Raise, NoOp } kind = Kind::NoOp;
+    SqlUnit sql;                       // Sql; SetVar/Declare init/If/Raise: a one-value SELECT; SelectAssign
+    bool hasInit = false;              // Declare with `= expr`
+    std::vector<std::string> targets;  // variable names (lower case) assigned, in column order
+    VarType varType;                   // Declare
+    std::vector<Stmt> body, elseBody;  // If, Block
+    std::string proc;                  // Exec: lower-case name without qualifiers
+    std::vector<ExecArg> args;
+    std::string construct;             // NoOp: what was accepted and ignored
+};
+
+struct Program {
+    std::vector<Stmt> stmts;
+    bool procedural = false;  // holds anything besides plain statements
+    std::map<std::string, VarType> vars;  // every declared variable
+};
+
+// Translates a whole T-SQL text. Throws Error(Unsupported) outside the subset, Error(Sql) on
+// malformed text.
+std::shared_ptr<const Program> translateProgram(std::string_view sql, const Schema* schema);
+
+// The SQLite text of a translated program, statements joined by ";\n"; Unsupported if procedural.
+std::string programText(const Program& p);
+
+}  // namespace tsql::detail
