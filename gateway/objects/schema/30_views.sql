@@ -277,44 +277,28 @@ LEFT JOIN sh_Sales         s  ON s.sale_artkey = st.str_ArtKey AND s.sale_trkey 
 LEFT JOIN _ProformaTranses pt ON pt.prtr_Key   = st.str_PrTransKey;
 
 -- Inventory vouchers with their line count and a goods checksum (sum of goods key x quantity, an
--- integer) that a transfer and its receipt share.
+-- integer) that a transfer and its receipt share. The party (ic*) is the other store's centre: the
+-- destination of a transfer, the source of a receipt; stCenter is the voucher's own store's centre.
 CREATE VIEW sh_vwInvVoucher AS
-SELECT ia.iart_ArtKey, ia.iart_Num, ia.iart_KindKey, ia.iart_StockKey, ia.iart_InvCenterKey,
-       ia.iart_TargetStockKey, a.art_date, a.art_RefNum, cal.sdate,
+SELECT ia.iart_Num AS iartKey, ia.iart_ArtKey AS artKey, a.art_date AS artDate, cal.sdate,
+       s.st_key AS stKey, s.st_code AS stCode, s.st_name AS stName, s.st_CenterKey AS stCenter,
+       ia.iart_TargetStockKey AS targetSTKey,
+       ic.ic_Key AS icKey, ic.ic_code AS icCode, ic.ic_Name AS icName,
+       k.iak_Key AS iakKey, k.iak_Code AS iakCode, k.iak_Name AS iakName,
        (SELECT count(*) FROM _InvTranses t WHERE t.itr_ArtKey = ia.iart_ArtKey) AS cnt,
-       (SELECT CAST(ifnull(sum(t.itr_MatKey * t.itr_Amount), 0) AS int)
-          FROM _InvTranses t WHERE t.itr_ArtKey = ia.iart_ArtKey) AS matSum
+       (SELECT CAST(ifnull(sum(t.itr_MatKey * t.itr_Amount), 0) AS bigint)
+          FROM _InvTranses t WHERE t.itr_ArtKey = ia.iart_ArtKey) AS matSum,
+       a.art_RefNum
 FROM _InvArts ia
-JOIN _Arts a ON a.art_key = ia.iart_ArtKey
-LEFT JOIN sh_Calendar cal ON cal.gdate = substr(a.art_date, 1, 10);
+JOIN      _Arts        a   ON a.art_key  = ia.iart_ArtKey
+JOIN      _Stocks      s   ON s.st_key   = ia.iart_StockKey
+JOIN      _InvArtKinds k   ON k.iak_Key  = ia.iart_KindKey
+LEFT JOIN _InvCenters  ic  ON ic.ic_Key  = ia.iart_InvCenterKey
+LEFT JOIN sh_Calendar  cal ON cal.gdate  = substr(a.art_date, 1, 10);
 
--- Transfers issued at a source store (kind 13); the party is the destination store's centre.
-CREATE VIEW sh_vwSend AS
-SELECT v.iart_Num AS iartKey, v.iart_ArtKey AS artKey, v.art_date AS artDate, v.sdate,
-       s.st_key AS stKey, s.st_code AS stCode, s.st_name AS stName, s.st_CenterKey AS stCenter,
-       v.iart_TargetStockKey AS targetSTKey,
-       ic.ic_Key AS icKey, ic.ic_code AS icCode, ic.ic_Name AS icName,
-       k.iak_Key AS iakKey, k.iak_Code AS iakCode, k.iak_Name AS iakName,
-       v.cnt, v.matSum, v.art_RefNum
-FROM sh_vwInvVoucher v
-JOIN      _Stocks      s  ON s.st_key  = v.iart_StockKey
-JOIN      _InvArtKinds k  ON k.iak_Key = v.iart_KindKey
-LEFT JOIN _InvCenters  ic ON ic.ic_Key = v.iart_InvCenterKey
-WHERE v.iart_KindKey = 13;
-
--- Receipts booked in a receiving store (kind 14); the party is the source store's centre.
-CREATE VIEW sh_vwReceive AS
-SELECT v.iart_Num AS iartKey, v.iart_ArtKey AS artKey, v.art_date AS artDate, v.sdate,
-       s.st_key AS stKey, s.st_code AS stCode, s.st_name AS stName, s.st_CenterKey AS stCenter,
-       v.iart_TargetStockKey AS targetSTKey,
-       ic.ic_Key AS icKey, ic.ic_code AS icCode, ic.ic_Name AS icName,
-       k.iak_Key AS iakKey, k.iak_Code AS iakCode, k.iak_Name AS iakName,
-       v.cnt, v.matSum, v.art_RefNum
-FROM sh_vwInvVoucher v
-JOIN      _Stocks      s  ON s.st_key  = v.iart_StockKey
-JOIN      _InvArtKinds k  ON k.iak_Key = v.iart_KindKey
-LEFT JOIN _InvCenters  ic ON ic.ic_Key = v.iart_InvCenterKey
-WHERE v.iart_KindKey = 14;
+-- Transfers issued at a source store (kind 13) and receipts booked in a receiving store (kind 14).
+CREATE VIEW sh_vwSend AS SELECT * FROM sh_vwInvVoucher WHERE iakKey = 13;
+CREATE VIEW sh_vwReceive AS SELECT * FROM sh_vwInvVoucher WHERE iakKey = 14;
 
 CREATE VIEW sh_vwInvTranses AS
 SELECT t.itr_ArtKey, t.itr_Order, m.mat_code AS mat_Code, m.mat_name AS mat_Name, u.ut_name AS ut_Name, t.itr_Amount
