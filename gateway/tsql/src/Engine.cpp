@@ -150,6 +150,12 @@ struct Engine::Impl {
                 }
             }
         }
+        Stmt3 k;
+        const char* idq =
+            "select m.name from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table' and p.pk > 0 "
+            "group by m.name having count(*) = 1 and max(lower(p.type)) = 'integer'";
+        if (sqlite3_prepare_v2(db, idq, -1, &k.st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(k.st) == SQLITE_ROW) fresh->identityTables.insert(lower(reinterpret_cast<const char*>(sqlite3_column_text(k.st, 0))));
         std::lock_guard<std::mutex> g(schemaMutex);
         fresh->functions = functions;
         schema = std::move(fresh);
@@ -188,8 +194,8 @@ namespace {
 class Run {
 public:
     Run(sqlite3* db, const Params& params, const Limits& limits, const Program& prog,
-        const std::map<std::string, Procedure>& procs)
-        : db_(db), limits_(limits), prog_(prog), procs_(procs) {
+        const std::map<std::string, Procedure>& procs, std::shared_ptr<const Schema> schema)
+        : db_(db), limits_(limits), prog_(prog), procs_(procs), schema_(std::move(schema)) {
         for (const auto& [k, v] : params) {
             std::string key = lower(k);
             if (!key.empty() && key[0] == ':') key.erase(0, 1);
@@ -209,8 +215,10 @@ private:
     const Program& prog_;
     const std::map<std::string, Procedure>& procs_;
     std::unordered_map<std::string, const Value*> params_;
+    std::shared_ptr<const Schema> schema_;
     std::map<std::string, Value> vars_;
     std::int64_t rowcount_ = 0;
+    Value identity_;  // SCOPE_IDENTITY()
 
     const Value& param(const std::string& name) const {
         auto it = params_.find(name);
@@ -237,6 +245,7 @@ private:
             if (!pn) throw Error(errclass::Sql, "positional parameters are not supported");
             if (pn[0] == '@') {
                 if (std::string_view(pn) == "@__rowcount") sqlite3_bind_int64(s.st, i, rowcount_);
+                else if (std::string_view(pn) == "@__identity") bindValue(s.st, i, identity_);
                 else bindValue(s.st, i, var(pn + 1));
             } else {
                 bindValue(s.st, i, param(pn + 1));
@@ -258,6 +267,8 @@ private:
             while (step(s) == SQLITE_ROW) {}
             rowcount_ = sqlite3_changes(db_);
             if (u.changesData) out.rowsAffected += sqlite3_changes(db_);
+            if (!u.insertTable.empty() && rowcount_ > 0 && schema_->identityTables.count(u.insertTable))
+                identity_ = std::int64_t(sqlite3_last_insert_rowid(db_));
             return;
         }
         ResultSet rs;
@@ -406,9 +417,7 @@ std::string Engine::translate(std::string_view sql) const { return programText(*
 
 ExecResult Engine::execute(sqlite3* db, std::string_view sql, const Params& params, const Limits& limits) const {
     auto prog = impl_->program(sql, db);
-    // SCOPE_IDENTITY() and @@IDENTITY must not see a key inserted by an earlier request.
-    sqlite3_set_last_insert_rowid(db, 0);
-    Run r(db, params, limits, *prog, impl_->procs);
+    Run r(db, params, limits, *prog, impl_->procs, impl_->currentSchema());
     r.runList(prog->stmts);
     return std::move(r.out);
 }

@@ -16,9 +16,10 @@ namespace {
 // The current local time in the stored date-time form. SQLite keeps 'now' fixed within one step.
 constexpr const char* kNow = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
 constexpr const char* kNowUtc = "strftime('%Y-%m-%d %H:%M:%f','now')";
-// SCOPE_IDENTITY(): the engine resets the connection's last rowid at the start of every request, so
-// an earlier request's insert never shows through as this request's key.
-constexpr const char* kLastId = "nullif(last_insert_rowid(),0)";
+// SCOPE_IDENTITY() and @@IDENTITY: the interpreter binds the key of the last insert of this request
+// into a table keyed by an identity. SQLite's last_insert_rowid() would also count inserts into
+// tables without one (sh_relations) and inserts of earlier requests on the same connection.
+constexpr const char* kLastId = "@__identity";
 
 const std::set<std::string>& keywords() {
     static const std::set<std::string> k = {
@@ -947,8 +948,10 @@ private:
                     }
                 }
             }
+            std::string target = kw == "INSERT" && toks.size() > 2 && isName(toks[2]) ? lower(toks[2].text) : std::string();
             s.kind = Stmt::Kind::Sql;
             s.sql = translate(std::move(toks), rows, !rows);
+            s.sql.insertTable = target;
             return s;
         }
         if (kw == "CREATE" || kw == "DROP" || kw == "ALTER" || kw == "PRAGMA") {

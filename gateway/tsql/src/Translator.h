@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tsql::detail {
@@ -33,6 +34,7 @@ ColType toColType(SqlType t);
 struct Schema {
     std::unordered_map<std::string, SqlType> columns;    // lower-case column name
     std::unordered_map<std::string, SqlType> functions;  // lower-case function name
+    std::unordered_set<std::string> identityTables;      // lower-case names of tables keyed by an identity
 };
 
 // Type of one result column the translation knows better than sqlite3_column_decltype.
@@ -47,6 +49,7 @@ struct SqlUnit {
     std::string text;
     bool returnsRows = false;
     bool changesData = false;
+    std::string insertTable;  // lower case, for INSERT: its key becomes SCOPE_IDENTITY()
     std::vector<ColHint> hints;
 };
 

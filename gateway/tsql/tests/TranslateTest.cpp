@@ -58,8 +58,7 @@ TEST(Translate, RewritesTsqlConstructs) {
         {"select convert(varchar(10),art_date,111) val from dbo._arts", "select substr(replace(substr(art_date,1,10),'-','/'),1,10) val from _arts"},
         {"select getdate() AS dat, NEWID() AS VAL", "select strftime('%Y-%m-%d %H:%M:%f','now','localtime') AS dat, NEWID() AS VAL"},
         {"SELECT IDENT_CURRENT('_Proformas') as LastKey, SCOPE_IDENTITY() k, @@IDENTITY i",
-         "SELECT (select seq from sqlite_sequence where name = '_Proformas' collate nocase) as LastKey, nullif(last_insert_rowid(),0) k, "
-         "nullif(last_insert_rowid(),0) i"},
+         "SELECT (select seq from sqlite_sequence where name = '_Proformas' collate nocase) as LastKey, @__identity k, @__identity i"},
         {"select cast(x as int), cast(y as float), cast(z as money), convert(int, '12'), cast(d as datetime), cast(n as nvarchar(5))",
          "select tsql_int(x), tsql_num(y,-1), tsql_num(z,4), tsql_int('12'), tsql_datetime(d), substr(cast(n as text),1,5)"},
         {"select len(n), left(n, 2), right(n,2), charindex('a', n), year(d) from t",
