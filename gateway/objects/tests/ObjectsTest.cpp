@@ -300,3 +300,27 @@ TEST(Catalogue, QueryExecutorViews) {
     EXPECT_NE(t.value("SELECT definition FROM sys_sql_modules WHERE object_id = 'SH_VWPROFORMAS0'").find("CREATE VIEW"),
               std::string::npos);
 }
+
+TEST(Functions, CommissionReportOfTheMonth) {
+    TestDb t;
+    // The report's text with returns deducted, for 1404/03/01 to the demo day (1404/03/25).
+    std::string period = "'1404/03/01' and '1404/03/25'";
+    auto r = t.query(
+        "select dpt_num,dpt_name,cast(sale_price as float) sale_price,cast(back_price as float) back_price,"
+        " cast(net_Price as float) net_Price, cast(sh_getCommission(0,dpt_num, net_Price) as float)*100 Commission,"
+        " cast(sh_getCommission(1,dpt_num, net_Price) as float) CommissionAmount from ("
+        "select dpt_num,sh_name dpt_name,sum(sale_price) sale_price,sum(back_price) back_price,"
+        " sum(sale_price-back_price) net_Price from sh_users, ("
+        "select  dpt_num,net_Price sale_price, 0 back_price from sh_vwProformas0 where pr_Key>0"
+        " and sdate between " + period + " and dpt_num in (SELECT sh_dept FROM sh_users where sh_flags=1)"
+        " and flags in (0,2,3) union all"
+        " select art_Dept dpt_num,0 sale_price, sum(ifnull(str_price,0)-ifnull(str_directdiscount,0))*100 back_price"
+        " from _SalesTranses,_SalesArts,_arts,sh_Calendar where sart_ArtKey=str_ArtKey and sart_ArtKey=Art_Key"
+        " and art_date=mdate and sart_DocKind=1 and art_dept > 1 and sdate between " + period +
+        " group by art_Dept ) Q where dpt_num=sh_dept group by dpt_num,sh_name) QQ"
+        " where dpt_num in (SELECT distinct dptkey FROM sh_Commission) order by 1");
+    // Vanak: P2, P3, P5, P8, P9, P11 less the 4,500,000 return; Tajrish: P6 and P10.
+    EXPECT_EQ(r.rows, (std::vector<std::vector<std::string>>{
+                          {"2", "فروشگاه ونك", "654250000.0", "4500000.0", "649750000.0", "2.0", "12995000.0"},
+                          {"3", "فروشگاه تجريش", "174500000.0", "0.0", "174500000.0", "1.5", "2617500.0"}}));
+}
