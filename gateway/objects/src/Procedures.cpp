@@ -394,6 +394,9 @@ tsql::ExecResult runProcedure(sqlite3* db, const std::string& name, const std::v
 }
 
 void registerProcedures(tsql::Engine& engine) {
+    // The scalar functions installed on each connection by installFunctions.
+    for (const char* fn : {"sh_getAdvMatBalance", "sh_getMatBalance", "sh_getCommission"})
+        engine.declareFunction(fn, tsql::ColType::Float);
     for (const auto& proc : detail::procedures())
         engine.registerProcedure(proc.name, [&proc](sqlite3* db, const std::vector<tsql::Value>& args) {
             detail::runProcedure(db, proc, args, solar::today());

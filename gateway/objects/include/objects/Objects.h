@@ -27,7 +27,8 @@ void generateScaleData(sqlite3* db, int proformas);
 // Registers the scalar functions the views and the client call, on one connection.
 void installFunctions(sqlite3* db);
 
-// Registers the procedures the client runs with EXEC.
+// Registers the procedures the client runs with EXEC, and declares the result types of the
+// functions installFunctions puts on each connection.
 void registerProcedures(tsql::Engine& engine);
 
 // Runs one of those procedures directly on db, as EXEC would (today's date, own savepoint).

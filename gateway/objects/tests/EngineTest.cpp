@@ -1,0 +1,123 @@
+// The client's own T-SQL texts through the translator and the registered procedures, on the demo
+// data: what the windows send for the life cycle, the print, the vouchers, transfers and reports.
+#include "TestDb.h"
+
+#include "tsql/Engine.h"
+
+using objects::test::TestDb;
+
+namespace {
+
+class EngineDb : public TestDb {
+public:
+    EngineDb() {
+        objects::registerProcedures(engine_);
+        engine_.prepareConnection(db());
+    }
+    tsql::ExecResult run(const std::string& sql, const tsql::Params& p = {}) const { return engine_.execute(db(), sql, p); }
+    // The first value of the last result set, as text.
+    std::string scalar(const std::string& sql, const tsql::Params& p = {}) const {
+        auto r = run(sql, p);
+        const tsql::Value& v = r.results.back().rows.at(0).at(0);
+        if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+        if (auto d = std::get_if<double>(&v)) return std::to_string(*d);
+        if (auto s = std::get_if<std::string>(&v)) return *s;
+        return "NULL";
+    }
+
+private:
+    tsql::Engine engine_;
+};
+
+}  // namespace
+
+TEST(ClientTexts, ProformaListWithTheClientsComputedColumns) {
+    EngineDb t;
+    auto r = t.run(
+        "select  TOP(100) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where "
+        "pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from "
+        "sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) from "
+        "_ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee from "
+        "sh_sale.dbo.sh_vwProformas0\r\nwhere pr_Key>0\r\nand sdate between '1404/01/01' and '1404/12/29'\r\n"
+        "and flags <> 4\r\norder by pr_Series desc, pr_Num desc");
+    ASSERT_EQ(r.results.size(), 1u);
+    EXPECT_EQ(r.results[0].rows.size(), 10u);
+    EXPECT_EQ(t.scalar("select rem_fee from (select isNull(net_Price,0)-isNull(cust_pay,0) rem_fee, pr_Key"
+                       " from sh_sale.dbo.sh_vwProformas0) q where pr_Key = 8"),
+              "50000");
+}
+
+TEST(ClientTexts, LifeCycleWithExec) {
+    EngineDb t;
+    // New proforma, its key read back, a line, the warehouse request and its reservation marking.
+    t.run("insert into dbo._Proformas (pr_DocKind, pr_Dept, pr_CalcState, pr_Series, pr_Num, pr_Date, pr_CustKey,"
+          " pr_SalesKindKey, pr_SalesCenterKey, pr_DeliveryCondKey, pr_PaymentMethodKey, pr_DeliveryAddr, pr_Desc,"
+          " pr_OCNationalId2) values (0, 2, 0, 1404, 12, '2025-06-15 00:00:00.000', 301, 1, 2, 1, 1, '', '', '1')");
+    std::string pr = t.scalar("select IDENT_CURRENT('_Proformas')");
+    t.run("insert into sh_sale.dbo.sh_relations (prkey) values (" + pr + ")");
+    t.run("insert into _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_TariffLineKey,"
+          " prtr_UnitPrice, prtr_Price, prtr_DirectDiscount, prtr_DirectTax, prtr_Inserter, prtr_OtherNum) values (" +
+          pr + ", 1024, 3, 1, 3, 900000, 900000, 0, 90000, 101, 10)");
+    t.run("EXEC sh_sale.dbo.sh_GenerateInvArts " + pr + ";");
+    EXPECT_EQ(t.scalar("select flags from sh_sale.dbo.sh_vwProformas0 where pr_key = " + pr), "2");
+    std::string request = t.scalar("select prinvkey from sh_sale.dbo.sh_relations where prkey = " + pr);
+    t.run("update _InvPreTranses set iptr_Reserved = 1 where iptr_InvPreArtKey = " + request +
+          " and iptr_MatKey not in (select sh_matkey from sh_sale.dbo.sh_mats)");
+    EXPECT_EQ(t.scalar("select cast(sh_sale.dbo.sh_getAdvMatBalance(3,10,2,0,0) as float)"), "1.000000");
+
+    // A card payment, its voucher, settlement and its undo.
+    t.run("insert into sh_sale.dbo.sh_CustomerPay (prkey, paynum, paytype, payflags, payamount, paydate, payfishno,"
+          " paydesc, paybpkey, ChOwner, payartkey, insert_user, insert_date) values (" + pr +
+          ", 1, 1, 0, 99000000, '1404/03/25', '7001', '', 6, 1, 0, 2, '1404/03/25')");
+    t.run("EXEC sh_sale.dbo.sh_GenerateCashPayArts " + pr + ",1,2;");
+    EXPECT_EQ(t.scalar("select convert(varchar(10),art_date,111) from _arts where art_key = (select payartkey"
+                       " from sh_sale.dbo.sh_CustomerPay where prkey = " + pr + " and paynum = 1)"),
+              "2025/06/15");
+    EXPECT_EQ(t.scalar("select isNull(net_Price,0)-isNull(cust_pay,0) from sh_sale.dbo.sh_vwProformas0 where pr_key = " + pr),
+              "0");
+    t.run("update _Proformas set pr_OCNationalId2='3' where pr_key=" + pr);
+    EXPECT_EQ(t.scalar("select count(*) from sh_sale.dbo.sh_vwProformas0 where flags = '3' and pr_key = " + pr), "1");
+    t.run("update _Proformas set pr_OCNationalId2='2' where pr_key=" + pr);
+    // Cancellation releases the reservation; undoing it restores it.
+    t.run("update _Proformas set pr_OCNationalId2='4' where pr_key=" + pr);
+    EXPECT_EQ(t.scalar("select cast(sh_sale.dbo.sh_getAdvMatBalance(3,10,2,0,0) as float)"), "0.000000");
+    t.run("update _Proformas set pr_OCNationalId2='2' where pr_key=" + pr);
+    EXPECT_EQ(t.scalar("select cast(sh_sale.dbo.sh_getAdvMatBalance(3,10,2,0,0) as float)"), "1.000000");
+}
+
+TEST(ClientTexts, ExecSpellingsAndArguments) {
+    EngineDb t;
+    t.run("EXEC\tsh_Sale.dbo.sh_GenerateReceiveArt 8 , 101 , 4 , 21;");
+    EXPECT_NE(t.scalar("select art_RefNum from _VavIR_4rarur.dbo._Arts where art_key = 8"), "NULL");
+    t.run("EXEC sh_sale.dbo.sh_CalculateTax 1");
+    EXPECT_EQ(t.scalar("select str_DirectTax from sh_sale.dbo.sh_vwSaleTranses where str_key = 1"), "13000000");
+    t.run("EXEC sh_sale.dbo.sh_GenerateBossDiscount 8,2.5,1,11;");
+    t.run("EXEC sh_sale.dbo.sh_GenerateBossDiscount 8,-12.5,1,11;");
+    EXPECT_EQ(t.scalar("select bossdiscount from sh_sale.dbo.sh_vwProformas where pr_Key = 8"), "-1000");
+    t.run("EXEC sh_sale.dbo.sh_updatemoadian;");
+    EXPECT_EQ(t.scalar("select ReferenceNumber from sh_sale.dbo.sh_vwSaleArts where sart_Num = 1004"), "R9S8T7U6V5W4X3Y2");
+}
+
+TEST(ClientTexts, AFailingExecIsAnErrorAndTheRequestRollsBack) {
+    EngineDb t;
+    std::string before = t.dump();
+    t.exec("BEGIN");
+    try {
+        t.run("update _Proformas set pr_Desc = 'x' where pr_key = 2;\nEXEC sh_sale.dbo.sh_GenerateInvArts 2;");
+        ADD_FAILURE() << "a request for a proforma in state 2 must fail";
+    } catch (const tsql::Error& e) {
+        EXPECT_NE(std::string(e.what()), "");
+    }
+    t.exec("ROLLBACK");
+    EXPECT_EQ(t.dump(), before);
+}
+
+TEST(ClientTexts, TariffsOfToday) {
+    EngineDb t;
+    // Today's date is the real one here, so only the open-ended tariffs are certain to be valid.
+    auto r = t.run("select * from sh_sale.dbo.sh_vwTariffs where ((tar_EndDate is null) or (tar_StDate <= GETDATE()"
+                   " and tar_EndDate >= GETDATE())) and mat_key = :p1 and tar_CustCalcGroupKey = :p2 and tarl_Disabled = 0",
+                   {{"p1", std::int64_t{1}}, {"p2", std::string("1")}});
+    ASSERT_EQ(r.results.size(), 1u);
+    ASSERT_EQ(r.results[0].rows.size(), 1u);
+}
