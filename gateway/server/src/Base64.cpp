@@ -61,6 +61,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
             if (pad > 0 || kReverse[c] < 0) return std::nullopt;
             v = v << 6 | static_cast<std::uint32_t>(kReverse[c]);
         }
+        // Unused bits must be zero, so every byte string has exactly one encoding.
+        if ((pad == 1 && (v & 0xff)) || (pad == 2 && (v & 0xffff))) return std::nullopt;
         out += static_cast<char>(v >> 16 & 0xff);
         if (pad < 2) out += static_cast<char>(v >> 8 & 0xff);
         if (pad < 1) out += static_cast<char>(v & 0xff);
