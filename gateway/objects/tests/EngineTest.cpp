@@ -121,3 +121,33 @@ TEST(ClientTexts, TariffsOfToday) {
     ASSERT_EQ(r.results.size(), 1u);
     ASSERT_EQ(r.results[0].rows.size(), 1u);
 }
+
+TEST(ClientTexts, VatCalculationOfAnInvoice) {
+    EngineDb t;
+    // S1 (voucher 11): snapshot of the lines, rules cleared, VAT per line, state 1, the 408 line.
+    auto saved = t.run("delete FROM sh_Sale.dbo.sh_Sales\nwhere sale_artkey=:p1;\n\n"
+                       "insert into sh_Sale.dbo.sh_Sales (sale_artkey,sale_trkey,sale_order,sale_matkey,sale_counts,"
+                       "sale_fee,sale_rowfee,sale_discount,sale_taxfee)\nSELECT  \n"
+                       "\tsart_artkey sale_artkey,str_key sale_trkey,srow sale_order,itr_matkey sale_matkey,\n"
+                       "\tiptr_amount sale_counts,str_unitprice sale_fee, str_price sale_rowfee, str_directdiscount "
+                       "sale_discount,str_directtax sale_taxfee\nFROM sh_Sale.dbo.sh_vwAllSales\nwhere sart_artkey=:p2;",
+                       {{"p1", std::int64_t{11}}, {"p2", std::int64_t{11}}});
+    EXPECT_EQ(saved.rowsAffected, 1);
+    std::string clear = "update _SalesTranses set str_PriceOrg=0,str_TariffLineKey = null";
+    for (int i = 1; i <= 10; ++i) clear += ",str_TariffChangeRuleKey" + std::to_string(i) + "=null";
+    t.run(clear + " where str_artkey = 11");
+    auto lines = t.run("select * from _SalesTranses where str_ArtKey=:p1 order by str_Order", {{"p1", std::int64_t{11}}});
+    for (const auto& row : lines.results[0].rows)
+        t.run("EXEC sh_sale.dbo.sh_CalculateTax " + std::to_string(std::get<std::int64_t>(row[0])));
+    t.run("update _SalesArts set sart_OCEcoCode=1 where sart_artkey=11");
+    std::string order = std::to_string(std::stoll(t.value("SELECT ifnull(max(tr_Order), 0) FROM _Transes WHERE tr_ArtKey = 11")) + 1024);
+    t.run("insert into _Transes(tr_ArtKey,tr_Order,tr_AccKey,tr_Deb,tr_Cre,tr_CheckMarks,tr_TotalState,tr_OwnerSW,"
+          "tr_CFCDocRel,tr_SalesKind,tr_OrgArtKey) values(11," + order + ",408,0,0,0,0,3,0,4,11);");
+
+    EXPECT_EQ(t.value("SELECT flags || '/' || amounts || '/' || tax_amount FROM sh_vwSaleArts WHERE sart_ArtKey = 11"),
+              "1/130000000/13000000");
+    // The items window shows the values before the calculation next to the new ones.
+    EXPECT_EQ(t.value("SELECT prtr_DirectTax || '/' || str_directtax FROM sh_vwAllSales WHERE sart_artkey = 11"),
+              "0/13000000");
+    EXPECT_EQ(t.value("SELECT acc_Code || ':' || debit || ':' || credit FROM sh_vwArts WHERE art_key = 11"), "2108:0:0");
+}
