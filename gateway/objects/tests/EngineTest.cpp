@@ -151,3 +151,39 @@ TEST(ClientTexts, VatCalculationOfAnInvoice) {
               "0/13000000");
     EXPECT_EQ(t.value("SELECT acc_Code || ':' || debit || ':' || credit FROM sh_vwArts WHERE art_key = 11"), "2108:0:0");
 }
+
+TEST(ClientTexts, NewCustomerBatchesReadBackTheCodesTheDatabaseForms) {
+    EngineDb t;
+    t.run("insert into _AddressBook (ab_Name, ab_SurnameFirm, ab_NationalId, ab_CellPhoneNum, ab_Address, ab_Gender,"
+          " ab_IsFirm, ab_FirmKind, ab_GUID) values ('رضا', 'نوری', '0067890125', '09171234567', 'ونک', 1, 0, 0, NEWID())");
+    std::string ab = t.scalar("select IDENT_CURRENT('_AddressBook')");
+    auto det = t.run(
+        "declare @det_Key int;\ndeclare @det_ParentKey int;\ndeclare @det_code nvarchar(25);\ndeclare @det_Num int;\n"
+        "declare @det_Name nvarchar(255);\ndeclare @det_OtherName nvarchar(255);\ndeclare @det_GovCode nvarchar(30);\n"
+        "declare @det_DeptFree int;\ndeclare @det_Dept int;\ndeclare @abKey int;\nset @det_ParentKey = 3\n"
+        "set @det_Name = 'رضا نوری'\nset @det_OtherName = 'ونک'\nset @det_GovCode = '09171234567'\nset @abKey = '" + ab + "'\n"
+        "select @det_Num=(select IsNull(max(det_Num),0)+1 from _dets where det_ParentKey = @det_ParentKey);\n"
+        "if (@det_Num is null) begin set @det_Num = 1; end;\n"
+        "select @det_DeptFree=(select det_DeptFree from _dets where det_Key = @det_ParentKey);\n"
+        "select @det_Dept=(select det_Dept from _dets where det_Key = @det_ParentKey);\n"
+        "insert into _Dets (det_ParentKey, det_Num,det_Name, det_OtherName, det_DeptFree, det_Dept,det_GovCode,\n"
+        "det_Kind,det_ChildrenDigitCount, det_DashChildrenCode, det_RC1, det_AddressBookKey)\n"
+        "values (@det_ParentKey, @det_Num, @det_Name, @det_OtherName, @det_DeptFree, @det_Dept, @det_GovCode,0,0,0,1,@abKey);\n"
+        "set @det_Key = @@IDENTITY;\nset @det_code = (select det_code from _dets where det_key=@det_Key);\n"
+        "select @det_Key as detkey, @det_code as detcode;");
+    ASSERT_EQ(det.results.back().rows.size(), 1u);
+    std::string detKey = std::to_string(std::get<std::int64_t>(det.results.back().rows[0][0]));
+    EXPECT_EQ(std::get<std::string>(det.results.back().rows[0][1]), "10020004");
+    auto ic = t.run(
+        "declare @det_Key int;\ndeclare @ic_Key int;\ndeclare @ic_code nvarchar(25);\ndeclare @ic_ParentKey int;\n"
+        "declare @ic_Num int;\nset @det_Key = " + detKey + "\nset @ic_ParentKey = 200\n"
+        "set @ic_Num = (select IsNull(max(ic_Num),0)+1 from _InvCenters where ic_ParentKey = @ic_ParentKey);\n"
+        "INSERT INTO _InvCenters(ic_DetKey,ic_ParentKey,ic_Num,\nic_CDC,ic_DCC,ic_Name,ic_OName,ic_Roles,ic_SalesDebSide,ic_Blocked)\n"
+        "select det_key, @ic_ParentKey, @ic_Num,0, 0, det_name, det_othername,5,0,0\nfrom _dets\nwhere det_key = @det_Key;\n"
+        "set @ic_Key = @@IDENTITY;\nset @ic_code = (select ic_code from _InvCenters where ic_key=@ic_Key);\n"
+        "select @ic_Key as ickey, @ic_code as iccode;");
+    EXPECT_EQ(std::get<std::string>(ic.results.back().rows[0][1]), "20004");
+    EXPECT_EQ(t.scalar("SELECT top(50) dpt_num from sh_sale.dbo.sh_vwcustomer where ic_key>0 and ic_ParentKey = 200"
+                       " and det_AddressBookKey=" + ab),
+              "2");
+}
