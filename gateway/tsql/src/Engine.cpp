@@ -112,6 +112,11 @@ struct Engine::Impl {
 
     explicit Impl(std::size_t cap) : capacity(cap == 0 ? 1 : cap) {}
 
+    std::unordered_map<std::string, SqlType> functionsSnapshot() {
+        std::lock_guard<std::mutex> g(schemaMutex);
+        return functions;
+    }
+
     std::shared_ptr<const Schema> currentSchema() {
         std::lock_guard<std::mutex> g(schemaMutex);
         return schema;
@@ -150,6 +155,17 @@ struct Engine::Impl {
                 }
             }
         }
+        // Computed view columns: the view text says what SQLite does not declare (CAST(... AS money)).
+        // Twice, so that a view over another view's computed column is typed too.
+        std::vector<std::string> views;
+        {
+            Stmt3 v;
+            if (sqlite3_prepare_v2(db, "select sql from sqlite_master where type = 'view' and sql is not null", -1, &v.st, nullptr) == SQLITE_OK)
+                while (sqlite3_step(v.st) == SQLITE_ROW) views.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(v.st, 0)));
+        }
+        fresh->functions = functionsSnapshot();
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::string& v : views) inferViewColumns(v, *fresh);
         Stmt3 k;
         const char* idq =
             "select m.name from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table' and p.pk > 0 "
@@ -280,7 +296,7 @@ private:
             for (int c = 0; c < ncol; ++c) row.push_back(columnValue(s.st, c));
             rs.rows.push_back(std::move(row));
         }
-        rs.columns = columns(s.st, ncol, u.hints, rs.rows);
+        rs.columns = columns(s.st, ncol, u.hints, rs.rows, *schema_);
         rowcount_ = static_cast<std::int64_t>(rs.rows.size());
         out.results.push_back(std::move(rs));
     }
@@ -288,7 +304,7 @@ private:
     // Result types: what the translation knows of computed columns, else the declared type, else
     // the storage class of the first value.
     static std::vector<Column> columns(sqlite3_stmt* st, int ncol, const std::vector<ColHint>& hints,
-                                       const std::vector<std::vector<Value>>& rows) {
+                                       const std::vector<std::vector<Value>>& rows, const Schema& schema) {
         std::vector<const ColHint*> byCol(static_cast<std::size_t>(ncol), nullptr);
         std::size_t stars = 0;
         for (const ColHint& h : hints) stars += h.star;
@@ -315,6 +331,7 @@ private:
             if (h && !h->colRef && h->type != SqlType::Unknown) t = h->type;
             else if (declared != SqlType::Unknown) t = declared;
             else if (h && h->type != SqlType::Unknown) t = h->type;
+            else if (auto it = schema.columns.find(lower(col.name)); it != schema.columns.end()) t = it->second;
             if (t != SqlType::Unknown && t != SqlType::Null) {
                 col.type = toColType(t);
             } else {

@@ -1341,6 +1341,30 @@ std::shared_ptr<const Program> translateProgram(std::string_view sql, const Sche
     return prog;
 }
 
+void inferViewColumns(std::string_view sql, Schema& schema) {
+    try {
+        std::vector<Token> t = lex(sql);
+        std::size_t i = 0;
+        while (i < t.size() && !isKw(t[i], "AS")) ++i;
+        ++i;
+        if (i >= t.size()) return;
+        List l = build(t, i, 0);
+        Ctx c;
+        c.schema = &schema;
+        for (std::size_t k = 0; k < l.size(); ++k) {
+            if (!nIsKw(l[k], "SELECT")) continue;
+            for (auto [b, e] : selectItems(l, k)) {
+                Item it = analyseItem(l, b, e);
+                if (it.star || it.name.empty()) continue;
+                SqlType ty = exprType(l, it.b, it.e, c);
+                if (ty != SqlType::Unknown && ty != SqlType::Null) schema.columns.emplace(lower(it.name), ty);
+            }
+            break;
+        }
+    } catch (const Error&) {
+    }
+}
+
 std::string programText(const Program& p) {
     if (p.procedural) unsupported("procedural batch outside execute()");
     std::string out;

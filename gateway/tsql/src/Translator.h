@@ -77,6 +77,10 @@ struct Program {
     std::map<std::string, VarType> vars;  // every declared variable
 };
 
+// Adds the types of a view's computed columns, which SQLite does not declare, to schema.columns
+// (by column name; a name already known keeps its type). Text it cannot read is skipped.
+void inferViewColumns(std::string_view createViewSql, Schema& schema);
+
 // Translates a whole T-SQL text. Throws Error(Unsupported) outside the subset, Error(Sql) on
 // malformed text.
 std::shared_ptr<const Program> translateProgram(std::string_view sql, const Schema* schema);

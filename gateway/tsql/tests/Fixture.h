@@ -78,15 +78,20 @@ struct Case {
     const char* id;
     const char* sql;
     tsql::Params params;
-    const char* expected;
+    std::string expected;
     const char* check = nullptr;
 };
+
+// Scalar functions and procedures the server objects would provide, in a form small enough to
+// predict: sh_getAdvMatBalance(mat, ...) = mat - 100, sh_getCommission(kind, dept, net) = 1% of net.
+inline void installTestObjects(tsql::Engine& engine, sqlite3* db);
 
 inline void runCorpus(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         tsql::Engine engine;
         Db db(engine);
+        installTestObjects(engine, db.db);
         try {
             std::string got = db.text(c.sql, c.params);
             if (c.check) got = db.text(c.check);
@@ -95,6 +100,18 @@ inline void runCorpus(const std::vector<Case>& cases) {
             ADD_FAILURE() << e.cls << ": " << e.what() << "\n" << c.sql;
         }
     }
+}
+
+inline void installTestObjects(tsql::Engine& engine, sqlite3* db) {
+    auto balance = [](sqlite3_context* ctx, int, sqlite3_value** a) { sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]) - 100); };
+    auto commission = [](sqlite3_context* ctx, int, sqlite3_value** a) {
+        double net = sqlite3_value_double(a[2]);
+        sqlite3_result_double(ctx, sqlite3_value_int(a[0]) == 0 ? 0.01 : net * 0.01);
+    };
+    sqlite3_create_function(db, "sh_getAdvMatBalance", 5, SQLITE_UTF8, nullptr, balance, nullptr, nullptr);
+    sqlite3_create_function(db, "sh_getCommission", 3, SQLITE_UTF8, nullptr, commission, nullptr, nullptr);
+    engine.declareFunction("sh_getAdvMatBalance", tsql::ColType::Float);
+    engine.declareFunction("sh_getCommission", tsql::ColType::Float);
 }
 
 }  // namespace tsqltest

@@ -66,6 +66,17 @@ CREATE VIEW sh_vwProformas0 AS
          CAST((SELECT sum(t.prtr_Price - t.prtr_DirectDiscount) * 100 FROM _ProformaTranses t WHERE t.prtr_ProformaKey = p.pr_key) AS money) AS net_Price,
          CAST((SELECT sum(payamount) FROM sh_CustomerPay cp WHERE cp.prkey = p.pr_key AND cp.payartkey > 0) AS money) AS cust_pay
   FROM _Proformas p LEFT JOIN _InvCenters c ON c.ic_Key = p.pr_CustKey;
+CREATE VIEW sh_vwProformas AS SELECT * FROM sh_vwProformas0;
+CREATE VIEW sh_vwCustomerProformas AS SELECT * FROM sh_vwProformas0;
+CREATE VIEW sh_vwCustomerPay AS
+  SELECT cp.*, p.pr_Series, p.pr_Num, p.pr_Dept AS dpt_num, c.ic_Name
+  FROM sh_CustomerPay cp JOIN _Proformas p ON p.pr_key = cp.prkey LEFT JOIN _InvCenters c ON c.ic_Key = p.pr_CustKey;
+CREATE TABLE _SalesArts (sart_ArtKey int PRIMARY KEY, sart_Num int, sart_OCEcoCode char(1) NOT NULL DEFAULT '0', sart_DocKind int NOT NULL DEFAULT 0);
+CREATE TABLE _SalesTranses (str_key INTEGER PRIMARY KEY AUTOINCREMENT, str_ArtKey int, str_Order int, str_UnitPrice money,
+  str_price money, str_directdiscount money, str_amount float);
+CREATE VIEW sh_vwAllSales AS
+  SELECT s.sart_ArtKey AS sart_artkey, t.str_key, t.str_Order / 1024 AS srow, t.str_amount AS iptr_amount, t.str_UnitPrice * 100 AS str_unitprice
+  FROM _SalesArts s, _SalesTranses t WHERE t.str_ArtKey = s.sart_ArtKey;
 CREATE VIEW sh_vwmenuitems AS
   SELECT um.USERSCODE AS userscode, m.menu_name AS Menu_Name, m.form_name AS FORM_NAME, um.CS_SHOW
   FROM sh_usersmenu um, sh_menu m WHERE m.id = um.MENUID;
@@ -102,3 +113,9 @@ INSERT INTO _InvPreArts VALUES (500, 1);
 INSERT INTO sh_relations VALUES (1, 500), (3, NULL);
 INSERT INTO sh_ManagerMobile VALUES ('09120000009', 0), ('09120000008', 1);
 INSERT INTO sh_fastreport VALUES ('rep1.fr3', X'0102');
+INSERT INTO _Arts (art_key, art_date, art_Dept, art_state) VALUES (900, '2024-03-20 00:00:00.000', 12, 1);
+INSERT INTO _SalesArts VALUES (900, 77, '0', 1);
+INSERT INTO _SalesTranses (str_ArtKey, str_Order, str_UnitPrice, str_price, str_directdiscount, str_amount) VALUES
+  (900, 1024, 25, 50, 0, 2), (900, 2048, 10, 0, 0, 1);
+INSERT INTO sh_Calendar VALUES ('2024-03-20 00:00:00.000', '1403/01/01'), ('2024-03-21 00:00:00.000', '1403/01/02');
+INSERT INTO sh_Commission VALUES (12, 0, 0.01);
