@@ -9,7 +9,7 @@ VALUES (NULL, seed_version(), 0, 'نسخه نمایشی', 100000, 0, 0, 3, 103, 
 
 INSERT INTO sh_ManagerMobile (mm_no, mm_flags) VALUES ('09120000001', 0), ('09120000002', 1);
 
--- Placeholders until the real templates of the report engine are stored here.
+-- Placeholders; the demo replaces them with the report layer's templates when the build has them.
 INSERT INTO sh_fastreport (filename, fileprn) VALUES
   ('PROFORMAS.FR3',     CAST('<report name="PROFORMAS"/>' AS BLOB)),
   ('SENDPROFORMAS.FR3', CAST('<report name="SENDPROFORMAS"/>' AS BLOB));

@@ -5,6 +5,7 @@
 #include "objects/Objects.h"
 
 #include "Db.h"
+#include "EmbeddedSql.h"
 #include "Internal.h"
 #include "vezured_version.h"
 
@@ -136,13 +137,31 @@ void seed(sqlite3* db, solar::Date today, std::initializer_list<const char*> scr
 
 }  // namespace detail
 
-void loadDemoData(sqlite3* db) { detail::seed(db, solar::today(), {"10_org.sql", "20_demo.sql", "90_letters.sql"}); }
+namespace {
+
+// The report layer's print templates replace the placeholder rows of the seeding script.
+void storeTemplates(sqlite3* db) {
+    db::Stmt put(db, "INSERT OR REPLACE INTO sh_fastreport (filename, fileprn) VALUES (?1, CAST(?2 AS BLOB))");
+    for (std::size_t i = 0; i < embedded::templateSqlCount; ++i)
+        put.bind(1, embedded::templateSql[i].name).bind(2, embedded::templateSql[i].text).run();
+}
+
+void loadDemo(sqlite3* db, solar::Date day) {
+    db::Savepoint sp(db, "demo");
+    detail::seed(db, day, {"10_org.sql", "20_demo.sql", "90_letters.sql"});
+    storeTemplates(db);
+    sp.commit();
+}
+
+}  // namespace
+
+void loadDemoData(sqlite3* db) { loadDemo(db, solar::today()); }
 
 void loadDemoData(sqlite3* db, const std::string& isoDay) {
     solar::Date d;
     if (std::sscanf(isoDay.c_str(), "%d-%d-%d", &d.y, &d.m, &d.d) != 3)
         throw std::invalid_argument("creation day must be YYYY-MM-DD: " + isoDay);
-    detail::seed(db, d, {"10_org.sql", "20_demo.sql", "90_letters.sql"});
+    loadDemo(db, d);
 }
 
 }  // namespace objects

@@ -1,5 +1,6 @@
 #pragma once
-// SQL files compiled into the library (generated from gateway/objects/schema and data).
+// Text files compiled into the library: the SQL of gateway/objects/schema and data, and the
+// report layer's print templates for the demo.
 #include <cstddef>
 
 namespace objects::embedded {
@@ -13,5 +14,7 @@ extern const SqlFile schemaSql[];  // tables, views, triggers, reference rows, i
 extern const std::size_t schemaSqlCount;
 extern const SqlFile dataSql[];   // seeding scripts, looked up by file name
 extern const std::size_t dataSqlCount;
+extern const SqlFile templateSql[];  // print templates for sh_fastreport (may be empty)
+extern const std::size_t templateSqlCount;
 
 }  // namespace objects::embedded

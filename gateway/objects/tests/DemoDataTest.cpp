@@ -3,6 +3,9 @@
 
 #include "vezured_version.h"
 
+#include <fstream>
+#include <sstream>
+
 using objects::test::TestDb;
 
 TEST(DemoData, SameDayGivesTheSameDatabase) {
@@ -59,4 +62,20 @@ TEST(ScaleData, ProportionalAndConsistent) {
     EXPECT_EQ(t.integer("SELECT count(*) FROM (SELECT art_key FROM sh_vwArts GROUP BY art_key HAVING sum(debit) <> sum(credit))"), 0);
     // Codes follow the same pattern as those the triggers form.
     EXPECT_EQ(t.value("SELECT ic_Code || '/' || det_Code FROM sh_vwcustomer WHERE ic_key = 1001"), "30001/10030001");
+}
+
+TEST(DemoData, StoresThePrintTemplates) {
+    TestDb t;
+    for (const char* name : {"PROFORMAS.FR3", "SENDPROFORMAS.FR3"}) {
+        // The client looks templates up by upper-cased name.
+        std::string stored = t.value(std::string("SELECT CAST(fileprn AS TEXT) FROM sh_fastreport WHERE upper(filename) = '") +
+                                     name + "'");
+        EXPECT_FALSE(stored.empty()) << name;
+        std::ifstream file(std::string(VEZURED_TEMPLATE_DIR) + "/" + name, std::ios::binary);
+        if (file) {
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(stored, text.str()) << name;
+        }
+    }
 }
