@@ -14,7 +14,7 @@ namespace {
 class ConnectionTest : public GatewayTest {};
 
 TEST_F(ConnectionTest, ReturnsTypedColumnsAndValues) {
-    raw("create table t_types (i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
+    sqlite("create table t_types (i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
     auto c = connect();
     Params p{{"i", 42}, {"f", 2.5}, {"u", QStringLiteral("تشک 'طبی'")}, {"a", QStringLiteral("plain")},
              {"d", QStringLiteral("2024-03-20 00:00:00.000")}, {"b", QByteArray("\x00\x01\xff", 3)}};
@@ -129,7 +129,7 @@ TEST_F(ConnectionTest, SendsClientIdAndUserCodeForTheAuditLog) {
 }
 
 TEST_F(ConnectionTest, UnitOfWorkIsAllOrNothing) {
-    raw("create table t_unit (k int primary key, v nvarchar(20))");
+    sqlite("create table t_unit (k int primary key, v nvarchar(20))");
     auto c = connect();
     UnitOfWork failing(*c);
     failing.add(QStringLiteral("insert into t_unit values (:k, :v)"), {{"k", 1}, {"v", QStringLiteral("اول")}})

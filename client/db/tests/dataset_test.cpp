@@ -14,9 +14,9 @@ class DatasetTest : public GatewayTest {
 protected:
     static void SetUpTestSuite() {
         GatewayTest::SetUpTestSuite();
-        raw("create table t_people (id integer primary key autoincrement, code int, name nvarchar(40), "
+        sqlite("create table t_people (id integer primary key autoincrement, code int, name nvarchar(40), "
             "note varchar(40), amount float)");
-        raw("insert into t_people (code, name, note, amount) values (10, 'علی', 'a', 1.5), (20, 'Sara', 'b', 2), "
+        sqlite("insert into t_people (code, name, note, amount) values (10, 'علی', 'a', 1.5), (20, 'Sara', 'b', 2), "
             "(30, 'رضا', null, 3)");
     }
 
@@ -154,7 +154,7 @@ TEST_F(DatasetTest, FailedPostKeepsTheTypedValues) {
 
 TEST_F(DatasetTest, EachConnectionReadsBackItsOwnIdentity) {
     if (!hasScopeIdentity()) GTEST_SKIP() << "gateway without SCOPE_IDENTITY";
-    raw("create table t_ident (id integer primary key autoincrement, who varchar(10), n int)");
+    sqlite("create table t_ident (id integer primary key autoincrement, who varchar(10), n int)");
     constexpr int kInserts = 40;
     std::atomic<int> failures{0};
     auto writer = [&](const char* who) {

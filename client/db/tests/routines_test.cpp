@@ -47,14 +47,14 @@ class RoutinesTest : public GatewayTest {
 protected:
     static void SetUpTestSuite() {
         GatewayTest::SetUpTestSuite();
-        raw("create table t_num (grp int, n int)");
-        raw("insert into t_num values (1, 0), (2, 41), (2, 7)");
-        raw("create table t_vals (k int, plain varchar(10), uni nvarchar(10), num int, d datetime)");
-        raw("insert into t_vals values (1, null, null, null, null), (2, 'x', 'ی', 5, '2024-03-20 00:00:00.000')");
-        raw("create table t_list (vid int, vtitle nvarchar(20))");
+        sqlite("create table t_num (grp int, n int)");
+        sqlite("insert into t_num values (1, 0), (2, 41), (2, 7)");
+        sqlite("create table t_vals (k int, plain varchar(10), uni nvarchar(10), num int, d datetime)");
+        sqlite("insert into t_vals values (1, null, null, null, null), (2, 'x', 'ی', 5, '2024-03-20 00:00:00.000')");
+        sqlite("create table t_list (vid int, vtitle nvarchar(20))");
         QStringList values;
         for (int i = 1; i <= 25; ++i) values.append(QStringLiteral("(%1, 'مورد %1')").arg(i));
-        raw("insert into t_list values " + values.join(QLatin1Char(',')).toStdString());
+        sqlite("insert into t_list values " + values.join(QLatin1Char(',')).toStdString());
     }
     std::unique_ptr<Connection> conn = connect();
 };

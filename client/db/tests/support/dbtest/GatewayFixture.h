@@ -8,6 +8,8 @@
 #include "db/Connection.h"
 
 #include <QCoreApplication>
+
+#include <sqlite3.h>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,20 @@ protected:
     static nlohmann::json raw(const std::string& sql, const nlohmann::json& params = nlohmann::json::object()) {
         gwtest::GatewayClient client(gateway->port());
         return client.query(sql, params);
+    }
+    // Tables of a test's own are made straight in the gateway's database file: the gateway itself runs only
+    // the statements a client may send, and DDL is not among them.
+    static void sqlite(const std::string& sql) {
+        sqlite3* db = nullptr;
+        const std::string file = gateway->databaseFile().string();
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file);
+        sqlite3_busy_timeout(db, 10000);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+        const std::string message = err ? err : "";
+        sqlite3_free(err);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + message + " in " + sql);
     }
     static nlohmann::json rawRows(const std::string& sql) {
         gwtest::GatewayClient client(gateway->port());
