@@ -347,6 +347,8 @@ private:
     Value value(const SqlUnit& u) {
         Stmt3 s;
         prepare(s, u);
+        if (sqlite3_column_count(s.st) != 1)
+            throw Error(errclass::Sql, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.");
         Value v;
         if (step(s) == SQLITE_ROW) {
             v = columnValue(s.st, 0);

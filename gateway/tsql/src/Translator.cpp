@@ -912,9 +912,21 @@ private:
         return u;
     }
 
-    // "SELECT <expr>" for a value the interpreter reads.
+    // "SELECT <expr>" for a value the interpreter reads. `(SELECT ...)` runs as the query itself, so
+    // that more than one row is SQL Server's error instead of SQLite's silent first row.
     SqlUnit valueQuery(std::vector<Token> expr) {
         if (expr.empty()) syntax("missing expression");
+        if (expr.size() > 2 && isOp(expr.front(), "(") && isOp(expr.back(), ")") && isKw(expr[1], "SELECT")) {
+            int depth = 0;
+            std::size_t close = 0;
+            for (std::size_t k = 0; k < expr.size(); ++k) {
+                if (isOp(expr[k], "(")) ++depth;
+                if (isOp(expr[k], ")") && --depth == 0) { close = k; break; }
+            }
+            if (close == expr.size() - 1) {
+                return translate(std::vector<Token>(expr.begin() + 1, expr.end() - 1), true, false);
+            }
+        }
         expr.insert(expr.begin(), ident("SELECT"));
         return translate(std::move(expr), true, false);
     }
