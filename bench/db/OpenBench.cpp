@@ -9,6 +9,8 @@
 #include "db/Dataset.h"
 
 #include <QCoreApplication>
+
+#include <sqlite3.h>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -51,13 +53,22 @@ int main(int argc, char** argv) {
         gwtest::GatewayClient probe(gw->port());
         const auto rows = probe.rows("select count(*) from sh_sale.dbo.sh_vwProformas0");
         synthetic = rows.empty() || rows[0][0].get<long long>() < 1000;
-    } catch (const std::exception&) {
+        if (synthetic) std::fprintf(stderr, "db_open_bench: scale database has %s proformas\n", rows.dump().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "db_open_bench: no scale database (%s)\n", e.what());
         synthetic = true;
     }
     if (synthetic) {
         if (!gw) gw = std::make_unique<gwtest::GatewayProcess>();
-        gwtest::GatewayClient setup(gw->port());
-        setup.query(kSyntheticSetup);
+        // Straight into the database file: the gateway takes no DDL.
+        sqlite3* db = nullptr;
+        char* err = nullptr;
+        if (sqlite3_open(gw->databaseFile().string().c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, kSyntheticSetup, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::fprintf(stderr, "db_open_bench: %s\n", err ? err : "cannot open the database");
+            return 1;
+        }
+        sqlite3_close(db);
         sql = QStringLiteral("select * from bench_list order by pr_Key");
     }
 
