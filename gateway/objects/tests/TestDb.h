@@ -77,8 +77,11 @@ public:
         for (const auto& t : query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name").rows) {
             out += "## " + t[0] + "\n";
             std::string order;
-            for (std::size_t i = 1; i <= query("SELECT * FROM \"" + t[0] + "\" LIMIT 0").columns.size(); ++i)
-                order += (i > 1 ? "," : "") + std::to_string(i);
+            std::size_t columns = query("SELECT * FROM \"" + t[0] + "\" LIMIT 0").columns.size();
+            for (std::size_t i = 1; i <= columns; ++i) {
+                if (i > 1) order += ',';
+                order += std::to_string(i);
+            }
             for (const auto& row : query("SELECT * FROM \"" + t[0] + "\" ORDER BY " + order).rows) {
                 for (const auto& v : row) out += v + "|";
                 out += "\n";
