@@ -41,21 +41,21 @@ SELECT pr_key, CASE WHEN pr_OCNationalId2 <> '1' THEN pr_key END FROM _Proformas
 
 -- Lines at the general tariff (tariff line k is goods k), every third proforma with the 5 % cash
 -- discount, all with 10 % VAT; issued from the central store.
+WITH lines AS (
+  SELECT p.i, k.k, 1 + (p.i + k.k) % 5 AS m, 1 + (p.i * k.k) % 3 AS q
+  FROM scale_seq p
+  JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) k ON k.k <= 1 + p.i % 5
+), priced AS (
+  SELECT l.*, tl.tarl_UnitPrice AS price,
+         CASE WHEN l.i % 3 = 0 THEN tl.tarl_UnitPrice * l.q * 0.05 ELSE 0 END AS disc
+  FROM lines l JOIN _TariffLines tl ON tl.tarl_Key = l.m
+)
 INSERT INTO _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_TariffLineKey, prtr_UnitPrice,
                               prtr_Price, prtr_DirectDiscount, prtr_DirectTax, prtr_PaymentMethodKey, prtr_Inserter,
                               prtr_OtherNum, prtr_TariffChangeRuleKey1)
-SELECT p.i, 1024 * k.k, m, q, m, price, price * q, disc, round((price * q - disc) * 0.1), 1, 100 + p.i % 2 + 1, 10,
+SELECT i, 1024 * k, m, q, m, price, price * q, disc, round((price * q - disc) * 0.1), 1, 101 + i % 2, 10,
        CASE WHEN disc > 0 THEN 1 ELSE 4 END
-FROM scale_seq p
-JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) k ON k.k <= 1 + p.i % 5
-JOIN (SELECT p2.i AS pi, k2.k AS kk, 1 + (p2.i + k2.k) % 5 AS m, 1 + (p2.i * k2.k) % 3 AS q,
-             (SELECT tarl_UnitPrice FROM _TariffLines WHERE tarl_Key = 1 + (p2.i + k2.k) % 5) AS price,
-             CASE WHEN p2.i % 3 = 0 THEN (SELECT tarl_UnitPrice FROM _TariffLines WHERE tarl_Key = 1 + (p2.i + k2.k) % 5)
-                                         * (1 + (p2.i * k2.k) % 3) * 0.05 ELSE 0 END AS disc
-      FROM scale_seq p2
-      JOIN (SELECT 1 AS k UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) k2
-        ON k2.k <= 1 + p2.i % 5) x ON x.pi = p.i AND x.kk = k.k
-ORDER BY p.i, k.k;
+FROM priced ORDER BY i, k;
 
 -- Requests (key = proforma key) for every proforma past editing; lines reserved unless made to order.
 INSERT INTO _InvPreArts (ipart_key, ipart_num, ipart_Series, ipart_Date, ipart_Dept, ipart_PrKey, ipart_CustKey, ipart_Desc)
