@@ -14,9 +14,10 @@ namespace objects {
 
 namespace {
 
-// The calendar covers every date the data uses: Solar years 1399 to 1410.
+// The calendar covers every date the data uses: Solar years 1399 to 1430 (demo data made in
+// any of those years keeps its dates covered).
 constexpr int kFirstSolarYear = 1399;
-constexpr int kLastSolarYear = 1410;
+constexpr int kLastSolarYear = 1430;
 
 void fillCalendar(sqlite3* db) {
     db::Stmt ins(db, "INSERT INTO sh_Calendar (mdate, sdate, gdate, yy, mm, dd, mt, wd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");

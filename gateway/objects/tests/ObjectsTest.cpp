@@ -201,7 +201,7 @@ TEST(Calendar, ConvertsByTheThirtyThreeYearRule) {
     for (const auto& c : cases)
         EXPECT_EQ(t.value(std::string("SELECT sdate FROM sh_Calendar WHERE gdate = '") + c.gregorian + "'"), c.solar)
             << c.gregorian;
-    EXPECT_EQ(t.value("SELECT min(sdate) || ' ' || max(sdate) FROM sh_Calendar"), "1399/01/01 1410/12/29");
+    EXPECT_EQ(t.value("SELECT min(sdate) || ' ' || max(sdate) FROM sh_Calendar"), "1399/01/01 1430/12/29");
     EXPECT_EQ(t.value("SELECT mdate || ' ' || mt || ' ' || wd FROM sh_Calendar WHERE sdate = '1404/01/01'"),
               "2025-03-21 00:00:00.000 فروردین 6");
 }
