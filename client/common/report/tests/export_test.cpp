@@ -21,12 +21,14 @@ using namespace report;
 
 namespace {
 
+// Never destroyed: tearing a QApplication down among the other statics at exit crashes in Qt's input
+// device registry once widgets were shown.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "export_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Reads an xlsx file with openpyxl (an independent reader) and answers, per sheet: its name, direction,

@@ -25,12 +25,14 @@ QT_END_NAMESPACE
 
 namespace {
 
+// Never destroyed: tearing a QApplication down among the other statics at exit crashes in Qt's input
+// device registry once widgets were shown.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "report_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 QString Fill(const QString& text, const ReportData& data = ProformaData()) {
