@@ -187,3 +187,37 @@ TEST(ClientTexts, NewCustomerBatchesReadBackTheCodesTheDatabaseForms) {
                        " and det_AddressBookKey=" + ab),
               "2");
 }
+
+TEST(ClientTexts, TaxpayerExportOfSelectedInvoices) {
+    EngineDb t;
+    auto r = t.run(
+        "select top 1000\n cast('خواب خوش تالو' as nvarchar(150)) SELLER_NAME,\n"
+        " trim(IsNull(ab.ab_Name,'')+' '+IsNull(ab_SurnameFirm,'')) cust_name,\n iif(ab.ab_isfirm = 0,1,2) cust_type,\n"
+        " cast(iif(ab.ab_ecocode is null or ab.ab_ecocode='', iif(ab.ab_IsFirm = 0,ab.ab_NationalId, ab.ab_NationalId2),"
+        " ab.ab_ecocode) as nvarchar(30)) cust_econo,\n s.sart_Num,\n s.amounts amount,\n s.tax_amount tax_amount,\n"
+        " s.amounts+s.tax_amount total_amount,\n st.mat_partnum items_code,\n st.counts items_counts,\n"
+        " st.str_UnitPrice fee,\n st.str_UnitPrice*st.counts fee_discount,\n st.str_DirectTax items_tax,\n"
+        " iif(st.str_DirectTax > 0, iif( s.sdate<'1403/01/01',9,10), 0) taxfee\n"
+        "from sh_Sale.dbo.sh_vwSaleArts s, _VavIR_4rarur.dbo._AddressBook ab, sh_Sale.dbo.sh_vwSaleTranses st\n"
+        "where s.det_addressbookkey=ab.ab_Key\nand s.sart_ArtKey=st.str_ArtKey\nand s.sart_key in (2,3,5)\n"
+        "order by sart_key,sart_Num");
+    std::vector<std::string> rows;
+    for (const auto& row : r.results.at(0).rows) {
+        std::string line;
+        for (const auto& v : row) {
+            if (auto i = std::get_if<std::int64_t>(&v)) line += std::to_string(*i);
+            else if (auto d = std::get_if<double>(&v)) line += std::to_string(static_cast<std::int64_t>(*d));
+            else if (auto s = std::get_if<std::string>(&v)) line += *s;
+            line += "|";
+        }
+        rows.push_back(line);
+    }
+    // The firm without economic code gives its national id; line totals add up to the invoice amounts.
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "خواب خوش تالو|شركت آرامش پارسيان|2|10320765432|1002|145000000|14500000|159500000|2710000138631|1|"
+                        "145000000|145000000|14500000|10|",
+                        "خواب خوش تالو|علي رضايي|1|0012345679|1003|125000000|12500000|137500000|2710000138624|1|"
+                        "125000000|125000000|12500000|10|",
+                        "خواب خوش تالو|زهرا موسوي|1|0056789014|901|9000000|810000|9810000|2710000138655|2|"
+                        "4500000|9000000|810000|9|"}));
+}
