@@ -84,7 +84,12 @@ struct Node {
 };
 using List = std::vector<Node>;
 
-List build(const std::vector<Token>& t, std::size_t& i, int mode /*0 top, 1 paren, 2 case*/) {
+// Nesting deeper than this is refused before it can exhaust the stack; SQLite's own expression
+// depth limit is 1000, the client's deepest statement nests 5 levels.
+constexpr int kMaxNesting = 200;
+
+List build(const std::vector<Token>& t, std::size_t& i, int mode /*0 top, 1 paren, 2 case*/, int depth = 0) {
+    if (depth > kMaxNesting) syntax("statement nested too deeply");
     List out;
     while (i < t.size()) {
         const Token& k = t[i];
@@ -92,7 +97,7 @@ List build(const std::vector<Token>& t, std::size_t& i, int mode /*0 top, 1 pare
             Node g;
             g.k = Node::K::Group;
             ++i;
-            g.kids = build(t, i, 1);
+            g.kids = build(t, i, 1, depth + 1);
             if (i >= t.size()) syntax("missing )");
             ++i;
             out.push_back(std::move(g));
@@ -107,7 +112,7 @@ List build(const std::vector<Token>& t, std::size_t& i, int mode /*0 top, 1 pare
             c.k = Node::K::Case;
             c.tok = k;
             ++i;
-            c.kids = build(t, i, 2);
+            c.kids = build(t, i, 2, depth + 1);
             if (i >= t.size()) syntax("CASE without END");
             ++i;
             out.push_back(std::move(c));
@@ -833,6 +838,7 @@ public:
 private:
     std::vector<Token> t_;
     std::size_t i_ = 0;
+    int nesting_ = 0;
     Program& prog_;
     Ctx ctx_;
 
@@ -932,6 +938,13 @@ private:
     }
 
     Stmt parseStmt() {
+        struct Nest {
+            int& d;
+            explicit Nest(int& x) : d(x) {
+                if (++d > kMaxNesting) syntax("batch nested too deeply");
+            }
+            ~Nest() { --d; }
+        } nest(nesting_);
         const Token& k = t_[i_];
         if (k.kind != Tok::Ident) syntax("syntax error near '" + tokText(k) + "'");
         std::string kw = upper(k.text);

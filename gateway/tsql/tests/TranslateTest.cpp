@@ -105,3 +105,18 @@ TEST(Translate, RefusesWhatItCannotTranslateFaithfully) {
         }
     }
 }
+
+TEST(Translate, DeepNestingIsAnErrorNotAStackOverflow) {
+    tsql::Engine e;
+    const std::string parens = "select " + std::string(100000, '(') + "1" + std::string(100000, ')');
+    std::string blocks;
+    for (int i = 0; i < 50000; ++i) blocks += "if 1 = 1 begin ";
+    for (const std::string& sql : {parens, blocks}) {
+        try {
+            e.translate(sql);
+            ADD_FAILURE() << "accepted";
+        } catch (const tsql::Error& x) {
+            EXPECT_EQ(x.cls, tsql::errclass::Sql);
+        }
+    }
+}

@@ -1,0 +1,1 @@
+EXEC	sh_Sale.dbo.sh_proc 55120 , 17 , -2.5 , N'x';

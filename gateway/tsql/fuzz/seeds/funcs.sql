@@ -1,0 +1,1 @@
+select convert(varchar(10),pr_Date,111) val, getdate() d, NEWID() g, IDENT_CURRENT('_proformas') k from dbo._Proformas where pr_key=1

@@ -1,0 +1,1 @@
+select pr_Key vid, cast('a '+cast(pr_Num as varchar(10))+'/'+Cast(pr_key as varchar(10)) as nvarchar(50)) vtitle from _Proformas where pr_key <> :p1
