@@ -1,0 +1,84 @@
+#pragma once
+
+#include "db/FillTargets.h"
+#include "grid/DatasetModel.h"
+
+#include <QTableView>
+
+class Dataset;
+class GridHeader;
+class GridIndicator;
+class GridFooter;
+class QLabel;
+
+// The data grid of every list window: a right-to-left table over a Dataset with SetGridLook styles, display
+// formats, footers, two-level titles, pick-list and check-box columns, sort markers, marks and the loading note.
+//
+// The grid does not sort by itself: a title click cycles that column's marker (none -> up -> down -> up ...)
+// and reports the field and direction through titleClicked; the window puts the ORDER BY into its query.
+class DataGrid : public QTableView, public PickListGrid {
+    Q_OBJECT
+public:
+    enum class SortMarker { None, Up, Down };
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataset(Dataset* dataset);
+    Dataset* dataset() const;
+    void setColumns(const QList<GridColumn>& columns);
+    DatasetModel* gridModel() const { return m_model; }
+
+    // SetGridLook with the footer colour (0 = the default style).
+    void setGridStyle(int style);
+
+    // PickListGrid, for FillColumnPickList.
+    int columnIndexOfField(const QString& fieldName) const override;
+    void setColumnPickList(int column, const QStringList& titles, const QVariantList& keys,
+                           int dropDownRows) override;
+
+    SortMarker sortMarker(int column) const;
+    void setSortMarker(int column, SortMarker marker);  // clears the other columns' markers
+
+    // Shows or removes the note "... خواهشمند است شکيبا باشيد" over the rows, painted at once.
+    void setLoading(bool loading);
+    bool isLoading() const;
+
+    // Multi-row selection with a check box in each row's indicator; switching it off clears the marks.
+    void setMarksEnabled(bool enabled);
+    bool marksEnabled() const { return m_marksEnabled; }
+
+    bool footerVisible() const { return m_footerVisible; }
+    void setFooterVisible(bool visible);
+    // The footer's cell rectangle of a column, in grid coordinates (for tests and screenshots).
+    QRect footerCellRect(int column) const;
+
+    static QString loadingText();
+
+signals:
+    void titleClicked(int column, const QString& field, bool descending);
+
+protected:
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onTitleClicked(int column);
+    void followDatasetRow();
+    void applyColumnLayout();
+    bool hasFooter() const;
+    friend class GridFooter;
+
+    DatasetModel* m_model;
+    GridHeader* m_header;
+    GridIndicator* m_indicator;
+    GridFooter* m_footer;
+    QLabel* m_loading;
+    QList<SortMarker> m_markers;
+    QList<int> m_widths;
+    bool m_applyingLayout = false;
+    bool m_marksEnabled = false;
+    bool m_footerVisible = true;
+    bool m_syncing = false;
+};

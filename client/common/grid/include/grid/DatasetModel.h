@@ -1,0 +1,79 @@
+#pragma once
+
+#include "grid/GridColumn.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+class Dataset;
+
+// The rows of a Dataset as a table model, one model column per GridColumn.
+//
+// The rows are read from the dataset once per open (and after a post or delete), together with the footer
+// aggregates, so painting and scrolling never go back to the dataset and a screenful costs the same for 100
+// rows as for 100,000. The current row is the dataset's own; the grid follows it.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The upper text of a two-level title, through headerData(section, Horizontal, UpperTitleRole).
+    static constexpr int UpperTitleRole = Qt::UserRole + 1;
+    // The raw value of a cell, through data(index, ValueRole).
+    static constexpr int ValueRole = Qt::UserRole + 2;
+
+    explicit DatasetModel(QObject* parent = nullptr);
+
+    void setDataset(Dataset* dataset);
+    Dataset* dataset() const { return m_ds; }
+
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const { return m_columns; }
+    const GridColumn& column(int index) const { return m_columns.at(index); }
+    void setPickList(int column, const QStringList& titles, const QVariantList& keys);
+
+    // Re-reads the dataset's rows (done on its own signals; call it after changing rows some other way).
+    void reload();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // A value of a row by field name (any field of the dataset, shown or not); invalid when there is none.
+    QVariant value(int row, const QString& field) const;
+
+    // Footer: the aggregate of the column over all rows, formatted; empty for a column without a footer.
+    QString footerText(int column) const;
+    double footerValue(int column) const;
+
+    // Row colour hook: a colour for a row (invalid colour = the grid's own). Re-evaluated on paint.
+    using RowColour = std::function<QColor(const DatasetModel& model, int row)>;
+    void setRowColour(RowColour hook);
+
+    // Marks: rows ticked by the user in the multi-select mode; cleared on every reload.
+    bool isMarked(int row) const { return m_marks.contains(row); }
+    void setMarked(int row, bool marked);
+    QList<int> markedRows() const;
+    void clearMarks();
+
+signals:
+    void reloaded();
+    void marksChanged();
+
+private:
+    void computeFooters();
+    int fieldOf(int column) const { return m_fieldIndex.value(column, -1); }
+
+    QPointer<Dataset> m_ds;
+    QList<GridColumn> m_columns;
+    QList<int> m_fieldIndex;  // dataset field of each column, -1 when the dataset lacks it
+    QStringList m_fieldNames;
+    QList<QVariantList> m_rows;
+    QList<double> m_footers;
+    QSet<int> m_marks;
+    RowColour m_rowColour;
+};

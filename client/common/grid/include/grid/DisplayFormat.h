@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// Display formats of grid columns, footers and numeric edits, written the way the windows state them:
+//   ",0."      thousands separators, no decimals          1234567.5 -> 1,234,568
+//   ",0;(,0)"  the same, a negative value in parentheses  -1500 -> (1,500)
+//   "0."       no separators, no decimals                 12 -> 12
+//   "0.##"     up to two decimals, no trailing zeros      2.5 -> 2.5, 3 -> 3
+//   "0;(0)"    whole number, negative in parentheses
+// A format has up to three sections separated by ';' (positive; negative; zero). Within a section, '0' is a
+// required digit, '#' an optional one, ',' anywhere before the decimal point turns on grouping by thousands,
+// '.' starts the decimals; any other character is shown as it is. A negative value shown by the first section
+// gets a leading '-'; one shown by its own section does not (that section supplies the sign, e.g. parentheses).
+// Values are rounded half away from zero to the decimals the section allows.
+QString FormatNumber(double value, const QString& format);
+
+// The text a cell shows for a value: NULL gives an empty text; numbers (and texts that hold one) go through
+// FormatNumber when a format is given; everything else is shown as it is.
+QString FormatCell(const QVariant& value, const QString& format);
+
+// A value held as a number (not a text that reads as one).
+bool IsNumericValue(const QVariant& value);

@@ -1,0 +1,460 @@
+#include "grid/DataGrid.h"
+
+#include "common/GridLook.h"
+#include "db/Dataset.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kIndicatorWidth = 14;
+constexpr int kMarkIndicatorWidth = 34;
+
+void DrawCellFrame(QPainter* p, const QRect& r, const QColor& fill, const QColor& line) {
+    p->fillRect(r, fill);
+    p->setPen(line);
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+    p->drawLine(r.topLeft(), r.bottomLeft());
+    p->drawLine(r.topRight(), r.bottomRight());
+}
+
+// A small filled triangle centred in `box`, pointing up, down, left or right.
+void DrawTriangle(QPainter* p, const QRect& box, Qt::ArrowType arrow, const QColor& colour) {
+    const QPointF c = QRectF(box).center();
+    const qreal s = 3.5;
+    QPainterPath path;
+    switch (arrow) {
+    case Qt::UpArrow: path.moveTo(c.x() - s, c.y() + s / 2); path.lineTo(c.x() + s, c.y() + s / 2); path.lineTo(c.x(), c.y() - s / 2 - 1); break;
+    case Qt::DownArrow: path.moveTo(c.x() - s, c.y() - s / 2); path.lineTo(c.x() + s, c.y() - s / 2); path.lineTo(c.x(), c.y() + s / 2 + 1); break;
+    case Qt::LeftArrow: path.moveTo(c.x() + s / 2, c.y() - s); path.lineTo(c.x() + s / 2, c.y() + s); path.lineTo(c.x() - s / 2 - 1, c.y()); break;
+    default: path.moveTo(c.x() - s / 2, c.y() - s); path.lineTo(c.x() - s / 2, c.y() + s); path.lineTo(c.x() + s / 2 + 1, c.y()); break;
+    }
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->fillPath(path, colour);
+    p->restore();
+}
+
+}  // namespace
+
+// Titles: one or two levels, painted flat in the fixed colour, with the sort marker at the trailing edge.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(DataGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+
+    bool hasGroups() const {
+        if (!model())
+            return false;
+        for (int c = 0; c < count(); ++c)
+            if (!model()->headerData(c, Qt::Horizontal, DatasetModel::UpperTitleRole).toString().isEmpty())
+                return true;
+        return false;
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+        if (!rect.isValid() || !model())
+            return;
+        const QColor fixed = palette().color(QPalette::Button);
+        const QColor line = fixed.darker(135);
+        const QString upper = model()->headerData(logical, Qt::Horizontal, DatasetModel::UpperTitleRole).toString();
+        const QString lower = model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        QRect lowerRect = rect;
+        if (!upper.isEmpty()) {
+            const int half = rect.height() / 2;
+            lowerRect.setTop(rect.top() + half);
+            QRect upperRect(rect.left(), rect.top(), rect.width(), half);
+            // The shared cell covers every visible neighbour with the same upper title; each member paints
+            // it whole, so partial repaints come out the same.
+            for (int step : {-1, 1}) {
+                for (int v = visualIndex(logical) + step; v >= 0 && v < count(); v += step) {
+                    const int l = logicalIndex(v);
+                    if (isSectionHidden(l))
+                        continue;
+                    if (model()->headerData(l, Qt::Horizontal, DatasetModel::UpperTitleRole).toString() != upper)
+                        break;
+                    upperRect = upperRect.united(QRect(sectionViewportPosition(l), rect.top(), sectionSize(l), half));
+                }
+            }
+            p->save();
+            p->setClipRect(upperRect);
+            DrawCellFrame(p, upperRect, fixed, line);
+            p->setPen(palette().color(QPalette::ButtonText));
+            p->drawText(upperRect.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, upper);
+            p->restore();
+        }
+        DrawCellFrame(p, lowerRect, fixed, line);
+        p->setPen(palette().color(QPalette::ButtonText));
+        const DataGrid::SortMarker marker = m_grid->sortMarker(logical);
+        QRect textRect = lowerRect.adjusted(3, 1, -3, -1);
+        if (marker != DataGrid::SortMarker::None) {
+            // Trailing edge: the left side in a right-to-left grid.
+            const bool rtl = layoutDirection() == Qt::RightToLeft;
+            QRect box(rtl ? lowerRect.left() + 2 : lowerRect.right() - 11, lowerRect.top(), 10, lowerRect.height());
+            DrawTriangle(p, box, marker == DataGrid::SortMarker::Up ? Qt::UpArrow : Qt::DownArrow, QColor(60, 60, 60));
+            textRect = rtl ? textRect.adjusted(10, 0, 0, 0) : textRect.adjusted(0, 0, -10, 0);
+        }
+        p->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, lower);
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// The row indicator: the current row's arrow and, in the multi-select mode, each row's mark check box.
+class GridIndicator : public QHeaderView {
+public:
+    explicit GridIndicator(DataGrid* grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+protected:
+    // In the multi-select mode a click on the indicator ticks the row and does nothing else.
+    void mousePressEvent(QMouseEvent* event) override {
+        const int row = logicalIndexAt(event->position().toPoint());
+        if (m_grid->marksEnabled() && row >= 0 && event->button() == Qt::LeftButton) {
+            m_grid->gridModel()->setMarked(row, !m_grid->gridModel()->isMarked(row));
+            event->accept();
+            return;
+        }
+        QHeaderView::mousePressEvent(event);
+    }
+
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+        const QColor fixed = palette().color(QPalette::Button);
+        DrawCellFrame(p, rect, fixed, fixed.darker(135));
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        if (m_grid->currentIndex().isValid() && m_grid->currentIndex().row() == logical) {
+            const QRect box(rtl ? rect.left() + 1 : rect.right() - 11, rect.top(), 10, rect.height());
+            DrawTriangle(p, box, rtl ? Qt::LeftArrow : Qt::RightArrow, QColor(40, 40, 40));
+        }
+        if (m_grid->marksEnabled()) {
+            QStyleOptionButton opt;
+            opt.initFrom(this);
+            const int side = std::min(rect.height() - 4, 14);
+            opt.rect = QRect(rtl ? rect.right() - side - 3 : rect.left() + 3, rect.center().y() - side / 2, side, side);
+            opt.state = QStyle::State_Enabled |
+                        (m_grid->gridModel()->isMarked(logical) ? QStyle::State_On : QStyle::State_Off);
+            style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
+        }
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// The footer row: one cell per visible column, placed under the rows and moved with the titles.
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(DataGrid* grid) : QWidget(grid), m_grid(grid) {}
+    QColor colour = GridLookStyle(0).footer;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), colour);
+        const QColor line = colour.darker(130);
+        p.setPen(line);
+        p.drawLine(rect().topLeft(), rect().topRight());
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        const DatasetModel* model = m_grid->gridModel();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (m_grid->isColumnHidden(c))
+                continue;
+            const QRect cell = m_grid->footerCellRect(c).translated(-pos());
+            if (!cell.intersects(rect()))
+                continue;
+            p.setPen(line);
+            p.drawLine(cell.topLeft(), cell.bottomLeft());
+            p.drawLine(cell.topRight(), cell.bottomRight());
+            const QString text = model->footerText(c);
+            if (text.isEmpty())
+                continue;
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignTrailing | Qt::AlignVCenter, text);
+        }
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+namespace {
+
+// Check-box columns: the box centred in the cell, read-only.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QVariant check = index.data(Qt::CheckStateRole);
+        if (!check.isValid()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+        QStyleOptionViewItem box = option;
+        const int side = std::min(option.rect.height() - 4, 14);
+        box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
+        box.state = QStyle::State_Enabled |
+                    (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+    }
+};
+
+}  // namespace
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent), m_model(new DatasetModel(this)), m_header(new GridHeader(this)),
+      m_indicator(new GridIndicator(this)), m_footer(new GridFooter(this)), m_loading(new QLabel(this)) {
+    setLayoutDirection(Qt::RightToLeft);
+    setHorizontalHeader(m_header);
+    setVerticalHeader(m_indicator);
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    const int rowHeight = fontMetrics().height() + 6;
+    m_indicator->setDefaultSectionSize(rowHeight);
+    m_indicator->setMinimumSectionSize(rowHeight);
+    m_indicator->setFixedWidth(kIndicatorWidth);
+
+    m_loading->setText(loadingText());
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->setFrameShape(QFrame::Box);
+    m_loading->setAutoFillBackground(true);
+    m_loading->setMargin(10);
+    m_loading->hide();
+
+    setGridStyle(0);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_applyingLayout && size > 0 && column < m_widths.size())
+            m_widths[column] = size;
+        m_footer->update();
+    });
+    connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_model, &DatasetModel::reloaded, this, [this] {
+        applyColumnLayout();
+        followDatasetRow();
+        m_footer->update();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                m_indicator->viewport()->update();
+                if (m_syncing || !current.isValid() || current.row() == previous.row())
+                    return;
+                if (Dataset* ds = dataset(); ds && ds->isOpen())
+                    ds->moveTo(current.row());
+            });
+}
+
+DataGrid::~DataGrid() = default;
+
+QString DataGrid::loadingText() {
+    return QStringLiteral("... خواهشمند است شکيبا باشيد");
+}
+
+void DataGrid::setDataset(Dataset* dataset) {
+    if (Dataset* old = m_model->dataset())
+        disconnect(old, nullptr, this, nullptr);
+    m_model->setDataset(dataset);
+    if (dataset)
+        connect(dataset, &Dataset::afterScroll, this, &DataGrid::followDatasetRow);
+}
+
+Dataset* DataGrid::dataset() const {
+    return m_model->dataset();
+}
+
+void DataGrid::setColumns(const QList<GridColumn>& columns) {
+    m_markers = QList<SortMarker>(columns.size(), SortMarker::None);
+    m_widths.clear();
+    for (const GridColumn& c : columns)
+        m_widths.append(c.width);
+    m_model->setColumns(columns);
+    applyColumnLayout();
+}
+
+void DataGrid::applyColumnLayout() {
+    const auto& columns = m_model->columns();
+    if (m_markers.size() != columns.size())
+        m_markers = QList<SortMarker>(columns.size(), SortMarker::None);
+    // A reload resets the title sections; widths the user dragged survive it.
+    m_applyingLayout = true;
+    for (int c = 0; c < columns.size(); ++c) {
+        setColumnHidden(c, !columns[c].visible);
+        setColumnWidth(c, m_widths.value(c, columns[c].width));
+    }
+    m_applyingLayout = false;
+    const int line = fontMetrics().height();
+    m_header->setFixedHeight(m_header->hasGroups() ? 3 * line + 12 : 2 * line + 8);
+    updateGeometries();
+}
+
+void DataGrid::setGridStyle(int style) {
+    SetGridLook(this, style);
+    const GridLook look = GridLookStyle(style);
+    m_footer->colour = look.footer;
+    QPalette p = m_loading->palette();
+    p.setColor(QPalette::Window, look.footer.lighter(115));
+    m_loading->setPalette(p);
+    m_footer->update();
+}
+
+int DataGrid::columnIndexOfField(const QString& fieldName) const {
+    QStringList fields;
+    for (const GridColumn& c : m_model->columns())
+        fields.append(c.field);
+    return GridColumnIndex(fields, fieldName);
+}
+
+void DataGrid::setColumnPickList(int column, const QStringList& titles, const QVariantList& keys, int) {
+    // The grid shows pick lists read-only, so the drop-down size has nothing to size.
+    m_model->setPickList(column, titles, keys);
+}
+
+DataGrid::SortMarker DataGrid::sortMarker(int column) const {
+    return m_markers.value(column, SortMarker::None);
+}
+
+void DataGrid::setSortMarker(int column, SortMarker marker) {
+    for (int c = 0; c < m_markers.size(); ++c)
+        m_markers[c] = c == column ? marker : SortMarker::None;
+    m_header->viewport()->update();
+}
+
+void DataGrid::onTitleClicked(int column) {
+    if (column < 0 || column >= m_model->columnCount())
+        return;
+    const SortMarker next = sortMarker(column) == SortMarker::Up ? SortMarker::Down : SortMarker::Up;
+    setSortMarker(column, next);
+    emit titleClicked(column, m_model->column(column).field, next == SortMarker::Down);
+}
+
+void DataGrid::setLoading(bool loading) {
+    if (loading) {
+        m_loading->adjustSize();
+        const QRect vg = viewport()->geometry();
+        m_loading->move(vg.center() - QPoint(m_loading->width() / 2, m_loading->height() / 2));
+        m_loading->show();
+        m_loading->raise();
+        // The open that follows blocks this thread: paint the note now.
+        if (isVisible())
+            m_loading->repaint();
+    } else {
+        m_loading->hide();
+    }
+}
+
+bool DataGrid::isLoading() const {
+    return !m_loading->isHidden();
+}
+
+void DataGrid::setMarksEnabled(bool enabled) {
+    if (!enabled)
+        m_model->clearMarks();
+    if (enabled == m_marksEnabled)
+        return;
+    m_marksEnabled = enabled;
+    m_indicator->setFixedWidth(enabled ? kMarkIndicatorWidth : kIndicatorWidth);
+    m_indicator->viewport()->update();
+    updateGeometries();
+}
+
+void DataGrid::setFooterVisible(bool visible) {
+    m_footerVisible = visible;
+    updateGeometries();
+}
+
+bool DataGrid::hasFooter() const {
+    for (const GridColumn& c : m_model->columns())
+        if (c.footer != FooterKind::None)
+            return true;
+    return false;
+}
+
+QRect DataGrid::footerCellRect(int column) const {
+    const QRect vg = viewport()->geometry();
+    return QRect(vg.left() + m_header->sectionViewportPosition(column), m_footer->y(),
+                 m_header->sectionSize(column), m_footer->height());
+}
+
+void DataGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    static thread_local bool inside = false;
+    if (inside)
+        return;
+    inside = true;
+    const int footerHeight = (m_footerVisible && hasFooter()) ? fontMetrics().height() + 8 : 0;
+    QMargins margins = viewportMargins();
+    if (margins.bottom() != footerHeight) {
+        margins.setBottom(footerHeight);
+        setViewportMargins(margins);
+    }
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), footerHeight);
+    m_footer->setVisible(footerHeight > 0);
+    m_footer->update();
+    inside = false;
+}
+
+void DataGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        m_footer->update();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (m_marksEnabled && event->key() == Qt::Key_Space && currentIndex().isValid()) {
+        const int row = currentIndex().row();
+        m_model->setMarked(row, !m_model->isMarked(row));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::followDatasetRow() {
+    Dataset* ds = dataset();
+    if (!ds || !ds->isOpen())
+        return;
+    const int row = ds->recNo();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (currentIndex().row() == row)
+        return;
+    m_syncing = true;
+    int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    while (column < m_model->columnCount() && isColumnHidden(column))
+        ++column;
+    setCurrentIndex(m_model->index(row, std::min(column, m_model->columnCount() - 1)));
+    scrollTo(currentIndex());
+    m_syncing = false;
+}

@@ -1,0 +1,225 @@
+#include "grid/DatasetModel.h"
+
+#include "common/GridLook.h"
+#include "db/Dataset.h"
+#include "grid/DisplayFormat.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+bool IsNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
+}  // namespace
+
+DatasetModel::DatasetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void DatasetModel::setDataset(Dataset* dataset) {
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = dataset;
+    if (m_ds) {
+        connect(m_ds, &Dataset::afterOpen, this, &DatasetModel::reload);
+        connect(m_ds, &Dataset::afterClose, this, &DatasetModel::reload);
+        connect(m_ds, &Dataset::afterPost, this, &DatasetModel::reload);
+        connect(m_ds, &Dataset::afterDelete, this, &DatasetModel::reload);
+    }
+    reload();
+}
+
+void DatasetModel::setColumns(const QList<GridColumn>& columns) {
+    beginResetModel();
+    m_columns = columns;
+    m_fieldIndex.clear();
+    for (const GridColumn& c : m_columns)
+        m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
+    computeFooters();
+    endResetModel();
+}
+
+void DatasetModel::setPickList(int column, const QStringList& titles, const QVariantList& keys) {
+    if (column < 0 || column >= m_columns.size())
+        return;
+    m_columns[column].pickTitles = titles;
+    m_columns[column].pickKeys = keys;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, column), index(int(m_rows.size()) - 1, column), {Qt::DisplayRole});
+}
+
+void DatasetModel::reload() {
+    beginResetModel();
+    m_rows.clear();
+    m_marks.clear();
+    m_fieldNames.clear();
+    if (m_ds && m_ds->isOpen()) {
+        m_fieldNames = m_ds->fieldNames();
+        const int fields = m_ds->fieldCount();
+        const int count = m_ds->recordCount();
+        const int current = m_ds->recNo();
+        m_rows.reserve(count);
+        {
+            // Walking the rows is an implementation detail of the copy: nobody hears these moves.
+            const QSignalBlocker quiet(m_ds.data());
+            for (int r = 0; r < count; ++r) {
+                m_ds->moveTo(r);
+                QVariantList row;
+                row.reserve(fields);
+                for (int f = 0; f < fields; ++f)
+                    row.append(Field(m_ds, f).value());
+                m_rows.append(std::move(row));
+            }
+            if (current >= 0)
+                m_ds->moveTo(current);
+        }
+    }
+    m_fieldIndex.clear();
+    for (const GridColumn& c : m_columns)
+        m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
+    computeFooters();
+    endResetModel();
+    emit reloaded();
+}
+
+void DatasetModel::computeFooters() {
+    m_footers = QList<double>(m_columns.size(), 0.0);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const FooterKind kind = m_columns[c].footer;
+        const int f = fieldOf(c);
+        if (kind == FooterKind::None)
+            continue;
+        if (kind == FooterKind::Count) {
+            m_footers[c] = double(m_rows.size());
+            continue;
+        }
+        if (f < 0)
+            continue;
+        double sum = 0;
+        int n = 0;
+        for (const QVariantList& row : std::as_const(m_rows)) {
+            const QVariant& v = row.at(f);
+            if (IsNull(v))
+                continue;
+            sum += v.toDouble();
+            ++n;
+        }
+        m_footers[c] = kind == FooterKind::Sum ? sum : (n > 0 ? sum / n : 0.0);
+    }
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const GridColumn& col = m_columns.at(index.column());
+    const int f = fieldOf(index.column());
+    const QVariant& v = f >= 0 ? m_rows.at(index.row()).at(f) : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (col.checkBox)
+            return {};
+        if (!col.pickKeys.isEmpty() && !IsNull(v)) {
+            const QString key = v.toString();
+            for (int i = 0; i < col.pickKeys.size(); ++i)
+                if (col.pickKeys.at(i).toString() == key)
+                    return col.pickTitles.value(i);
+        }
+        return FormatCell(v, col.format);
+    case Qt::CheckStateRole:
+        if (!col.checkBox)
+            return {};
+        return (!IsNull(v) && v.toDouble() != 0) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        // Numbers line up at the trailing edge (left in a right-to-left grid), texts start at the leading one.
+        if (col.checkBox)
+            return int(Qt::AlignCenter);
+        if (IsNumericValue(v) && col.pickKeys.isEmpty())
+            return int(Qt::AlignTrailing | Qt::AlignVCenter);
+        return int(Qt::AlignLeading | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (m_rowColour) {
+            const QColor c = m_rowColour(*this, index.row());
+            if (c.isValid())
+                return c;
+        }
+        return {};
+    case ValueRole:
+        return v;
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns.at(section).lowerTitle();
+    if (role == UpperTitleRole)
+        return m_columns.at(section).upperTitle();
+    return {};
+}
+
+QVariant DatasetModel::value(int row, const QString& field) const {
+    const int f = GridColumnIndex(m_fieldNames, field);
+    if (f < 0 || row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows.at(row).at(f);
+}
+
+double DatasetModel::footerValue(int column) const {
+    return m_footers.value(column, 0.0);
+}
+
+QString DatasetModel::footerText(int column) const {
+    if (column < 0 || column >= m_columns.size() || m_columns.at(column).footer == FooterKind::None)
+        return {};
+    const GridColumn& c = m_columns.at(column);
+    const QString format = !c.footerFormat.isEmpty() ? c.footerFormat
+                           : !c.format.isEmpty()     ? c.format
+                                                     : QStringLiteral(",0.");
+    return FormatNumber(m_footers.value(column), format);
+}
+
+void DatasetModel::setRowColour(RowColour hook) {
+    m_rowColour = std::move(hook);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1), {Qt::BackgroundRole});
+}
+
+void DatasetModel::setMarked(int row, bool marked) {
+    if (row < 0 || row >= m_rows.size() || marked == m_marks.contains(row))
+        return;
+    if (marked)
+        m_marks.insert(row);
+    else
+        m_marks.remove(row);
+    emit headerDataChanged(Qt::Vertical, row, row);
+    emit marksChanged();
+}
+
+QList<int> DatasetModel::markedRows() const {
+    QList<int> rows(m_marks.cbegin(), m_marks.cend());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void DatasetModel::clearMarks() {
+    if (m_marks.isEmpty())
+        return;
+    m_marks.clear();
+    emit headerDataChanged(Qt::Vertical, 0, std::max(0, int(m_rows.size()) - 1));
+    emit marksChanged();
+}

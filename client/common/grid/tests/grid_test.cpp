@@ -1,0 +1,183 @@
+#include "gridtest/WidgetFixture.h"
+
+#include "db/Dataset.h"
+#include "db/QueryRoutines.h"
+#include "grid/DataGrid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class DataGridTest : public gridtest::WidgetTest {
+protected:
+    static void SetUpTestSuite() {
+        WidgetTest::SetUpTestSuite();
+        sqlite("create table t_grid (id int, name nvarchar(20), kind int, amount float, done int)");
+        sqlite("insert into t_grid values (1, 'الف', 1, 1500.4, 1), (2, 'ب', 2, -250, 0), (3, 'پ', 1, null, 2), "
+            "(4, 'ت', 9, 1000000, 0)");
+    }
+
+    void SetUp() override {
+        ds = std::make_unique<Dataset>(conn.get());
+        ds->sql() = {QStringLiteral("select id, name, kind, amount, done from t_grid order by id")};
+        ds->setKeyFields({QStringLiteral("id")});
+        grid = std::make_unique<DataGrid>();
+        grid->resize(700, 300);
+        GridColumn id{QStringLiteral("id"), QStringLiteral("ردیف"), 60};
+        id.footer = FooterKind::Count;
+        id.footerFormat = QStringLiteral("0.");
+        GridColumn name{QStringLiteral("NAME"), QStringLiteral("مشخصات|نام"), 120};
+        GridColumn kind{QStringLiteral("kind"), QStringLiteral("مشخصات|نوع"), 80};
+        GridColumn amount{QStringLiteral("amount"), QStringLiteral("مبلغ"), 120, QStringLiteral(",0;(,0)"), FooterKind::Sum};
+        GridColumn average{QStringLiteral("amount"), QStringLiteral("میانگین"), 120, QStringLiteral(",0."), FooterKind::Average};
+        GridColumn done{QStringLiteral("done"), QStringLiteral("انجام"), 50};
+        done.checkBox = true;
+        GridColumn hidden{QStringLiteral("id"), QStringLiteral("کلید"), 40};
+        hidden.visible = false;
+        grid->setColumns({id, name, kind, amount, average, done, hidden});
+        grid->setDataset(ds.get());
+        grid->show();
+        ds->open();
+    }
+
+    QString cell(int row, int column) const {
+        return grid->model()->index(row, column).data().toString();
+    }
+
+    // Clicks a title in the middle of its section.
+    void clickTitle(int column) {
+        QHeaderView* h = grid->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() - 5);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    std::unique_ptr<Connection> conn = connect();
+    std::unique_ptr<Dataset> ds;
+    std::unique_ptr<DataGrid> grid;
+};
+
+TEST_F(DataGridTest, ShowsFormatsCheckBoxesHiddenColumnsAndPickLists) {
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(cell(0, 3), QStringLiteral("1,500"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("(250)"));
+    EXPECT_EQ(cell(2, 3), QString());  // NULL
+    EXPECT_EQ(cell(0, 1), QStringLiteral("الف"));  // bound by name whatever the letter case
+    EXPECT_EQ(grid->model()->index(0, 5).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(grid->model()->index(1, 5).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(grid->model()->index(2, 5).data(Qt::CheckStateRole).toInt(), Qt::Checked);  // not 0 counts
+    EXPECT_TRUE(grid->isColumnHidden(6));
+    EXPECT_EQ(grid->layoutDirection(), Qt::RightToLeft);
+
+    FillColumnPickList(*grid, QStringLiteral("KIND"), *conn,
+                       QStringLiteral("select 1 vid, 'نقدی' vtitle union all select 2, 'چکی'"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("نقدی"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("چکی"));
+    EXPECT_EQ(cell(3, 2), QStringLiteral("9"));  // a code without a caption shows itself
+    EXPECT_EQ(grid->columnIndexOfField(QStringLiteral("missing")), -1);
+}
+
+TEST_F(DataGridTest, FootersAggregateTheOpenRowsAndFollowTheTitles) {
+    DatasetModel* m = grid->gridModel();
+    EXPECT_EQ(m->footerText(0), QStringLiteral("4"));
+    EXPECT_EQ(m->footerText(3), QStringLiteral("1,001,250"));  // NULL is left out
+    EXPECT_EQ(m->footerText(4), QStringLiteral("333,750"));    // average of the three non-NULL values
+    EXPECT_EQ(m->footerText(1), QString());
+
+    // A narrower list: the footers are those of the rows now shown.
+    ds->sql() = {QStringLiteral("select id, name, kind, amount, done from t_grid where amount < 0")};
+    ds->open();
+    EXPECT_EQ(m->footerText(0), QStringLiteral("1"));
+    EXPECT_EQ(m->footerText(3), QStringLiteral("(250)"));
+
+    // Cells sit under their titles: right to left, the first column at the right edge; they move with the
+    // titles when a column is resized or the rows are scrolled sideways.
+    QHeaderView* h = grid->horizontalHeader();
+    const auto underTitle = [&](int column) {
+        const QRect f = grid->footerCellRect(column);
+        return f.left() == grid->viewport()->geometry().left() + h->sectionViewportPosition(column) &&
+               f.width() == h->sectionSize(column);
+    };
+    EXPECT_GT(grid->footerCellRect(0).left(), grid->footerCellRect(3).left());
+    EXPECT_TRUE(underTitle(3));
+    grid->setColumnWidth(1, 500);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(underTitle(3));
+    const int before = grid->footerCellRect(3).left();
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    EXPECT_NE(grid->footerCellRect(3).left(), before);
+    EXPECT_TRUE(underTitle(3));
+    EXPECT_GT(grid->footerCellRect(3).top(), grid->viewport()->geometry().bottom());
+}
+
+TEST_F(DataGridTest, TitleClicksCycleTheSortMarkerAndReportTheOrder) {
+    QSignalSpy clicked(grid.get(), &DataGrid::titleClicked);
+    clickTitle(3);
+    clickTitle(3);
+    clickTitle(3);
+    clickTitle(1);
+    ASSERT_EQ(clicked.size(), 4);
+    const bool expectedDesc[] = {false, true, false, false};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(clicked[i][2].toBool(), expectedDesc[i]) << i;
+    EXPECT_EQ(clicked[0][1].toString(), QStringLiteral("amount"));
+    EXPECT_EQ(clicked[3][1].toString(), QStringLiteral("NAME"));
+    EXPECT_EQ(grid->sortMarker(1), DataGrid::SortMarker::Up);
+    EXPECT_EQ(grid->sortMarker(3), DataGrid::SortMarker::None);
+}
+
+TEST_F(DataGridTest, TwoLevelTitlesShareTheUpperText) {
+    const QAbstractItemModel* m = grid->model();
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("نام"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal, DatasetModel::UpperTitleRole).toString(), QStringLiteral("مشخصات"));
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal, DatasetModel::UpperTitleRole).toString(), QStringLiteral("مشخصات"));
+    EXPECT_EQ(m->headerData(3, Qt::Horizontal, DatasetModel::UpperTitleRole).toString(), QString());
+    EXPECT_GE(grid->horizontalHeader()->height(), 3 * grid->fontMetrics().height());
+}
+
+TEST_F(DataGridTest, CurrentRowFollowsTheDatasetBothWaysAndSurvivesAReopen) {
+    ASSERT_TRUE(ds->locate(QStringLiteral("id"), 3));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_EQ(ds->field(QStringLiteral("id")).asInt(), 2);
+
+    // Reopened (as a window's refresh does), then back to the same record by key.
+    const Bookmark b = ds->bookmark();
+    ds->open();
+    ASSERT_TRUE(ds->gotoBookmark(b));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+TEST_F(DataGridTest, MarksAreTickedInTheIndicatorAndClearedWhenSwitchedOff) {
+    QHeaderView* indicator = grid->verticalHeader();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, {},
+                          QPoint(indicator->width() / 2, indicator->sectionViewportPosition(row) + 3));
+    };
+    clickRow(1);
+    EXPECT_TRUE(grid->gridModel()->markedRows().isEmpty());  // marks are off
+    grid->setMarksEnabled(true);
+    for (int row : {3, 1, 3, 0})
+        clickRow(row);
+    EXPECT_EQ(grid->gridModel()->markedRows(), (QList<int>{0, 1}));
+    ds->open();  // a new list has no marks
+    EXPECT_TRUE(grid->gridModel()->markedRows().isEmpty());
+    clickRow(2);
+    grid->setMarksEnabled(false);
+    EXPECT_TRUE(grid->gridModel()->markedRows().isEmpty());
+}
+
+TEST_F(DataGridTest, RowColourHookColoursWholeRows) {
+    grid->gridModel()->setRowColour([](const DatasetModel& m, int row) {
+        return m.value(row, QStringLiteral("amount")).toDouble() < 0 ? QColor(Qt::red) : QColor();
+    });
+    EXPECT_EQ(grid->model()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(grid->model()->index(1, 4).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(grid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+}
+
+}  // namespace
