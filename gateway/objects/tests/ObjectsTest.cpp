@@ -204,6 +204,12 @@ TEST(Calendar, ConvertsByTheThirtyThreeYearRule) {
     EXPECT_EQ(t.value("SELECT min(sdate) || ' ' || max(sdate) FROM sh_Calendar"), "1399/01/01 1430/12/29");
     EXPECT_EQ(t.value("SELECT mdate || ' ' || mt || ' ' || wd FROM sh_Calendar WHERE sdate = '1404/01/01'"),
               "2025-03-21 00:00:00.000 فروردین 6");
+    // Leap years of the rule have 366 days; the days run without gap in both calendars.
+    EXPECT_EQ(t.value("SELECT group_concat(yy) FROM (SELECT yy FROM sh_Calendar GROUP BY yy HAVING count(*) = 366)"),
+              "1399,1403,1408,1412,1416,1420,1424,1428");
+    EXPECT_EQ(t.integer("SELECT count(*) FROM (SELECT gdate, lag(gdate) OVER (ORDER BY sdate) AS prev FROM sh_Calendar)"
+                        " WHERE prev IS NOT NULL AND julianday(gdate) - julianday(prev) <> 1"),
+              0);
 }
 
 TEST(Triggers, FormCodesOfNewCustomersFromTheirParents) {
