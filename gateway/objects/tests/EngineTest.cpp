@@ -221,3 +221,20 @@ TEST(ClientTexts, TaxpayerExportOfSelectedInvoices) {
                         "خواب خوش تالو|زهرا موسوي|1|0056789014|901|9000000|810000|9810000|2710000138655|2|"
                         "4500000|9000000|810000|9|"}));
 }
+
+TEST(ClientTexts, GoodsSearchWithAvailableQuantities) {
+    EngineDb t;
+    auto r = t.run("select top(200) mat_key,mat_code,mat_unit,mat_name,ut_name ,sh_sale.dbo.sh_getAdvMatBalance(mat_key, 21, 0,0,0)"
+                   " as matbalance1, sh_sale.dbo.sh_getAdvMatBalance(mat_key, 10, 0,0,0) as matbalance2, case when"
+                   " sh_sale.dbo.sh_getAdvMatBalance(mat_key, 10, 0,0,0) <= 0 then cast('ندارد' as nvarchar(10)) else"
+                   " cast('دارد'as nvarchar(10)) end as matStockCaption  from _Mats,_Units where mat_Unit=ut_Num"
+                   " and mat_IsSellable = 1 and mat_cdc = 0 and mat_code like '%1%' order by mat_code");
+    const auto& rs = r.results.at(0);
+    ASSERT_EQ(rs.rows.size(), 5u);  // the unsellable and the disabled goods are left out
+    EXPECT_EQ(rs.columns[5].type, tsql::ColType::Float);
+    // 1101: store 21 has 5, none reserved there; the central store 41 available (44 less 3 reserved).
+    EXPECT_EQ(std::get<double>(rs.rows[0][5]), 5.0);
+    EXPECT_EQ(std::get<double>(rs.rows[0][6]), 41.0);
+    EXPECT_EQ(std::get<std::string>(rs.rows[0][7]), "دارد");
+    EXPECT_EQ(std::get<std::string>(rs.rows[4][7]), "ندارد");  // 1501 is made to order, never stocked
+}
