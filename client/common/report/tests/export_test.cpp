@@ -3,7 +3,7 @@
 #include "report/XlsxExport.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include "TestApp.h"
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,16 +20,6 @@
 using namespace report;
 
 namespace {
-
-// Never destroyed: tearing a QApplication down among the other statics at exit crashes in Qt's input
-// device registry once widgets were shown.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "export_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Reads an xlsx file with openpyxl (an independent reader) and answers, per sheet: its name, direction,
 // size, column widths, the first `cells` rows as [value, type] pairs, the last row, and the look of the
@@ -68,19 +58,6 @@ print(json.dumps({"sheets": out}))
 
 QJsonArray Cell(const QJsonObject& sheet, int row, int col) {
     return sheet[u"cells"_qs].toArray()[row].toArray()[col].toArray();
-}
-
-// Answers the next modal window with `act` once it shows.
-std::unique_ptr<QTimer> WhenModal(std::function<bool(QWidget*)> act) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [act, t = timer.get()] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && act(w))
-            t->stop();
-    });
-    timer->start();
-    return timer;
 }
 
 }  // namespace
@@ -204,14 +181,7 @@ TEST(EhlibGridExport, RightAndSaveDialog) {
     App();
     RowsModel model(3);
     QString said;
-    auto answer = WhenModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return false;
-        said = box->text();
-        box->button(QMessageBox::Ok)->click();
-        return true;
-    });
+    auto answer = AnswerBox(said);
     EXPECT_FALSE(EhlibGridExport(nullptr, model, ColumnsOf(model), u"noname"_qs, false, false));
     EXPECT_EQ(said, u"شما مجوز ارسال به اکسل ندارید."_qs);
 

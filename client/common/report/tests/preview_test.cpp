@@ -4,7 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
+#include "TestApp.h"
 #include <QFile>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -20,44 +20,9 @@ using namespace report;
 
 namespace {
 
-// Never destroyed: tearing a QApplication down among the other statics at exit crashes in Qt's input
-// device registry once widgets were shown.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "preview_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 const QString kTemplate = uR"(<!--page A4 portrait margins=10-->
 <!--footer--><p>صفحه {{page}} از {{pages}}</p><!--/footer-->
 {{#mFactor}}<h2>پیش فاکتور {{pr_Num}}</h2><p>{{ic_Name}}: {{net_Price|amount}}</p>{{/mFactor}})"_qs;
-
-// Runs `act` on each modal window that shows until it answers true.
-std::unique_ptr<QTimer> WhenModal(std::function<bool(QWidget*)> act) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [act, t = timer.get()] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && act(w))
-            t->stop();
-    });
-    timer->start();
-    return timer;
-}
-
-// Closes the next message box and hands back its text.
-std::unique_ptr<QTimer> AnswerBox(QString& text, QMessageBox::StandardButton button = QMessageBox::Ok) {
-    return WhenModal([&text, button](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return false;
-        text = box->text();
-        box->button(button)->click();
-        return true;
-    });
-}
 
 bool IsPdf(const QString& path) {
     QFile f(path);

@@ -3,7 +3,7 @@
 #include "report/Report.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
+#include "TestApp.h"
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
@@ -24,16 +24,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 QT_END_NAMESPACE
 
 namespace {
-
-// Never destroyed: tearing a QApplication down among the other statics at exit crashes in Qt's input
-// device registry once widgets were shown.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "report_test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 QString Fill(const QString& text, const ReportData& data = ProformaData()) {
     Report r(text, data);
