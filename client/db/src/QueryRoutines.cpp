@@ -106,6 +106,13 @@ QVariant GetNextNumber(const QString& table, const QString& field, Connection& c
     }
 }
 
+QString NextNumberSql(const QString& table, const QString& field, const QString& where, qint64 defaultValue) {
+    QString sql = QStringLiteral("(select case when isnull(max(%1),0)=0 then %2 else max(%1)+1 end from %3")
+                      .arg(field, QString::number(defaultValue), table);
+    if (!where.isEmpty()) sql += QLatin1Char(' ') + where;
+    return sql + QLatin1Char(')');
+}
+
 QVariant GetFieldValueChecked(const QString& table, const QString& expression, Connection& connection,
                               const QString& where, const Params& params) {
     const QString sql = withWhere(QStringLiteral("select ") + expression + QStringLiteral(" val from ") + table, where);

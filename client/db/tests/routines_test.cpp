@@ -1,6 +1,7 @@
 #include "dbtest/GatewayFixture.h"
 
 #include "db/QueryRoutines.h"
+#include "db/UnitOfWork.h"
 
 using dbtest::GatewayTest;
 
@@ -80,6 +81,22 @@ TEST_F(RoutinesTest, GetNextNumberFollowsTheDefaultRules) {
                                    QStringLiteral("where grp = :g"), 1, {{"g", 2}}),
               42);
     EXPECT_THROW(GetNextNumberChecked(QStringLiteral("no_such_table"), QStringLiteral("n"), *conn, {}, 1), DbError);
+}
+
+TEST_F(RoutinesTest, RunningNumbersComputedInsideTheUnitThatStoresThem) {
+    if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
+    sqlite("create table t_pay (prkey int, paynum int, primary key (prkey, paynum))");
+    sqlite("insert into t_pay values (7, 41)");
+    const QString next = NextNumberSql(QStringLiteral("t_pay"), QStringLiteral("paynum"), QStringLiteral("where prkey=:pr"), 1);
+    UnitOfWork unit(*conn);
+    for (int pr : {7, 7, 8})
+        unit.add(QStringLiteral("insert into t_pay (prkey, paynum) select :pr, ") + next, {{"pr", pr}});
+    unit.commit();
+    const auto rows = rawRows("select prkey, paynum from t_pay order by prkey, paynum");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][1], 42);
+    EXPECT_EQ(rows[2][1], 43);  // sees the first insert of the same unit
+    EXPECT_EQ(rows[3][1], 1);   // none yet: the default
 }
 
 TEST_F(RoutinesTest, GetFieldValueGivesNeutralValuesByType) {

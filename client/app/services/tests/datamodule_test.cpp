@@ -134,7 +134,7 @@ TEST_F(ServicesTest, PaymentLengthCountsDaysToServerToday) {
 class DemoServicesTest : public ServicesTest {
 protected:
     void SetUp() override {
-        if (!hasScopeIdentity()) GTEST_SKIP() << "gateway without T-SQL translation";
+        if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
         ServicesTest::SetUp();
     }
     qint64 lastId(const std::string& table) {

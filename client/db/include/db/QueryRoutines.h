@@ -24,6 +24,11 @@ QVariant GetNextNumber(const QString& table, const QString& field, Connection& c
 qint64 GetNextNumberChecked(const QString& table, const QString& field, Connection& connection,
                             const QString& where, qint64 defaultValue, const Params& params = {});
 
+// GetNextNumber's rule as an SQL expression, for computing a number inside the unit of work that stores it:
+// "insert into T (num, ...) select <NextNumberSql(...)>, ..." runs the look-up and the insert in one transaction,
+// so two shops cannot take the same number and a failed look-up cannot store 0.
+QString NextNumberSql(const QString& table, const QString& field, const QString& where, qint64 defaultValue);
+
 // One value: "select expression val from table". A NULL value (also no row) gives "" when the column is a plain
 // string (ansitext), else 0 - a NULL Unicode text gives 0 as well. Any failure gives 0. For display only: a
 // caller that writes based on the value uses GetFieldValueChecked.

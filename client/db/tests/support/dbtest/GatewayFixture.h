@@ -75,9 +75,9 @@ protected:
         return client.rows(sql);
     }
 
-    // Identity read-back needs the gateway's T-SQL translation (SCOPE_IDENTITY); without it the test is
-    // skipped rather than failed.
-    static bool hasScopeIdentity() {
+    // Tests of T-SQL forms (SCOPE_IDENTITY, isnull, qualified names) need the gateway's translation; without
+    // it they are skipped rather than failed.
+    static bool hasTranslation() {
         gwtest::GatewayClient client(gateway->port());
         return client.execute("select SCOPE_IDENTITY() as id").status == 200;
     }
