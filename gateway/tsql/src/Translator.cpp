@@ -48,6 +48,51 @@ bool isStatementKw(const Token& t) { return t.kind == Tok::Ident && statementKey
 bool knownDatabase(std::string_view name) { return iequals(name, "sh_sale") || iequals(name, "_VavIR_4rarur"); }
 bool isName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIdent; }
 
+// The administrator's object tree reads SQL Server's catalogue; these derived tables answer the
+// same questions from SQLite's.
+const char* kSysObjects =
+    "(select name collate nocase as name, case type when 'table' then 'U' else 'V' end as xtype, rowid as id from sqlite_master "
+    "where type in ('table','view') and name not like 'sqlite%')";
+const char* kColumns =
+    "(select m.name collate nocase as TABLE_NAME, p.name collate nocase as COLUMN_NAME, "
+    "lower(case when instr(p.type,'(') > 0 then substr(p.type,1,instr(p.type,'(')-1) else p.type end) as DATA_TYPE, "
+    "case when p.type like '%(max)%' then -1 when p.type like '%char(%' "
+    "then cast(substr(p.type,instr(p.type,'(')+1,instr(p.type,')')-instr(p.type,'(')-1) as int) end "
+    "as CHARACTER_MAXIMUM_LENGTH, case when p.\"notnull\" then 'NO' else 'YES' end as IS_NULLABLE, p.cid + 1 as ORDINAL_POSITION "
+    "from sqlite_master m, pragma_table_info(m.name) p where m.type in ('table','view') and m.name not like 'sqlite%')";
+const char* kTables =
+    "(select name collate nocase as TABLE_NAME, case type when 'table' then 'BASE TABLE' else 'VIEW' end as TABLE_TYPE "
+    "from sqlite_master where type in ('table','view') and name not like 'sqlite%')";
+const char* kSqlModules = "(select rowid as object_id, sql as definition from sqlite_master where type in ('view','trigger'))";
+
+void expandCatalogue(std::vector<Token>& t) {
+    std::vector<Token> out;
+    out.reserve(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        bool afterDot = !out.empty() && isOp(out.back(), ".");
+        const char* with = nullptr;
+        std::size_t used = 1;
+        std::string alias;
+        if (!afterDot && t[i].kind == Tok::Ident) {
+            bool dotted = i + 2 < t.size() && isOp(t[i + 1], ".") && isName(t[i + 2]);
+            if (iequals(t[i].text, "SYSOBJECTS")) { with = kSysObjects; alias = "SYSOBJECTS"; }
+            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "COLUMNS")) { with = kColumns; used = 3; alias = "COLUMNS"; }
+            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "TABLES")) { with = kTables; used = 3; alias = "TABLES"; }
+            else if (dotted && iequals(t[i].text, "sys") && iequals(t[i + 2].text, "sql_modules")) { with = kSqlModules; used = 3; alias = "sql_modules"; }
+        }
+        if (!with) {
+            out.push_back(std::move(t[i]));
+            continue;
+        }
+        for (Token& k : lex(with)) out.push_back(std::move(k));
+        std::size_t next = i + used;
+        bool hasAlias = next < t.size() && (isKw(t[next], "AS") || (isName(t[next]) && !isKeyword(t[next]) && !isStatementKw(t[next])));
+        if (!hasAlias) out.push_back(Token{Tok::Ident, alias, false});
+        i = next - 1;
+    }
+    t = std::move(out);
+}
+
 void stripQualifiers(std::vector<Token>& t) {
     std::vector<Token> out;
     out.reserve(t.size());
@@ -660,10 +705,11 @@ void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, const s
     static const std::set<std::string> refused = {"log", "format", "str", "dateadd", "datediff", "datepart",
                                                   "datename", "eomonth", "datefromparts", "soundex", "difference",
                                                   "try_cast", "try_convert", "parse", "datalength", "openquery",
-                                                  "openrowset", "object_id", "choose"};
+                                                  "openrowset", "choose"};
     if (refused.count(name)) unsupported("function " + name);
     if (name == "isnull") { needArgs(2); fn.tok.text = "ifnull"; }
     else if (name == "nchar") { needArgs(1); fn.tok.text = "char"; }
+    else if (name == "object_id") { needArgs(1); replaceWith("(select rowid from sqlite_master where name = " + argText(0) + " collate nocase)"); }
     else if (name == "getdate" || name == "sysdatetime") { needArgs(0); replaceWith(kNow); }
     else if (name == "getutcdate") { needArgs(0); replaceWith(kNowUtc); }
     else if (name == "scope_identity") { needArgs(0); replaceWith(kLastId); }
@@ -800,10 +846,14 @@ void rewriteEqualsAliases(List& l) {
 void checkTokens(const std::vector<Token>& t) {
     static const std::set<std::string> refused = {"MERGE", "PIVOT", "UNPIVOT", "APPLY", "OUTPUT", "COLLATE", "FOR",
                                                   "OFFSET", "FETCH", "OPENQUERY", "OPENROWSET", "CONTAINS", "FREETEXT"};
-    for (const Token& k : t) {
-        if (k.kind == Tok::Ident && !k.text.empty() && k.text[0] == '#') unsupported("temporary table " + k.text);
-        if (k.kind == Tok::Ident && refused.count(upper(k.text))) unsupported(upper(k.text));
-        if (k.kind == Tok::Ident && (iequals(k.text, "SYSOBJECTS") || iequals(k.text, "SYSCOLUMNS"))) unsupported("system catalogue " + k.text);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        if (k.kind != Tok::Ident) continue;
+        if (!k.text.empty() && k.text[0] == '#') unsupported("temporary table " + k.text);
+        // COLLATE NOCASE only comes from the catalogue tables above; SQL Server collations are refused.
+        bool nocase = iequals(k.text, "COLLATE") && i + 1 < t.size() && iequals(t[i + 1].text, "NOCASE");
+        if (refused.count(upper(k.text)) && !nocase) unsupported(upper(k.text));
+        if (iequals(k.text, "SYSCOLUMNS")) unsupported("system catalogue " + k.text);
     }
 }
 
@@ -1359,6 +1409,7 @@ ColType toColType(SqlType t) {
 std::shared_ptr<const Program> translateProgram(std::string_view sql, const Schema* schema) {
     auto prog = std::make_shared<Program>();
     std::vector<Token> toks = lex(sql);
+    expandCatalogue(toks);
     stripQualifiers(toks);
     Parser p(std::move(toks), schema, *prog);
     prog->stmts = p.parseList(false);

@@ -84,3 +84,20 @@ TEST(CorpusInvoices, StatementsAnswerAsSqlServer) {
     };
     tsqltest::runCorpus(cases);
 }
+
+// The administrator's object tree and browser read SQL Server's catalogue.
+TEST(CorpusTools, CatalogueQueriesAnswerFromSqlite) {
+    tsql::Engine engine;
+    tsqltest::Db db(engine);
+    EXPECT_EQ(db.text("SELECT name tablename FROM SYSOBJECTS where xtype='V' order by name"),
+              "tablename:text\nsh_vwAllSales\nsh_vwcustomer\nsh_vwCustomerPay\nsh_vwCustomerProformas\nsh_vwmenuitems\nsh_vwProformas\nsh_vwProformas0");
+    EXPECT_EQ(db.text("select\n\tCOLUMN_NAME field_name,'' View_script,\n\tDATA_TYPE field_type,\n\tCHARACTER_MAXIMUM_LENGTH  field_length,\n"
+                      "\tcase when IS_NULLABLE = 'NO' then '0' else '1' end field_not_null_constraint\nfrom INFORMATION_SCHEMA.COLUMNS\n"
+                      "where TABLE_NAME='SH_CHEQUEOWNERS'\norder by ORDINAL_POSITION"),
+              "field_name:text,View_script:ansitext,field_type:text,field_length:int,field_not_null_constraint:ansitext\n"
+              "co_key||int|NULL|1\nco_name||nvarchar|100|1");
+    tsql::ExecResult def = db.run("SELECT definition View_script\nFROM sys.sql_modules\nWHERE object_id = OBJECT_ID('SH_VWMENUITEMS')");
+    ASSERT_EQ(def.results.at(0).rows.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(def.results[0].rows[0][0]).rfind("CREATE VIEW sh_vwmenuitems AS", 0), 0u);
+    EXPECT_EQ(db.text("select * from _Units"), "ut_num:int,ut_name:text\n1|عدد");
+}

@@ -90,6 +90,7 @@ TEST(Translate, RefusesWhatItCannotTranslateFaithfully) {
         {"attach database 'other.db' as other", tsql::errclass::Unsupported, "unsupported: ATTACH"},
         {"while 1 = 1 select 1", tsql::errclass::Unsupported, "unsupported: WHILE"},
         {"select log(10)", tsql::errclass::Unsupported, "unsupported: function log"},
+        {"select * from sys.tables", tsql::errclass::Unsupported, "unsupported: system catalogue sys.tables"},
         // An undeclared @name (a client-side placeholder that was not replaced) must not run as NULL.
         {"select * from t where k = @itrKey", tsql::errclass::Sql, "Must declare the scalar variable \"@itrKey\"."},
         {"select (a from t", tsql::errclass::Sql, "missing )"},
