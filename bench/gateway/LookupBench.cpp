@@ -17,14 +17,29 @@ int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
     int clients = argc > 2 ? std::atoi(argv[2]) : 16;
     gwtest::GatewayProcess gw;
+    // A GetFieldValue-style text on the demo goods table, through the translator; a table of our
+    // own when the schema is not there.
+    std::string sql = "select mat_name as val from _VavIR_4rarur.dbo._mats where mat_key = :p1";
+    std::vector<std::int64_t> keys;
+    std::string source = "demo-goods";
     {
         gwtest::GatewayClient setup(gw.port());
-        setup.query(
-            "create table bench_lookup(id integer primary key, code varchar(10), name nvarchar(60), price float);"
-            "insert into bench_lookup select x, 'C' || x, 'کالای شماره ' || x, x * 1000.5 from"
-            " (with recursive c(x) as (select 1 union all select x + 1 from c limit 10000) select x from c)");
+        auto r = setup.execute("select mat_key from _mats");
+        if (r.status == 200) {
+            auto answer = r.json();
+            for (auto& row : answer["results"][0]["rows"]) keys.push_back(row[0].get<std::int64_t>());
+        }
+        if (keys.empty()) {
+            std::fprintf(stderr, "no demo goods (%d %s): using a table of its own\n", r.status, r.body.substr(0, 200).c_str());
+            source = "bench-table";
+            sql = "select name as val from bench_lookup where id = :p1";
+            setup.query(
+                "create table bench_lookup(id integer primary key, code varchar(10), name nvarchar(60), price float);"
+                "insert into bench_lookup select x, 'C' || x, 'کالای شماره ' || x, x * 1000.5 from"
+                " (with recursive c(x) as (select 1 union all select x + 1 from c limit 10000) select x from c)");
+            for (int k = 1; k <= 10000; ++k) keys.push_back(k);
+        }
     }
-    const std::string sql = "select name as val from bench_lookup where id = :p1";
 
     std::atomic<bool> go{false}, stop{false};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
@@ -34,13 +49,13 @@ int main(int argc, char** argv) {
         threads.emplace_back([&, t] {
             gwtest::GatewayClient c(gw.port());
             std::mt19937 rng(static_cast<unsigned>(t));
-            std::uniform_int_distribution<int> id(1, 10000);
-            c.execute(sql, {{"p1", 1}});  // connect and pass the password check before timing
+            std::uniform_int_distribution<std::size_t> pick(0, keys.size() - 1);
+            c.execute(sql, {{"p1", keys[0]}});  // connect and pass the password check before timing
             while (!go) std::this_thread::yield();
             auto& lat = latencies[static_cast<std::size_t>(t)];
             while (!stop) {
                 auto t0 = Clock::now();
-                auto r = c.execute(sql, {{"p1", id(rng)}});
+                auto r = c.execute(sql, {{"p1", keys[pick(rng)]}});
                 lat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                 if (r.status != 200) ++failures;
             }
@@ -60,9 +75,9 @@ int main(int argc, char** argv) {
     auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
     double rps = static_cast<double>(all.size()) / elapsed;
     double p99 = pct(0.99);
-    std::printf("gateway_lookup clients=%d seconds=%.1f requests=%zu failures=%d rps=%.0f p50_ms=%.2f p90_ms=%.2f "
+    std::printf("gateway_lookup source=%s clients=%d seconds=%.1f requests=%zu failures=%d rps=%.0f p50_ms=%.2f p90_ms=%.2f "
                 "p99_ms=%.2f max_ms=%.2f goal_rps=3000 goal_p99_ms=20 met=%s\n",
-                clients, elapsed, all.size(), failures.load(), rps, pct(0.5), pct(0.9), p99,
+                source.c_str(), clients, elapsed, all.size(), failures.load(), rps, pct(0.5), pct(0.9), p99,
                 all.empty() ? 0.0 : all.back(), rps >= 3000 && p99 <= 20 ? "yes" : "no");
     return failures.load() == 0 ? 0 : 1;
 }
