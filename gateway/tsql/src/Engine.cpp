@@ -279,12 +279,16 @@ private:
         Stmt3 s;
         prepare(s, u);
         int ncol = sqlite3_column_count(s.st);
-        if (!u.returnsRows || ncol == 0) {
-            while (step(s) == SQLITE_ROW) {}
+        auto changed = [&] {
             rowcount_ = sqlite3_changes(db_);
-            if (u.changesData) out.rowsAffected += sqlite3_changes(db_);
+            out.rowsAffected += sqlite3_changes(db_);
             if (!u.insertTable.empty() && rowcount_ > 0 && schema_->identityTables.count(u.insertTable))
                 identity_ = std::int64_t(sqlite3_last_insert_rowid(db_));
+        };
+        if (!u.returnsRows || ncol == 0) {
+            while (step(s) == SQLITE_ROW) {}
+            if (u.changesData) changed();
+            else rowcount_ = sqlite3_changes(db_);
             return;
         }
         ResultSet rs;
@@ -298,6 +302,7 @@ private:
         }
         rs.columns = columns(s.st, ncol, u.hints, rs.rows, *schema_);
         rowcount_ = static_cast<std::int64_t>(rs.rows.size());
+        if (u.changesData) changed();  // INSERT ... OUTPUT
         out.results.push_back(std::move(rs));
     }
 

@@ -1024,9 +1024,11 @@ private:
                 }
             }
             std::string target = kw == "INSERT" && toks.size() > 2 && isName(toks[2]) ? lower(toks[2].text) : std::string();
+            bool returning = kw != "WITH" && outputToReturning(toks, kw);
             s.kind = Stmt::Kind::Sql;
-            s.sql = translate(std::move(toks), rows, !rows);
+            s.sql = translate(std::move(toks), rows || returning, !rows);
             s.sql.insertTable = target;
+            if (returning) s.sql.hints.clear();
             return s;
         }
         if (kw == "CREATE" || kw == "DROP" || kw == "ALTER" || kw == "PRAGMA") {
@@ -1103,6 +1105,44 @@ private:
             "REVERT", "KILL", "CHECKPOINT", "RECONFIGURE", "SHUTDOWN", "REINDEX", "VACUUM", "ANALYZE", "REPLACE", "DISABLE", "ENABLE"};
         if (statementKeywords().count(kw) || otherStatements.count(kw)) unsupported(kw);
         syntax("near \"" + k.text + "\": syntax error");
+    }
+
+    // `OUTPUT INSERTED.k` (the key of a new row read back by the same request) becomes SQLite's
+    // RETURNING. Returns whether the statement now returns rows.
+    static bool outputToReturning(std::vector<Token>& toks, const std::string& kw) {
+        int depth = 0;
+        std::size_t at = toks.size();
+        for (std::size_t j = 0; j < toks.size(); ++j) {
+            if (isOp(toks[j], "(")) ++depth;
+            else if (isOp(toks[j], ")")) --depth;
+            else if (depth == 0 && isKw(toks[j], "OUTPUT")) { at = j; break; }
+        }
+        if (at == toks.size()) return false;
+        std::size_t end = at + 1;
+        depth = 0;
+        for (; end < toks.size(); ++end) {
+            if (isOp(toks[end], "(")) ++depth;
+            else if (isOp(toks[end], ")")) --depth;
+            else if (depth == 0 && (isKw(toks[end], "VALUES") || isKw(toks[end], "SELECT") || isKw(toks[end], "DEFAULT") ||
+                                    isKw(toks[end], "WHERE") || isKw(toks[end], "FROM")))
+                break;
+            if (depth == 0 && isKw(toks[end], "INTO")) unsupported("OUTPUT INTO");
+        }
+        const char* allowed = kw == "DELETE" ? "DELETED" : "INSERTED";
+        std::vector<Token> ret{Token{Tok::Ident, "RETURNING", false}};
+        for (std::size_t j = at + 1; j < end; ++j) {
+            if (isName(toks[j]) && (iequals(toks[j].text, "INSERTED") || iequals(toks[j].text, "DELETED")) && j + 1 < end && isOp(toks[j + 1], ".")) {
+                if (!iequals(toks[j].text, allowed)) unsupported("OUTPUT " + upper(toks[j].text) + " in " + kw);
+                ++j;
+                continue;
+            }
+            ret.push_back(toks[j]);
+        }
+        std::vector<Token> out(toks.begin(), toks.begin() + static_cast<std::ptrdiff_t>(at));
+        out.insert(out.end(), toks.begin() + static_cast<std::ptrdiff_t>(end), toks.end());
+        out.insert(out.end(), ret.begin(), ret.end());
+        toks = std::move(out);
+        return true;
     }
 
     void skipSemis() {

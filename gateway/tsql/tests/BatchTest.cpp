@@ -62,6 +62,10 @@ TEST(Batch, UnitOfWorkNumbersInsertsAndReadsTheKeyBack) {
     EXPECT_EQ(db.text(unit, {{"series", std::int64_t(1403)}, {"cust", std::int64_t(1)}}), "pr_key:int,pr_Num:int\n4|4");
     EXPECT_EQ(db.text(unit, {{"series", std::int64_t(1404)}, {"cust", std::int64_t(1)}}), "pr_key:int,pr_Num:int\n5|1");
     EXPECT_EQ(db.text("select prkey from sh_sale.dbo.sh_relations where prkey >= 4"), "prkey:int\n4\n5");
+    // The other form of reading the key back in the same request.
+    EXPECT_EQ(db.text("insert into _Proformas (pr_Series, pr_Num) output inserted.pr_key, INSERTED.pr_Num values (1405, 1)"),
+              "pr_key:int,pr_Num:int\n6|1");
+    EXPECT_EQ(db.text("delete from _Proformas output deleted.pr_key where pr_Series = 1405"), "pr_key:int\n6");
     // An insert of no rows leaves no key, even though the connection inserted before.
     EXPECT_EQ(db.text("insert into _Arts (art_Dept) select 1 where 1 = 0; select SCOPE_IDENTITY() k, @@IDENTITY i"), "k:int,i:int\nNULL|NULL");
 }

@@ -64,6 +64,7 @@ TEST(Translate, RewritesTsqlConstructs) {
         {"select len(n), left(n, 2), right(n,2), charindex('a', n), year(d) from t",
          "select length(rtrim(n)), substr(n,1,2), substr(n,max(length(n)-(2)+1,1)), instr(n,'a'), cast(strftime('%Y',d) as integer) from t"},
         {"select val = count(*) from t", "select count(*) AS val from t"},
+        {"insert into t (a) output inserted.k values (1)", "insert into t(a) values(1) RETURNING k"},
         // Locking hints go; SQLite's writer lock already covers the request's transaction.
         // Without the schema the type of max(det_Num) is unknown, so `+` is decided when it runs.
         {"select isnull(max(det_Num),0)+1 from _dets with (updlock, holdlock) where p = 1",
@@ -82,6 +83,7 @@ TEST(Translate, RefusesWhatItCannotTranslateFaithfully) {
         {"select dateadd(day, 1, getdate())", tsql::errclass::Unsupported, "unsupported: function dateadd"},
         {"select a from #t", tsql::errclass::Unsupported, "unsupported: temporary table #t"},
         {"select 'x' from t where a = 1 collate Latin1_General_CI_AS", tsql::errclass::Unsupported, "unsupported: COLLATE"},
+        {"update t set a = 1 output deleted.a where k = 1", tsql::errclass::Unsupported, "unsupported: OUTPUT DELETED in UPDATE"},
         {"select convert(varchar(20), d, 103) from t", tsql::errclass::Unsupported, "unsupported: convert style 103"},
         {"select getdate() + 1", tsql::errclass::Unsupported, "unsupported: date-time arithmetic with +"},
         {"select a into b from t", tsql::errclass::Unsupported, "unsupported: SELECT INTO"},
