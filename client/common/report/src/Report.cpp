@@ -364,7 +364,7 @@ void Report::paintPage(QPainter& painter, const QPageLayout& layout, int index, 
     painter.restore();
 }
 
-bool Report::print(QPagedPaintDevice* device) {
+bool Report::print(QPagedPaintDevice* device, qreal pictureDpi) {
     if (!ok() || !device)
         return false;
     const QPageLayout layout = device->pageLayout();
@@ -382,7 +382,21 @@ bool Report::print(QPagedPaintDevice* device) {
         if (!first && !device->newPage())
             return false;
         first = false;
-        paintPage(painter, layout, i, device->logicalDpiY());
+        if (pictureDpi <= 0) {
+            paintPage(painter, layout, i, device->logicalDpiY());
+            continue;
+        }
+        const QSizeF inches = layout.paintRect(QPageLayout::Inch).size();
+        QImage page((inches * pictureDpi).toSize(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        page.setDotsPerMeterX(qRound(pictureDpi / 0.0254));
+        page.setDotsPerMeterY(qRound(pictureDpi / 0.0254));
+        {
+            QPainter onPage(&page);
+            onPage.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            paintPage(onPage, layout, i, pictureDpi);
+        }
+        painter.drawImage(QRectF(QPointF(0, 0), inches * device->logicalDpiY()), page);
     }
     return painter.end();
 }

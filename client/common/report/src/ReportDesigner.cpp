@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,14 +26,13 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
 
     editor_ = new QPlainTextEdit(this);
     editor_->setLayoutDirection(Qt::LeftToRight);  // markup reads left to right
-    editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Not a fixed-pitch font: those draw the Persian texts of a template letter by letter, unjoined.
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
-    preview_ = new QPrintPreviewWidget(&printer_, this);
-    preview_->setLayoutDirection(Qt::LeftToRight);
+    preview_ = NewReportPreview(&printer_, this);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
         if (report_)
-            report_->print(p);
+            report_->print(p, kPreviewDpi);
     });
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
@@ -44,12 +42,12 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(preview_, 1);
+    preview_->fitToWidth();
     rightLayout->addWidget(problem_);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(editor_);
     splitter->addWidget(right);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({700, 700});
 
     auto* saveBtn = new QPushButton(u"ذخیره"_qs, this);
     auto* previewBtn = new QPushButton(u"پیش نمایش و چاپ"_qs, this);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -13,6 +14,15 @@
 
 namespace report {
 
+QPrintPreviewWidget* NewReportPreview(QPrinter* printer, QWidget* parent) {
+    auto* preview = new QPrintPreviewWidget(printer, parent);
+    preview->setLayoutDirection(Qt::LeftToRight);  // pages run top to bottom; only the toolbars are mirrored
+    // The pages are pictures: scaled down without smoothing, thin strokes of the letters would vanish.
+    if (auto* view = preview->findChild<QGraphicsView*>())
+        view->setRenderHints(view->renderHints() | QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
+    return preview;
+}
+
 ReportPreviewDialog::ReportPreviewDialog(Report& report, const QString& title, QWidget* parent)
     : QDialog(parent), report_(report) {
     setWindowTitle(title);
@@ -21,9 +31,9 @@ ReportPreviewDialog::ReportPreviewDialog(Report& report, const QString& title, Q
     printer_.setPageLayout(report_.pageLayout());
     printer_.setDocName(title);
 
-    preview_ = new QPrintPreviewWidget(&printer_, this);
-    preview_->setLayoutDirection(Qt::LeftToRight);  // pages run top to bottom; only the toolbar is mirrored
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) { report_.print(p); });
+    preview_ = NewReportPreview(&printer_, this);
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* p) { report_.print(p, kPreviewDpi); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportPreviewDialog::updatePageLabel);
 
     auto* bar = new QToolBar(this);

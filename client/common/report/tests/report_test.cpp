@@ -6,6 +6,7 @@
 #include "TestApp.h"
 #include <QBuffer>
 #include <QImage>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QDir>
@@ -304,4 +305,21 @@ TEST(Layout, TablesAndAlignmentRightToLeft) {
     EXPECT_LT(where(u"چپ"_qs), 0.1);
     EXPECT_LT(where(u"چپ۲"_qs), 0.1);
     EXPECT_GT(where(u"R"_qs), 0.9);
+}
+
+// The preview's pages go as one picture each (the preview re-lays text runs and spoils right-to-left text).
+TEST(Layout, PagesAsPictures) {
+    App();
+    Report r(u"<p>یک</p><p style=\"page-break-before: always\">دو</p>"_qs, ReportData());
+    ASSERT_EQ(r.pageCount(), 2);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(r.pageLayout());
+        ASSERT_TRUE(r.print(&writer, 72));
+    }
+    EXPECT_EQ(PdfImages(bytes), 2);
+    EXPECT_TRUE(PdfText(bytes).trimmed().isEmpty());
 }

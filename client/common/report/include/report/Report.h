@@ -63,8 +63,10 @@ public:
 
     // Paints the pages on a printer or PDF writer, using its page layout (what the user chose in the page
     // setup) and, for a printer, its page range. False when the report is not ok or the device cannot be
-    // painted on.
-    bool print(QPagedPaintDevice* device);
+    // painted on. With `pictureDpi`, each page goes to the device as one picture of that resolution: the
+    // print preview needs that, because it records text runs and lays them out again one by one, which
+    // loses the blanks and mirrored brackets at direction changes in right-to-left text.
+    bool print(QPagedPaintDevice* device, qreal pictureDpi = 0);
     // Writes a PDF file / PDF bytes on the given layout (the template's own when none is given).
     bool writePdf(const QString& path, const QPageLayout& layout);
     bool writePdf(const QString& path) { return writePdf(path, pageLayout_); }

@@ -11,6 +11,13 @@ class QPrintPreviewWidget;
 
 namespace report {
 
+// Resolution of the page pictures the on-screen preview shows (see Report::print).
+inline constexpr qreal kPreviewDpi = 200;
+
+// A print preview widget over `printer` that shows a report's pages as pictures, smoothly scaled, for the
+// preview window and the designer.
+QPrintPreviewWidget* NewReportPreview(QPrinter* printer, QWidget* parent);
+
 // The preview window of a filled report: print (with the printer dialog), page setup, zoom, page turning and
 // saving as PDF. printed() is true, and the printed signal fires, only after the report was really sent to a
 // printer from here; closing the window, saving a PDF or changing the page set nothing.
