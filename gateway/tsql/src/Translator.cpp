@@ -827,6 +827,18 @@ void rewriteExpressions(List& l, const Ctx& c) {
     }
 }
 
+// `SELECT a, @v = b` is an error in T-SQL; SQLite would return a comparison.
+void refuseMixedAssignments(const List& l) {
+    for (const Node& n : l)
+        if (n.k != Node::K::Tok) refuseMixedAssignments(n.kids);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (!nIsKw(l[i], "SELECT")) continue;
+        for (auto [b, e] : selectItems(l, i))
+            if (e - b >= 2 && l[b].k == Node::K::Tok && l[b].tok.kind == Tok::Var && nIsOp(l[b + 1], "="))
+                syntax("A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.");
+    }
+}
+
 // `SELECT name = expr` names a column in T-SQL; SQLite would compare instead.
 void rewriteEqualsAliases(List& l) {
     for (Node& n : l)
@@ -962,6 +974,7 @@ private:
                 break;
             }
         }
+        refuseMixedAssignments(l);
         rewriteExpressions(l, ctx_);
         rewriteEqualsAliases(l);
         u.text = emitted(l);
@@ -1011,6 +1024,7 @@ private:
             if (kw == "INSERT")
                 for (const Token& x : toks)
                     if (isKw(x, "EXEC") || isKw(x, "EXECUTE")) unsupported("INSERT ... EXEC");
+            if (kw == "UPDATE") refuseSelfJoinedUpdate(toks);
             bool rows = false;
             if (kw == "WITH") {
                 int depth = 0;
@@ -1105,6 +1119,22 @@ private:
             "REVERT", "KILL", "CHECKPOINT", "RECONFIGURE", "SHUTDOWN", "REINDEX", "VACUUM", "ANALYZE", "REPLACE", "DISABLE", "ENABLE"};
         if (statementKeywords().count(kw) || otherStatements.count(kw)) unsupported(kw);
         syntax("near \"" + k.text + "\": syntax error");
+    }
+
+    // T-SQL's UPDATE t SET ... FROM t JOIN u updates t's rows; SQLite would read the second t as
+    // another table and update every row from an arbitrary match.
+    static void refuseSelfJoinedUpdate(const std::vector<Token>& toks) {
+        if (toks.size() < 2 || !isName(toks[1])) return;
+        int depth = 0;
+        bool inFrom = false;
+        for (std::size_t j = 2; j < toks.size(); ++j) {
+            if (isOp(toks[j], "(")) ++depth;
+            else if (isOp(toks[j], ")")) --depth;
+            else if (depth == 0 && isKw(toks[j], "FROM")) inFrom = true;
+            else if (depth == 0 && isKw(toks[j], "WHERE")) inFrom = false;
+            else if (inFrom && depth == 0 && isName(toks[j]) && iequals(toks[j].text, toks[1].text) && !isOp(toks[j - 1], "."))
+                unsupported("UPDATE ... FROM naming the updated table again");
+        }
     }
 
     // `OUTPUT INSERTED.k` (the key of a new row read back by the same request) becomes SQLite's

@@ -65,6 +65,7 @@ TEST(Translate, RewritesTsqlConstructs) {
          "select length(rtrim(n)), substr(n,1,2), substr(n,max(length(n)-(2)+1,1)), instr(n,'a'), cast(strftime('%Y',d) as integer) from t"},
         {"select val = count(*) from t", "select count(*) AS val from t"},
         {"insert into t (a) output inserted.k values (1)", "insert into t(a) values(1) RETURNING k"},
+        {"update t set a = u.b from u where u.k = t.k", "update t set a = u.b from u where u.k = t.k"},
         // Locking hints go; SQLite's writer lock already covers the request's transaction.
         // Without the schema the type of max(det_Num) is unknown, so `+` is decided when it runs.
         {"select isnull(max(det_Num),0)+1 from _dets with (updlock, holdlock) where p = 1",
@@ -92,6 +93,9 @@ TEST(Translate, RefusesWhatItCannotTranslateFaithfully) {
         {"attach database 'other.db' as other", tsql::errclass::Unsupported, "unsupported: ATTACH"},
         {"while 1 = 1 select 1", tsql::errclass::Unsupported, "unsupported: WHILE"},
         {"select log(10)", tsql::errclass::Unsupported, "unsupported: function log"},
+        {"update t set a = u.b from t, u where u.k = t.k", tsql::errclass::Unsupported, "unsupported: UPDATE ... FROM naming the updated table again"},
+        {"select a, @v = b from t", tsql::errclass::Sql,
+         "A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations."},
         {"select * from sys.tables", tsql::errclass::Unsupported, "unsupported: system catalogue sys.tables"},
         // An undeclared @name (a client-side placeholder that was not replaced) must not run as NULL.
         {"select * from t where k = @itrKey", tsql::errclass::Sql, "Must declare the scalar variable \"@itrKey\"."},
