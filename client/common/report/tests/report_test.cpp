@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -82,8 +83,8 @@ QByteArray Logo() {
     return bytes;
 }
 
-// The number of images poppler finds in a PDF.
-int PdfImages(const QByteArray& pdf) {
+// The sizes ("120x60") of the images poppler finds in a PDF.
+QStringList PdfImageSizes(const QByteArray& pdf) {
     QTemporaryDir dir;
     QFile f(dir.filePath(u"i.pdf"_qs));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -92,7 +93,18 @@ int PdfImages(const QByteArray& pdf) {
     QProcess p;
     p.start(u"pdfimages"_qs, {u"-list"_qs, f.fileName()});
     EXPECT_TRUE(p.waitForFinished(30000));
-    return int(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size()) - 2;  // 2 title lines
+    QStringList sizes;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines.mid(2)) {  // two title lines
+        const QStringList cells = line.simplified().split(u' ');
+        if (cells.size() > 4 && cells[2] == u"image")  // not the transparency masks
+            sizes << cells[3] + u'x' + cells[4];
+    }
+    return sizes;
+}
+
+int PdfImages(const QByteArray& pdf) {
+    return int(PdfImageSizes(pdf).size());
 }
 
 }  // namespace
@@ -322,4 +334,25 @@ TEST(Layout, PagesAsPictures) {
     }
     EXPECT_EQ(PdfImages(bytes), 2);
     EXPECT_TRUE(PdfText(bytes).trimmed().isEmpty());
+}
+
+// Images come from the report's data or from data: URIs in the template, never from the disk: a template
+// naming a local file gets a blank, as does a name the data does not have.
+TEST(Layout, ImagesOnlyFromTheReportData) {
+    App();
+    QTemporaryDir dir;
+    QImage onDisk(300, 200, QImage::Format_RGB32);
+    onDisk.fill(Qt::red);
+    const QString file = dir.filePath(u"secret.png"_qs);
+    ASSERT_TRUE(onDisk.save(file));
+    ReportData data;
+    data.setImage(u"LOGO.PNG"_qs, Logo());
+    const QString html = u"<img src=\"logo.png\"><img src=\"data:image/png;base64,%1\">"
+                         "<img src=\"%2\"><img src=\"%3\"><img src=\"NOLOGO.JPG\">"_qs.arg(
+                             QString::fromLatin1(Logo().toBase64()), QUrl::fromLocalFile(file).toString(), file);
+    Report r(html, data);
+    ASSERT_TRUE(r.ok());
+    QStringList sizes = PdfImageSizes(r.pdf());
+    sizes.sort();
+    EXPECT_EQ(sizes, QStringList({u"120x60"_qs, u"120x60"_qs, u"1x1"_qs, u"1x1"_qs, u"1x1"_qs}));
 }
