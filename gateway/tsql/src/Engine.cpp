@@ -100,8 +100,7 @@ struct Engine::Impl {
 
     std::mutex schemaMutex;
     std::shared_ptr<const Schema> schema = std::make_shared<Schema>();
-    std::int64_t schemaVersion = -1;
-    const sqlite3* schemaDb = nullptr;
+    std::int64_t schemaVersion = -1;  // a fingerprint of sqlite_master
     std::unordered_map<std::string, SqlType> functions;
 
     std::size_t capacity;
@@ -122,17 +121,20 @@ struct Engine::Impl {
         return schema;
     }
 
-    // Column types change only with the schema; they are read again when its version moves.
+    // Column types change only with the schema; they are read again when it changes. All worker
+    // connections share one file, so the check is on the schema itself, not on the connection.
     void refreshSchema(sqlite3* db) {
         std::int64_t ver = -1;
         {
             Stmt3 s;
-            if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s.st, nullptr) == SQLITE_OK && sqlite3_step(s.st) == SQLITE_ROW)
+            const char* q = "select (select schema_version from pragma_schema_version) * 1000003 + count(*) * 7919 + total(length(sql)) "
+                            "from sqlite_master";
+            if (sqlite3_prepare_v2(db, q, -1, &s.st, nullptr) == SQLITE_OK && sqlite3_step(s.st) == SQLITE_ROW)
                 ver = sqlite3_column_int64(s.st, 0);
         }
         {
             std::lock_guard<std::mutex> g(schemaMutex);
-            if (ver == schemaVersion && db == schemaDb) return;
+            if (ver == schemaVersion) return;
         }
         auto fresh = std::make_shared<Schema>();
         Stmt3 s;
@@ -176,7 +178,6 @@ struct Engine::Impl {
         fresh->functions = functions;
         schema = std::move(fresh);
         schemaVersion = ver;
-        schemaDb = db;
     }
 
     std::shared_ptr<const Program> program(std::string_view sql, sqlite3* db) {
