@@ -1,6 +1,7 @@
 #include "Translator.h"
 
 #include "Lexer.h"
+#include "SqlFunctions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -741,6 +742,60 @@ void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, const s
     (void)c;
 }
 
+// A text compared with or assigned to a date-time is a date-time in SQL Server: '2024-03-20' equals
+// the stored '2024-03-20 00:00:00.000'. As texts they would differ, so the literal is written in
+// the stored form.
+void fixDateLiteral(Node& n) {
+    if (n.k != Node::K::Tok || (n.tok.kind != Tok::String && n.tok.kind != Tok::NString)) return;
+    auto d = normalizeDateTime(n.tok.text);
+    if (!d) throw Error(errclass::Sql, "Conversion failed when converting date and/or time from character string.");
+    n.tok.text = *d;
+}
+
+bool isSingleString(const List& l, const Elem& e) {
+    return e.e == e.b + 1 && l[e.b].k == Node::K::Tok && (l[e.b].tok.kind == Tok::String || l[e.b].tok.kind == Tok::NString);
+}
+
+void normalizeDateLiterals(List& l, const std::vector<Elem>& elems, const Ctx& c) {
+    static const char* cmp[] = {"=", "<", ">", "<=", ">=", "<>", "!=", "!<", "!>"};
+    for (std::size_t k = 1; k + 1 < elems.size(); ++k) {
+        const Elem& op = elems[k];
+        if (op.k != Elem::Other || elems[k - 1].k != Elem::Term || elems[k + 1].k != Elem::Term) continue;
+        bool isCmp = false;
+        for (const char* o : cmp) isCmp = isCmp || nIsOp(l[op.b], o);
+        const Elem& a = elems[k - 1];
+        const Elem& b = elems[k + 1];
+        if (isCmp) {
+            if (isSingleString(l, b) && termType(l, a.b, a.e, c) == SqlType::DateTime) fixDateLiteral(l[b.b]);
+            else if (isSingleString(l, a) && termType(l, b.b, b.e, c) == SqlType::DateTime) fixDateLiteral(l[a.b]);
+        } else if (nIsKw(l[op.b], "BETWEEN") && k + 3 < elems.size() && elems[k + 2].k == Elem::Other && nIsKw(l[elems[k + 2].b], "AND") &&
+                   elems[k + 3].k == Elem::Term && termType(l, a.b, a.e, c) == SqlType::DateTime) {
+            if (isSingleString(l, b)) fixDateLiteral(l[b.b]);
+            if (isSingleString(l, elems[k + 3])) fixDateLiteral(l[elems[k + 3].b]);
+        }
+    }
+}
+
+// INSERT INTO t (c1, c2) VALUES ('2024-03-20', ...): the same for values of date-time columns.
+void normalizeInsertDates(List& l, const Ctx& c) {
+    if (l.size() < 5 || !nIsKw(l[0], "INSERT") || !c.schema) return;
+    std::size_t cols = 3;
+    if (cols >= l.size() || l[cols].k != Node::K::Group || cols + 1 >= l.size() || !nIsKw(l[cols + 1], "VALUES")) return;
+    std::vector<SqlType> types;
+    for (auto [b, e] : splitCommas(l[cols].kids, 0, l[cols].kids.size())) {
+        const Node& n = l[cols].kids[e - 1];
+        types.push_back(e == b + 1 && nIsName(n) ? columnType(n, c) : SqlType::Unknown);
+    }
+    for (std::size_t g = cols + 2; g < l.size(); ++g) {
+        if (l[g].k != Node::K::Group) continue;
+        auto vals = splitCommas(l[g].kids, 0, l[g].kids.size());
+        for (std::size_t v = 0; v < vals.size() && v < types.size(); ++v) {
+            if (types[v] != SqlType::DateTime || vals[v].second != vals[v].first + 1) continue;
+            fixDateLiteral(l[g].kids[vals[v].first]);
+        }
+    }
+}
+
 void rewriteExpressions(List& l, const Ctx& c) {
     // 1. Decide every `+` chain at this level on the text as written.
     struct Chain {
@@ -751,6 +806,7 @@ void rewriteExpressions(List& l, const Ctx& c) {
     std::vector<Chain> chains;
     {
         auto elems = scanElems(l, 0, l.size());
+        normalizeDateLiterals(l, elems, c);
         for (std::size_t p = 0; p < elems.size(); ++p) {
             if (elems[p].k != Elem::Term) continue;
             std::size_t q = p;
@@ -975,6 +1031,7 @@ private:
             }
         }
         refuseMixedAssignments(l);
+        normalizeInsertDates(l, ctx_);
         rewriteExpressions(l, ctx_);
         rewriteEqualsAliases(l);
         u.text = emitted(l);

@@ -71,6 +71,12 @@ TEST(ResultTypes, ComputedColumnsAreTypedLikeSqlServer) {
     const std::string a = std::get<std::string>(ids.results[0].rows[0][0]), b = std::get<std::string>(ids.results[0].rows[1][0]);
     EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"))) << a;
     EXPECT_NE(a, b);
+    // Date texts written against date-time columns mean the date-time, as in SQL Server.
+    EXPECT_EQ(db.text("update _arts set art_date='2024-03-21' where art_key = 2; "
+                      "insert into _Arts (art_date, art_Dept) values ('20240322', 12); "
+                      "select art_key, art_date from _Arts where art_date between '2024-03-21' and '2024-03-22' order by art_key"),
+              "art_key:int,art_date:datetime\n2|2024-03-21 00:00:00.000\n901|2024-03-22 00:00:00.000");
+    EXPECT_EQ(db.text("select count(*) n from _Arts a, sh_sale.dbo.sh_Calendar where a.art_date = mdate and mdate <= '2024-03-21'"), "n:int\n3");
     // Stored date-times compare with getdate() as text of one form.
     EXPECT_EQ(db.text("select count(*) n from _Proformas where pr_Date <= GETDATE() and pr_Date >= cast('2024-03-20' as datetime)"), "n:int\n3");
 }
