@@ -1,0 +1,291 @@
+#include "MainMenuForm.h"
+
+#include "LogonForm.h"
+#include "Prompter.h"
+#include "SetregistryForm.h"
+#include "Startup.h"
+#include "core/Settings.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// The pictures live in this static library: their resource must be registered by hand.
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* caption;
+    const char* tabCaption;  // child windows: the tab caption, which is also the window's key
+};
+
+struct TopMenu {
+    const char* name;
+    const char* caption;
+    QList<Command> items;
+};
+
+// Captions exactly as the shops know them; the tab captions differ from them in places (Arabic yeh and kaf).
+const QList<TopMenu>& MenuTable() {
+    static const QList<TopMenu> table = {
+        {"N1000", "ویژه کاربر",
+         {{"N1001", "اتصال به سرور", nullptr},
+          {"N1002", "ورود به سامانه", nullptr},
+          {"N1003", "تغییر رمز عبور", nullptr},
+          {"N1006", "بررسی نسخه جدید", nullptr},
+          {"N10031", nullptr, nullptr},
+          {"N1004", "خروج از سامانه", nullptr},
+          {"N1005", "قفل کردن ویندوز", nullptr}}},
+        {"N2000", "عملیات روزانه",
+         {{"N2001", "ثبت و ویرایش مشتریان", "ليست مشتريان"},
+          {"N2002", "ثبت و ویرایش پیش فاکتورها", "ليست پيش فاکتور"},
+          {"N2003", "ثبت و ویرایش واریزی های مشتریان", "ليست واريزي هاي مشتريان"},
+          {"N2004", "لیست فاکتورهای فروش", "ليست فاکتورهای فروش"},
+          {"N2005", "لیست نقل و انتقال انبار", "لیست نقل و انتقال انبار"}}},
+        {"N4000", "گزارشات",
+         {{"N4001", "گزارش موجودی کالاها", "گزارش موجودي کالاها"},
+          {"N4002", "گزارش پورسانت فروشگاه ها", "گزارش پورسانت فروشگاه ها"},
+          {"N4003", "گزارش 3", nullptr},
+          {"N4004", "گزارش پویا", nullptr}}},
+        {"N3000", "ویژه راهبر",
+         {{"N3002", "تعریف کاربران", "تعريف کاربران"},
+          {"N3001", "تنضیمات سامانه", nullptr},
+          {"N3003", "مدیریت فایل های جانبی", nullptr},
+          {"QueryexecuteBtn", "Query execute", "Query Execute Form"}}},
+    };
+    return table;
+}
+
+const Command* FindCommand(const QString& name) {
+    for (const TopMenu& t : MenuTable())
+        for (const Command& c : t.items)
+            if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
+// Stands in for a list window that is not part of the program yet.
+QWidget* Placeholder(const QString& caption) {
+    auto* w = new QWidget;
+    auto* label = new QLabel(caption + QStringLiteral("\n\nاین پنجره در نسخه بعدی فعال می شود."));
+    label->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(w))->addWidget(label);
+    return w;
+}
+
+// The client area: the background picture, centred, and the double-click that publishes the running version.
+class BackgroundArea : public QMdiArea {
+public:
+    std::function<void()> onDoubleClick;
+
+protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QPainter p(viewport());
+            p.fillRect(viewport()->rect(), QColor(0xe9, 0xef, 0xf6));
+            QSvgRenderer svg(QStringLiteral(":/vezured/background.svg"));
+            QSize size = svg.defaultSize();
+            size.scale(viewport()->size() * 0.8, Qt::KeepAspectRatio);
+            const QRect target(QPoint((viewport()->width() - size.width()) / 2,
+                                      (viewport()->height() - size.height()) / 2),
+                               size);
+            svg.render(&p, target);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick && onDoubleClick) {
+            onDoubleClick();
+            return true;
+        }
+        return QMdiArea::viewportEvent(event);
+    }
+};
+
+}  // namespace
+
+QFont ProgramFont(int pixelSize, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"),
+                   QStringLiteral("Noto Sans")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& settings, Prompter& prompter,
+                           QWidget* parent)
+    : QMainWindow(parent),
+      m_session(session),
+      m_dm(dataModule),
+      m_settings(settings),
+      m_prompter(prompter),
+      m_logic(session, dataModule, prompter, SmsAccount::fromSettings(settings),
+              QCoreApplication::applicationVersion()) {
+    InitAppResources();
+    setObjectName(QStringLiteral("TMainMenuForm"));
+    setWindowTitle(QStringLiteral("سامانه فروش تشک تالو"));
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(ProgramFont(12));
+
+    auto* area = new BackgroundArea;
+    area->onDoubleClick = [this] {
+        m_logic.publishVersion();
+        refresh();
+    };
+    MainMDI = area;
+    MainMDI->setViewMode(QMdiArea::TabbedView);
+    MainMDI->setTabPosition(QTabWidget::South);
+    MainMDI->setTabsClosable(true);
+    MainMDI->setTabsMovable(true);
+    MainMDI->setDocumentMode(true);
+    setCentralWidget(MainMDI);
+    if (auto* tabs = MainMDI->findChild<QTabBar*>()) tabs->setCursor(Qt::PointingHandCursor);
+
+    LastVersionImage = new QLabel(MainMDI);
+    LastVersionImage->setPixmap(QIcon(QStringLiteral(":/vezured/lastversion.svg")).pixmap(QSize(72, 72)));
+    LastVersionImage->setToolTip(MainText::DownloadLatest);
+    LastVersionImage->resize(72, 72);
+    LastVersionImage->hide();
+    MainMDI->installEventFilter(this);
+
+    const QFont statusFont = ProgramFont(12, true);
+    const int widths[5] = {90, 80, 80, 100, 150};
+    for (int i = 0; i < 5; ++i) {
+        m_panels[i] = new QLabel(m_logic.panel(i));
+        m_panels[i]->setFont(statusFont);
+        m_panels[i]->setStyleSheet(QStringLiteral("color: blue; padding: 0 4px"));
+        m_panels[i]->setMinimumWidth(widths[i]);
+        if (i < 2) m_panels[i]->setLayoutDirection(Qt::LeftToRight);
+        if (i == 2) m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        statusBar()->addWidget(m_panels[i], i == 4 ? 1 : 0);
+    }
+
+    buildMenu();
+    m_runLogon = [this] { return runLogonForm(); };
+    m_logic.setHooks({[this] { return m_runLogon(); }, [this] { return runServerForm(); },
+                      [this] { closeAllChildren(); }});
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        m_logic.tick();
+        m_panels[1]->setText(m_logic.panel(1));
+    });
+    Timer1->start();
+}
+
+void MainMenuForm::buildMenu() {
+    menuBar()->setLayoutDirection(Qt::RightToLeft);
+    for (const TopMenu& t : MenuTable()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(t.caption));
+        menu->setLayoutDirection(Qt::RightToLeft);
+        m_actions.insert(QLatin1String(t.name), menu->menuAction());
+        for (const Command& c : t.items) {
+            const QString name = QLatin1String(c.name);
+            QAction* a = c.caption ? menu->addAction(QString::fromUtf8(c.caption)) : menu->addSeparator();
+            a->setObjectName(name);
+            m_actions.insert(name, a);
+            if (c.caption) connect(a, &QAction::triggered, this, [this, name] { run(name); });
+        }
+    }
+}
+
+void MainMenuForm::setChildFactory(const QString& menuName, ChildFactory factory) {
+    m_factories.insert(menuName, std::move(factory));
+}
+
+QMdiSubWindow* MainMenuForm::openChild(const QString& caption, const ChildFactory& factory) {
+    for (QMdiSubWindow* w : MainMDI->subWindowList(QMdiArea::StackingOrder)) {
+        if (w->windowTitle() == caption) {
+            MainMDI->setActiveSubWindow(w);
+            return w;
+        }
+    }
+    QWidget* content = factory ? factory() : Placeholder(caption);
+    content->setWindowTitle(caption);
+    QMdiSubWindow* sub = MainMDI->addSubWindow(content);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(caption);
+    sub->showMaximized();
+    MainMDI->setActiveSubWindow(sub);
+    return sub;
+}
+
+void MainMenuForm::closeAllChildren() {
+    // Closing right away, not on the next event: the logon that follows must find no list open.
+    for (QMdiSubWindow* w : MainMDI->subWindowList()) {
+        w->close();
+        delete w;
+    }
+}
+
+void MainMenuForm::run(const QString& name) {
+    const Command* c = FindCommand(name);
+    if (c && c->tabCaption) {
+        openChild(QString::fromUtf8(c->tabCaption), m_factories.value(name));
+        return;
+    }
+    if (name == QLatin1String("N1001")) {
+        m_logic.reconnectCommand();
+    } else if (name == QLatin1String("N1002")) {
+        m_logic.logonCommand();
+    } else if (name == QLatin1String("N1003")) {
+        ChangePasswordForm form(m_dm.connection(), m_session, m_prompter, this);
+        form.exec();
+    } else if (name == QLatin1String("N1004")) {
+        close();
+    } else if (name == QLatin1String("N1005")) {
+        LockWorkstation();
+    }
+    // N1006, N3001, N3003, N4003, N4004: no action in this version.
+    refresh();
+}
+
+bool MainMenuForm::runLogonForm() {
+    LogonForm form(m_dm, m_session, m_settings, m_prompter, this);
+    return form.exec() == QDialog::Accepted;
+}
+
+bool MainMenuForm::runServerForm() {
+    SetregistryForm form(m_settings, this);
+    return form.exec() == QDialog::Accepted;
+}
+
+void MainMenuForm::refresh() {
+    MenuModel& menu = m_logic.menu();
+    std::function<void(const QList<MenuItem>&)> apply = [&](const QList<MenuItem>& items) {
+        for (const MenuItem& m : items) {
+            if (QAction* a = m_actions.value(m.name)) a->setVisible(m.visible);
+            apply(m.items);
+        }
+    };
+    apply(menu.topItems);
+    for (int i = 0; i < 5; ++i) m_panels[i]->setText(m_logic.panel(i));
+    LastVersionImage->setVisible(m_logic.lastVersionImageVisible());
+}
+
+void MainMenuForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown) return;
+    m_shown = true;
+    m_logic.onShow(QCoreApplication::applicationDirPath());
+    refresh();
+}
+
+bool MainMenuForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MainMDI && event->type() == QEvent::Resize) {
+        // Bottom right corner, above the tab bar.
+        LastVersionImage->move(MainMDI->width() - LastVersionImage->width() - 8,
+                               MainMDI->height() - LastVersionImage->height() - 36);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,220 @@
+#include "AppFixture.h"
+#include "Logon.h"
+#include "MainMenuForm.h"
+#include "SetregistryForm.h"
+
+#include <smstest/SoapTestServer.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class MainWindowTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        form = std::make_unique<MainMenuForm>(*session, *dm, *settings, prompter);
+        form->setLogonDialog([this] {
+            ++logonDialogs;
+            Logon logon(*dm, *session, *settings, prompter);
+            return logon.logOn(Logon::ByCode, nextCode, nextPassword) == Logon::Outcome::LoggedOn;
+        });
+        form->show();
+    }
+
+    bool logOnAs(const QString& code, const QString& password) {
+        nextCode = code;
+        nextPassword = password;
+        form->action(QStringLiteral("N1002"))->trigger();
+        return session->user().loggedOn;
+    }
+
+    QStringList visibleItems() const {
+        QStringList names;
+        for (const MenuItem& top : form->logic().menu().topItems) {
+            if (!form->action(top.name)->isVisible()) continue;
+            names << top.name;
+            for (const MenuItem& item : top.items)
+                if (form->action(item.name)->isVisible()) names << item.name;
+        }
+        return names;
+    }
+
+    std::unique_ptr<MainMenuForm> form;
+    QString nextCode, nextPassword;
+    int logonDialogs = 0;
+};
+
+TEST_F(MainWindowTest, MenusFollowTheRightsOfEachUser) {
+    // Before anyone logs on only the user menu shows (its hidden items stay hidden).
+    EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N10031", "N1004", "N1005"}));
+    EXPECT_EQ(form->statusPanel(4)->text(), LogonText::NoUser);
+    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("1.0.0.1"));
+    EXPECT_FALSE(form->lastVersionImage()->isVisible());
+
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N1003", "N1004", "N1005", "N2000", "N2001",
+                                           "N2002", "N2003", "N2004", "N2005", "N4000", "N4001"}));
+    EXPECT_EQ(form->statusPanel(4)->text(), QStringLiteral("فروشگاه ونك - ساعت کار فروشگاه از 00:00 تا 24:00 است."));
+
+    ASSERT_TRUE(logOnAs("4", "report1234"));
+    EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N1003", "N1004", "N1005", "N2000", "N2004",
+                                           "N4000", "N4001", "N4002"}));
+
+    // The administrator holds everything; the query executor needs developer mode as well.
+    ASSERT_TRUE(logOnAs("1", "admin1234"));
+    EXPECT_EQ(visibleItems(),
+              (QStringList{"N1000", "N1001", "N1002", "N1003", "N1006", "N10031", "N1004", "N1005", "N2000", "N2001",
+                           "N2002", "N2003", "N2004", "N2005", "N4000", "N4001", "N4002", "N4003", "N4004", "N3000",
+                           "N3002", "N3001", "N3003"}));
+    session->connectionForOwner().developerMode = true;
+    ASSERT_TRUE(logOnAs("1", "admin1234"));
+    EXPECT_TRUE(form->action(QStringLiteral("QueryexecuteBtn"))->isVisible());
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    EXPECT_FALSE(form->action(QStringLiteral("QueryexecuteBtn"))->isVisible());
+
+    // A refused logon locks the menus again.
+    EXPECT_FALSE(logOnAs("2", "wrong"));
+    EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N1003", "N1004", "N1005"}));
+    EXPECT_EQ(form->statusPanel(4)->text(), LogonText::NoUser);
+}
+
+TEST_F(MainWindowTest, EachListOpensOnceAndLogonClosesThem) {
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    form->action(QStringLiteral("N2002"))->trigger();
+    form->action(QStringLiteral("N2001"))->trigger();
+    form->action(QStringLiteral("N2002"))->trigger();
+    const QList<QMdiSubWindow*> windows = form->mdi()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("ليست پيش فاکتور"));
+    EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("ليست مشتريان"));
+    EXPECT_EQ(form->mdi()->activeSubWindow(), windows[0]);
+
+    int made = 0;
+    form->setChildFactory(QStringLiteral("N2004"), [&made] {
+        ++made;
+        return new QLabel(QStringLiteral("list"));
+    });
+    form->action(QStringLiteral("N2004"))->trigger();
+    form->action(QStringLiteral("N2004"))->trigger();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(form->mdi()->subWindowList().size(), 3);
+
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    EXPECT_TRUE(form->mdi()->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindowTest, OtherVersionRefusesLogonAndOnlyAnAdministratorPublishes) {
+    raw("update sh_constant set AppVersion='1.0.0.0'");
+    dm->GetConstant();
+    form->refresh();
+    EXPECT_TRUE(form->lastVersionImage()->isVisible());
+    EXPECT_FALSE(logOnAs("1", "admin1234"));
+    EXPECT_EQ(logonDialogs, 0);
+    EXPECT_EQ(prompter.infos.last(), MainText::DownloadLatest);
+
+    // Nobody logged on, or a shop: a double-click does nothing, not even ask.
+    EXPECT_FALSE(form->logic().publishVersion());
+    raw("update sh_constant set AppVersion='1.0.0.1'");
+    dm->GetConstant();
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    raw("update sh_constant set AppVersion='1.0.0.0'");
+    EXPECT_FALSE(form->logic().publishVersion());
+    EXPECT_TRUE(prompter.questions.isEmpty());
+
+    raw("update sh_constant set AppVersion='1.0.0.1'");
+    dm->GetConstant();
+    ASSERT_TRUE(logOnAs("1", "admin1234"));
+    raw("update sh_constant set AppVersion='1.0.0.0'");
+    prompter.answer = false;
+    EXPECT_FALSE(form->logic().publishVersion());
+    EXPECT_EQ(rawRows("select AppVersion from sh_constant")[0][0], "1.0.0.0");
+    prompter.answer = true;
+    EXPECT_TRUE(form->logic().publishVersion());
+    EXPECT_EQ(prompter.questions.last(), QString());  // the default question
+    EXPECT_EQ(rawRows("select AppVersion from sh_constant")[0][0], "1.0.0.1");
+    form->refresh();
+    EXPECT_FALSE(form->lastVersionImage()->isVisible());
+}
+
+TEST_F(MainWindowTest, LogonMessagesGoToTheUserAndTheManagers) {
+    smstest::SoapTestServer provider;
+    settings->writeString(QStringLiteral("sms"), QStringLiteral("ServiceAddress"), provider.address());
+    settings->writeString(QStringLiteral("sms"), QStringLiteral("Namespace"), QLatin1String(smstest::kNamespace));
+    settings->writeString(QStringLiteral("sms"), QStringLiteral("SenderLine"), QStringLiteral("1000123456"));
+    settings->writeString(QStringLiteral("sms"), QStringLiteral("AccessToken"), QStringLiteral("TOKEN-1"));
+    form = std::make_unique<MainMenuForm>(*session, *dm, *settings, prompter);
+    form->setLogonDialog([this] {
+        Logon logon(*dm, *session, *settings, prompter);
+        return logon.logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish1234")) ==
+               Logon::Outcome::LoggedOn;
+    });
+    form->show();
+
+    form->action(QStringLiteral("N1002"))->trigger();
+    EXPECT_TRUE(provider.requests.isEmpty());  // SendSMStoUser is 0 in the demo
+
+    raw("update sh_constant set SendSMStoUser=1");
+    dm->GetConstant();
+    form->action(QStringLiteral("N1002"))->trigger();
+    ASSERT_EQ(provider.requests.size(), 2);
+    EXPECT_EQ(provider.requests[0].to, QStringList{QStringLiteral("09123333333")});
+    EXPECT_TRUE(provider.requests[0].text.startsWith(QStringLiteral("شما ساعت ")));
+    EXPECT_TRUE(provider.requests[0].text.endsWith(QStringLiteral(" وارد سامانه فروشگاهي تشک تالو شديد.")));
+    EXPECT_EQ(provider.requests[1].to, QStringList{QStringLiteral("09120000001")});
+    EXPECT_TRUE(provider.requests[1].text.startsWith(QStringLiteral("فروشگاه تجريش در ساعت ")));
+
+    // Not in developer mode.
+    session->connectionForOwner().developerMode = true;
+    form->action(QStringLiteral("N1002"))->trigger();
+    EXPECT_EQ(provider.requests.size(), 2);
+    raw("update sh_constant set SendSMStoUser=0");
+}
+
+TEST_F(MainWindowTest, AddressDialogAndReconnect) {
+    const QString address = settings->serverAddress();
+    {
+        SetregistryForm dialog(*settings);
+        dialog.show();
+        EXPECT_EQ(dialog.DPName->text(), address);
+        // Typing goes in upper case; cancelling stores nothing.
+        dialog.DPName->clear();
+        QTest::keyClicks(dialog.DPName, QStringLiteral("https://shop-server:8184"));
+        EXPECT_EQ(dialog.DPName->text(), QStringLiteral("HTTPS://SHOP-SERVER:8184"));
+        dialog.RzBitBtn2->click();
+        EXPECT_EQ(settings->serverAddress(), address);
+        // The prompt's click stores the default at once.
+        dialog.show();
+        dialog.restoreDefault();
+        EXPECT_EQ(settings->serverAddress(), DataModule::defaultServerAddress());
+        dialog.DPName->setText(address);
+        dialog.RzBitBtn1->click();
+        EXPECT_EQ(settings->serverAddress(), address);
+    }
+
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    form->action(QStringLiteral("N2001"))->trigger();
+    bool confirm = false;
+    form->logic().setHooks({[] { return false; }, [&confirm] { return confirm; }, [this] { form->closeAllChildren(); }});
+    EXPECT_FALSE(form->logic().reconnectCommand());
+    form->refresh();
+    EXPECT_EQ(form->mdi()->subWindowList().size(), 1);
+    EXPECT_TRUE(form->action(QStringLiteral("N2000"))->isVisible());
+
+    // Confirmed with the same address: connected again, lists closed, menus locked.
+    confirm = true;
+    EXPECT_TRUE(form->logic().reconnectCommand());
+    form->refresh();
+    EXPECT_TRUE(dm->connection().isConnected());
+    EXPECT_TRUE(form->mdi()->subWindowList().isEmpty());
+    EXPECT_FALSE(form->action(QStringLiteral("N2000"))->isVisible());
+    EXPECT_TRUE(form->action(QStringLiteral("N1000"))->isVisible());
+}
+
+}  // namespace
