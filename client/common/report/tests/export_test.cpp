@@ -83,12 +83,13 @@ TEST(XlsxExport, ListWithFooters) {
         }
         model.appendRow(items);
     }
-    QList<ExportColumn> columns(4);
-    columns[0] = {u"PR_NUM"_qs, u"شماره"_qs, 8, true};
-    columns[1] = {u"ic_Name"_qs, u"نام مشتری"_qs, 30, false, {}, u"جمع"_qs};
-    columns[2] = {u"net_Price"_qs, u"مبلغ خالص"_qs, 16, true, u"#,##0"_qs, {}, 145270500.0};
-    columns[3] = {u"flags"_qs, u"وضعیت"_qs, 6};
-    columns[3].visible = false;
+    QList<ExportColumn> columns{
+        {.field = u"PR_NUM"_qs, .title = u"شماره"_qs, .width = 8, .numeric = true},
+        {.field = u"ic_Name"_qs, .title = u"نام مشتری"_qs, .width = 30, .footerText = u"جمع"_qs},
+        {.field = u"net_Price"_qs, .title = u"مبلغ خالص"_qs, .width = 16, .numeric = true,
+         .numberFormat = u"#,##0"_qs, .footerValue = 145270500.0},
+        {.field = u"flags"_qs, .title = u"وضعیت"_qs, .width = 6, .visible = false},
+    };
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"لیست پیش فاکتورها.xlsx"_qs);

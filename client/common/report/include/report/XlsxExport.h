@@ -12,13 +12,13 @@ namespace report {
 
 // One grid column as the spreadsheet gets it.
 struct ExportColumn {
-    QString field;  // the model column whose header (Qt::UserRole, else the display text) is this name
-    QString title;  // header text; the field name when empty
+    QString field{};  // the model column whose header (Qt::UserRole, else the display text) is this name
+    QString title{};  // header text; the field name when empty
     double width = 12;  // in characters, as the grid shows it
     bool numeric = false;  // values go in as numbers (texts that are not numbers stay texts)
-    QString numberFormat;  // Excel number format of numeric cells, e.g. "#,##0"; empty = General
-    QString footerText;  // footer cell: footerValue when it is set, otherwise this text
-    QVariant footerValue;
+    QString numberFormat{};  // Excel number format of numeric cells, e.g. "#,##0"; empty = General
+    QString footerText{};  // footer cell: footerValue when it is set, otherwise this text
+    QVariant footerValue{};
     bool visible = true;
     int column = -1;  // the model column; when -1 it is found by `field`
 };
