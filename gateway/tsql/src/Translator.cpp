@@ -746,6 +746,12 @@ void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, const s
 // the stored '2024-03-20 00:00:00.000'. As texts they would differ, so the literal is written in
 // the stored form.
 void fixDateLiteral(Node& n) {
+    if (n.k == Node::K::Tok && n.tok.kind == Tok::Param) {
+        // A parameter's text is only known when it is bound; it is converted then.
+        n.pre = "tsql_datetime(" + n.pre;
+        n.post += ")";
+        return;
+    }
     if (n.k != Node::K::Tok || (n.tok.kind != Tok::String && n.tok.kind != Tok::NString)) return;
     auto d = normalizeDateTime(n.tok.text);
     if (!d) throw Error(errclass::Sql, "Conversion failed when converting date and/or time from character string.");
@@ -753,7 +759,8 @@ void fixDateLiteral(Node& n) {
 }
 
 bool isSingleString(const List& l, const Elem& e) {
-    return e.e == e.b + 1 && l[e.b].k == Node::K::Tok && (l[e.b].tok.kind == Tok::String || l[e.b].tok.kind == Tok::NString);
+    return e.e == e.b + 1 && l[e.b].k == Node::K::Tok &&
+           (l[e.b].tok.kind == Tok::String || l[e.b].tok.kind == Tok::NString || l[e.b].tok.kind == Tok::Param);
 }
 
 void normalizeDateLiterals(List& l, const std::vector<Elem>& elems, const Ctx& c) {

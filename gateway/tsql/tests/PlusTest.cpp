@@ -77,6 +77,7 @@ TEST(ResultTypes, ComputedColumnsAreTypedLikeSqlServer) {
                       "select art_key, art_date from _Arts where art_date between '2024-03-21' and '2024-03-22' order by art_key"),
               "art_key:int,art_date:datetime\n2|2024-03-21 00:00:00.000\n901|2024-03-22 00:00:00.000");
     EXPECT_EQ(db.text("select count(*) n from _Arts a, sh_sale.dbo.sh_Calendar where a.art_date = mdate and mdate <= '2024-03-21'"), "n:int\n3");
+    EXPECT_EQ(db.text("select count(*) n from _Arts where art_date = :d", {{"d", std::string("2024/03/20")}}), "n:int\n2");
     // Stored date-times compare with getdate() as text of one form.
     EXPECT_EQ(db.text("select count(*) n from _Proformas where pr_Date <= GETDATE() and pr_Date >= cast('2024-03-20' as datetime)"), "n:int\n3");
 }
