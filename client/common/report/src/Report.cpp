@@ -152,7 +152,8 @@ PageLine ParsePageLine(const QString& text) {
     PageLine out;
     out.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                              QPageLayout::Millimeter);
-    static const QRegularExpression line(uR"(<!--\s*page\b(.*?)-->)"_qs,
+    // "<!--page" written together, so an ordinary comment that begins with the word is not taken for it.
+    static const QRegularExpression line(uR"(<!--page\s(.*?)-->)"_qs,
                                          QRegularExpression::CaseInsensitiveOption |
                                              QRegularExpression::DotMatchesEverythingOption);
     const auto m = line.match(text);

@@ -195,6 +195,8 @@ TEST(Fill, FieldsSectionsAndFormats) {
         {u"{{#mFactor}}{{#fFactor}}{{sdate}} {{/fFactor}}{{/mFactor}}", u"1403/05/21 1403/05/21 1403/05/21 "},
         // unknown fields and datasets print nothing
         {u"[{{nothing}}{{#noSuchSet}}x{{/noSuchSet}}]", u"[]"},
+        // an ordinary comment is not the page line
+        {u"<!-- page numbers are in the footer -->ok", u"<!-- page numbers are in the footer -->ok"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
