@@ -803,6 +803,32 @@ void normalizeInsertDates(List& l, const Ctx& c) {
     }
 }
 
+// SQLite stores a whole money or decimal value as an integer and then divides as integers
+// (1000 / 3 = 333); SQL Server keeps the fraction. Such operands of a division are made real.
+void realDivisions(List& l, const std::vector<Elem>& elems, const Ctx& c) {
+    for (const Elem& t : elems) {
+        if (t.k != Elem::Term) continue;
+        std::size_t lastDiv = t.b;
+        for (std::size_t i = t.b; i < t.e; ++i)
+            if (nIsOp(l[i], "/")) lastDiv = i;
+        if (lastDiv == t.b) continue;
+        std::size_t i = t.b;
+        while (i < lastDiv) {
+            std::size_t j = parseUnaryAtom(l, i, t.e);
+            if (j == i) break;
+            std::size_t k = i;
+            while (k < j && isUnaryOp(l[k])) ++k;
+            const Node& a = l[k];
+            bool column = a.k == Node::K::Tok && isName(a.tok);
+            if (column && atomType(l, k, j, c) == SqlType::Float) {
+                l[k].pre = "cast(" + l[k].pre;
+                l[j - 1].post += " as real)";
+            }
+            i = j + 1;
+        }
+    }
+}
+
 void rewriteExpressions(List& l, const Ctx& c) {
     // 1. Decide every `+` chain at this level on the text as written.
     struct Chain {
@@ -814,6 +840,7 @@ void rewriteExpressions(List& l, const Ctx& c) {
     {
         auto elems = scanElems(l, 0, l.size());
         normalizeDateLiterals(l, elems, c);
+        realDivisions(l, elems, c);
         for (std::size_t p = 0; p < elems.size(); ++p) {
             if (elems[p].k != Elem::Term) continue;
             std::size_t q = p;

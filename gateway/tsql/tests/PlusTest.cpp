@@ -71,6 +71,8 @@ TEST(ResultTypes, ComputedColumnsAreTypedLikeSqlServer) {
     const std::string a = std::get<std::string>(ids.results[0].rows[0][0]), b = std::get<std::string>(ids.results[0].rows[1][0]);
     EXPECT_TRUE(std::regex_match(a, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"))) << a;
     EXPECT_NE(a, b);
+    // A whole money value keeps its fraction when divided, as money does in SQL Server.
+    EXPECT_EQ(db.text("select prtr_Price / 3 * 3 x, prtr_Order / 1000 o from _ProformaTranses where prtr_Key = 1"), "x:float,o:int\n1000|1");
     // Date texts written against date-time columns mean the date-time, as in SQL Server.
     EXPECT_EQ(db.text("update _arts set art_date='2024-03-21' where art_key = 2; "
                       "insert into _Arts (art_date, art_Dept) values ('20240322', 12); "
