@@ -131,6 +131,7 @@ void ReportDesigner::openPreview() {
         return;
     }
     ReportPreviewDialog dialog(*report_, QFileInfo(path_).fileName(), this);
+    dialog.setPrinterDialog(true);
     dialog.exec();
 }
 

@@ -79,11 +79,13 @@ bool ReportPreviewDialog::saveAsPdf(const QString& path) {
 }
 
 void ReportPreviewDialog::askAndPrint() {
-    QPrintDialog dialog(&printer_, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange);
-    dialog.setMinMax(1, report_.pageCount(printer_.pageLayout()));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (printerDialog_) {
+        QPrintDialog dialog(&printer_, this);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange);
+        dialog.setMinMax(1, report_.pageCount(printer_.pageLayout()));
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
     if (!printTo(&printer_))
         InfoBox(u"چاپ انجام نشد."_qs);
     preview_->updatePreview();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include "TestApp.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -53,8 +54,8 @@ TEST(PreviewReport, TemplateProblemsAreMessages) {
     }
 }
 
-// The printed flag: closing the preview or saving a PDF leaves it false; printing through the printer
-// dialog sets it and says so once; a cancelled printer dialog does not.
+// The printed flag: closing the preview or saving a PDF leaves it false; printing sets it and says so once,
+// straight to the printer or through the printer dialog when that is on; a cancelled dialog does not.
 TEST(ReportPreviewDialog, PrintedOnlyWhenReallyPrinted) {
     App();
     Report report(kTemplate, ProformaData());
@@ -71,15 +72,33 @@ TEST(ReportPreviewDialog, PrintedOnlyWhenReallyPrinted) {
         EXPECT_FALSE(PreviewReport(u"PROFORMAS.FR3"_qs, kTemplate.toUtf8(), ProformaData()));
     }
 
+    // Printers that write PDF files stand in for paper ones.
+    auto pdfPrinter = [&](ReportPreviewDialog& d, const QString& name) {
+        d.printer()->setOutputFormat(QPrinter::PdfFormat);
+        d.printer()->setOutputFileName(dir.filePath(name));
+        return dir.filePath(name);
+    };
+    {
+        ReportPreviewDialog dialog(report, u"PROFORMAS.FR3"_qs);
+        QSignalSpy printed(&dialog, &ReportPreviewDialog::reportPrinted);
+        dialog.show();
+        EXPECT_EQ(dialog.preview()->pageCount(), 1);
+        EXPECT_TRUE(dialog.saveAsPdf(dir.filePath(u"copy.pdf"_qs)));
+        EXPECT_TRUE(IsPdf(dir.filePath(u"copy.pdf"_qs)));
+        EXPECT_FALSE(dialog.printed());
+
+        const QString out = pdfPrinter(dialog, u"straight.pdf"_qs);
+        dialog.printAction()->trigger();  // no dialog: straight to the printer
+        EXPECT_TRUE(dialog.printed());
+        EXPECT_EQ(printed.count(), 1);
+        EXPECT_TRUE(IsPdf(out));
+    }
+
     ReportPreviewDialog dialog(report, u"PROFORMAS.FR3"_qs);
+    dialog.setPrinterDialog(true);
     QSignalSpy printed(&dialog, &ReportPreviewDialog::reportPrinted);
     dialog.show();
-    EXPECT_EQ(dialog.preview()->pageCount(), 1);
-
-    EXPECT_TRUE(dialog.saveAsPdf(dir.filePath(u"copy.pdf"_qs)));
-    EXPECT_TRUE(IsPdf(dir.filePath(u"copy.pdf"_qs)));
-    EXPECT_FALSE(dialog.printed());
-
+    const QString out = pdfPrinter(dialog, u"printed.pdf"_qs);
     auto cancel = WhenModal([](QWidget* w) {
         auto* d = qobject_cast<QPrintDialog*>(w);
         if (d)
@@ -89,11 +108,8 @@ TEST(ReportPreviewDialog, PrintedOnlyWhenReallyPrinted) {
     dialog.printAction()->trigger();
     EXPECT_FALSE(dialog.printed());
     EXPECT_EQ(printed.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(out));
 
-    // A printer that writes a PDF file stands in for the paper one.
-    const QString out = dir.filePath(u"printed.pdf"_qs);
-    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-    dialog.printer()->setOutputFileName(out);
     auto accept = WhenModal([](QWidget* w) {
         auto* d = qobject_cast<QPrintDialog*>(w);
         if (d)

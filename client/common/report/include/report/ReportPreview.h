@@ -18,9 +18,10 @@ inline constexpr qreal kPreviewDpi = 200;
 // preview window and the designer.
 QPrintPreviewWidget* NewReportPreview(QPrinter* printer, QWidget* parent);
 
-// The preview window of a filled report: print (with the printer dialog), page setup, zoom, page turning and
-// saving as PDF. printed() is true, and the printed signal fires, only after the report was really sent to a
-// printer from here; closing the window, saving a PDF or changing the page set nothing.
+// The preview window of a filled report: print, page setup, zoom, page turning and saving as PDF. Print goes
+// straight to the default printer unless the printer dialog is switched on (the designer does). printed() is
+// true, and the printed signal fires, only after the report was really sent to a printer from here;
+// closing the window, cancelling the printer dialog, saving a PDF or changing the page set nothing.
 class ReportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ public:
     ReportPreviewDialog(Report& report, const QString& title, QWidget* parent = nullptr);
 
     bool printed() const { return printed_; }
+    void setPrinterDialog(bool on) { printerDialog_ = on; }
     QPrinter* printer() { return &printer_; }
     QPrintPreviewWidget* preview() const { return preview_; }
     QAction* printAction() const { return printAction_; }
@@ -35,7 +37,7 @@ public:
     QAction* pageSetupAction() const { return pageSetupAction_; }
 
     // Paints the report on `printer` as it is set up; on success marks the report printed. The print
-    // command calls this after the printer dialog was accepted.
+    // command calls this (after the printer dialog, when that is on).
     bool printTo(QPrinter* printer);
     // Saves the report as a PDF file on the current page setup.
     bool saveAsPdf(const QString& path);
@@ -57,6 +59,7 @@ private:
     QAction* pdfAction_ = nullptr;
     QAction* pageSetupAction_ = nullptr;
     bool printed_ = false;
+    bool printerDialog_ = false;
 };
 
 // Shows a stored template filled with `data` in the preview window and answers whether the user printed it.
