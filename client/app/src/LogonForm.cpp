@@ -68,7 +68,9 @@ LogonForm::LogonForm(DataModule& dataModule, Session& session, Settings& setting
     layout->addWidget(rgLogType);
     layout->addLayout(fields);
     layout->addLayout(buttons);
-    setMinimumWidth(380);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    NameEdit->setMinimumWidth(260);
+    adjustSize();
 
     connect(group, &QButtonGroup::idClicked, this, [this](int) { methodChanged(); });
     connect(PassEdit, &QLineEdit::textChanged, this, [this] { OKBtn->setEnabled(!NameEdit->text().isEmpty()); });

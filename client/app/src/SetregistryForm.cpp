@@ -44,6 +44,7 @@ SetregistryForm::SetregistryForm(Settings& settings, QWidget* parent)
     layout->addWidget(Label3);
     layout->addWidget(DPName);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
         m_settings.setServerAddress(DPName->text());

@@ -46,6 +46,7 @@ SearchAnyForm::SearchAnyForm(Connection& connection, QWidget* parent)
     MainGrid->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     MainGrid->horizontalHeader()->setSectionsClickable(true);
     MainGrid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    MainGrid->verticalHeader()->hide();
     MainGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     MainGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
