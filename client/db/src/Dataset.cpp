@@ -91,9 +91,14 @@ QString Dataset::sqlText() const { return m_sql.join(QStringLiteral("\r\n")); }
 void Dataset::open() {
     if (!m_conn) throw DbError(DbError::NotConnected, QStringLiteral("dataset has no connection"));
     if (isOpen()) close();
-    ExecResult r = m_conn->execute(sqlText(), m_params);
-    ResultSet rs;
-    if (const ResultSet* last = r.lastRows()) rs = std::move(*const_cast<ResultSet*>(last));
+    load(m_conn->execute(sqlText(), m_params).takeLastRows());
+    setState(State::Browse);
+    emit afterOpen();
+    setCurrent(m_rows.isEmpty() ? -1 : 0, true);
+    m_bof = true;
+}
+
+void Dataset::load(ResultSet&& rs) {
     m_columns = std::move(rs.columns);
     m_rows = std::move(rs.rows);
     m_index.clear();
@@ -101,10 +106,6 @@ void Dataset::open() {
         const QString key = m_columns[i].name.toLower();
         if (!m_index.contains(key)) m_index.insert(key, i);
     }
-    setState(State::Browse);
-    emit afterOpen();
-    setCurrent(m_rows.isEmpty() ? -1 : 0, true);
-    m_bof = true;
 }
 
 void Dataset::close() {
@@ -129,10 +130,7 @@ void Dataset::refresh() {
     if (!isOpen()) throw DbError(DbError::State, QStringLiteral("dataset is not open"));
     if (m_state != State::Browse) post();
     const Bookmark b = bookmark();
-    ExecResult r = m_conn->execute(sqlText(), m_params);
-    ResultSet rs;
-    if (const ResultSet* last = r.lastRows()) rs = std::move(*const_cast<ResultSet*>(last));
-    m_rows = std::move(rs.rows);
+    load(m_conn->execute(sqlText(), m_params).takeLastRows());
     m_cur = -1;
     if (!gotoBookmark(b)) setCurrent(m_rows.isEmpty() ? -1 : std::clamp(b.row, 0, int(m_rows.size()) - 1), true);
 }

@@ -34,3 +34,9 @@ const ResultSet* ExecResult::lastRows() const {
         if (!it->columns.isEmpty()) return &*it;
     return nullptr;
 }
+
+ResultSet ExecResult::takeLastRows() {
+    for (auto it = results.rbegin(); it != results.rend(); ++it)
+        if (!it->columns.isEmpty()) return std::move(*it);
+    return {};
+}

@@ -138,6 +138,7 @@ signals:
 private:
     friend class Field;
     const QVariant& cell(int index) const;
+    void load(ResultSet&& rs);
     void setState(State s);
     void setCurrent(int row, bool force = false);
     void requireUpdatable(const char* what) const;

@@ -34,6 +34,8 @@ struct ExecResult {
 
     // The last result that has columns, or nullptr (a request of statements without a select).
     const ResultSet* lastRows() const;
+    // Moves the last result that has columns out (an empty result when there is none).
+    ResultSet takeLastRows();
 };
 
 // Named parameters of a request, without the leading ':'. Values: integer, double, QString, QByteArray
