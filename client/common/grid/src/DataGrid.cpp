@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -187,7 +188,8 @@ protected:
             if (text.isEmpty())
                 continue;
             p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignTrailing | Qt::AlignVCenter, text);
+            // Aligned like the numbers above them: at the trailing edge, the left one in a right-to-left grid.
+            p.drawText(cell.adjusted(3, 0, -3, 0), QStyle::visualAlignment(layoutDirection(), Qt::AlignTrailing | Qt::AlignVCenter), text);
         }
     }
 

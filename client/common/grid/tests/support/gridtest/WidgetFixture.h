@@ -12,8 +12,9 @@ inline QApplication& guiApp() {
     static int argc = 1;
     static char name[] = "vezured-widget-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: torn down at exit after Qt Test's own statics it would crash on the way out.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class WidgetTest : public dbtest::GatewayTest {

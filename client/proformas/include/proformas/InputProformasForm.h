@@ -1,0 +1,77 @@
+#pragma once
+
+#include "grid/ListWindow.h"
+#include "proformas/ProformaListLogic.h"
+
+#include <QHash>
+
+class CheckedComboBox;
+class NumericEdit;
+class Session;
+class SolarDateEdit;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+// The proforma list "لیست پیش فاکتور": the shop's main working window. The main window shows it in its MDI
+// area (one per caption); it is freed when closed.
+class TInputProformasForm : public ListWindow {
+    Q_OBJECT
+public:
+    TInputProformasForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
+
+    static QString caption() { return QStringLiteral("لیست پیش فاکتور"); }
+
+    void refreshList() override;
+    void setDefaultFilters() override;
+
+    // The filters as the controls hold them.
+    ProformaFilters filters() const;
+    const ProformaListLogic& logic() const { return m_logic; }
+    QAction* commandAction(ProformaCommand command) const { return m_actions.value(int(command)); }
+
+    QLineEdit* eNum() const { return m_eNum; }
+    QLineEdit* eTitle() const { return m_eTitle; }
+    QLineEdit* eCode() const { return m_eCode; }
+    CheckedComboBox* cbDept() const { return m_cbDept; }
+    QComboBox* cbFlags() const { return m_cbFlags; }
+    QComboBox* cbPayType() const { return m_cbPayType; }
+    SolarDateEdit* bDate() const { return m_bDate; }
+    SolarDateEdit* eDate() const { return m_eDate; }
+    QCheckBox* cbRemAmount() const { return m_cbRemAmount; }
+    QCheckBox* cbReject() const { return m_cbReject; }
+    NumericEdit* bFee() const { return m_bFee; }
+    NumericEdit* eFee() const { return m_eFee; }
+
+protected:
+    void updateCommands() override;
+    void firstShow() override;
+    void aroundRefresh() override;
+
+private:
+    void buildColumns();
+    void buildCommands();
+    void run(ProformaCommand command);
+    void filterByCustomer();
+
+    Connection& m_conn;
+    const Session& m_session;
+    ProformaListLogic m_logic;
+    QHash<int, QAction*> m_actions;
+
+    QLineEdit* m_eNum;
+    QLineEdit* m_eTitle;
+    QLineEdit* m_eCode;
+    CheckedComboBox* m_cbDept;
+    QComboBox* m_cbFlags;
+    QComboBox* m_cbPayType;
+    SolarDateEdit* m_bDate;
+    SolarDateEdit* m_eDate;
+    QCheckBox* m_cbRemAmount;
+    QCheckBox* m_cbReject;
+    NumericEdit* m_bFee;
+    NumericEdit* m_eFee;
+};
+
+// For the main window: a new proforma list, to be shown in its MDI area under TInputProformasForm::caption().
+QWidget* CreateInputProformasForm(Connection& connection, const Session& session, QWidget* parent);
