@@ -22,8 +22,8 @@ constexpr const char* kNowUtc = "strftime('%Y-%m-%d %H:%M:%f','now')";
 // tables without one (sh_relations) and inserts of earlier requests on the same connection.
 constexpr const char* kLastId = "@__identity";
 
-const std::set<std::string>& keywords() {
-    static const std::set<std::string> k = {
+const std::set<std::string, std::less<>>& keywords() {
+    static const std::set<std::string, std::less<>> k = {
         "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "JOIN", "INNER", "LEFT", "RIGHT", "FULL",
         "OUTER", "CROSS", "GROUP", "BY", "ORDER", "HAVING", "UNION", "ALL", "DISTINCT", "TOP", "INTO", "VALUES",
         "SET", "UPDATE", "DELETE", "INSERT", "WHEN", "THEN", "ELSE", "END", "CASE", "IS", "IN", "LIKE",
@@ -31,17 +31,25 @@ const std::set<std::string>& keywords() {
         "INTERSECT", "ANY", "SOME", "LIMIT", "OFFSET", "PERCENT", "TIES"};
     return k;
 }
-bool isKeyword(const Token& t) { return t.kind == Tok::Ident && keywords().count(upper(t.text)); }
+// Upper case into a small buffer: these checks run for every name, many times per statement.
+bool inSet(const std::set<std::string, std::less<>>& set, const std::string& text) {
+    char buf[16];
+    if (text.size() >= sizeof buf) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) buf[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 32) : text[i];
+    return set.find(std::string_view(buf, text.size())) != set.end();
+}
 
-const std::set<std::string>& statementKeywords() {
-    static const std::set<std::string> k = {
+bool isKeyword(const Token& t) { return t.kind == Tok::Ident && inSet(keywords(), t.text); }
+
+const std::set<std::string, std::less<>>& statementKeywords() {
+    static const std::set<std::string, std::less<>> k = {
         "SELECT", "INSERT", "UPDATE", "DELETE", "DECLARE", "SET", "IF", "BEGIN", "END", "ELSE", "EXEC",
         "EXECUTE", "COMMIT", "ROLLBACK", "WHILE", "RETURN", "RAISERROR", "THROW", "PRINT", "GO", "MERGE",
         "TRUNCATE", "CREATE", "DROP", "ALTER", "USE", "SAVE", "BREAK", "CONTINUE", "GOTO", "WAITFOR", "PRAGMA",
         "ATTACH", "DETACH"};
     return k;
 }
-bool isStatementKw(const Token& t) { return t.kind == Tok::Ident && statementKeywords().count(upper(t.text)); }
+bool isStatementKw(const Token& t) { return t.kind == Tok::Ident && inSet(statementKeywords(), t.text); }
 
 // ---------------------------------------------------------------------------------------------
 // Qualifiers: both logical databases live in one SQLite file, so `db.dbo.` and `dbo.` just go.
@@ -272,11 +280,17 @@ bool isHintGroup(const Node& g) {
 // Locking hints ask SQL Server for what SQLite's single writer gives anyway inside the request's
 // transaction, so they are dropped.
 void dropTableHints(List& l) {
+    bool any = false;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (l[i].k == Node::K::Tok) continue;
+        dropTableHints(l[i].kids);
+        any = any || isHintGroup(l[i]);
+    }
+    if (!any) return;
     List out;
     for (std::size_t i = 0; i < l.size(); ++i) {
         Node& n = l[i];
         if (n.k != Node::K::Tok) {
-            dropTableHints(n.kids);
             if (isHintGroup(n) && !out.empty() && (nIsName(out.back()) || nIsKw(out.back(), "WITH"))) {
                 if (nIsKw(out.back(), "WITH")) out.pop_back();
                 continue;
