@@ -4,6 +4,7 @@
 #include "Prompter.h"
 #include "SetregistryForm.h"
 #include "Startup.h"
+#include "Updater.h"
 #include "core/Settings.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTabBar>
@@ -172,7 +174,7 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     buildMenu();
     m_runLogon = [this] { return runLogonForm(); };
     m_logic.setHooks({[this] { return m_runLogon(); }, [this] { return runServerForm(); },
-                      [this] { closeAllChildren(); }});
+                      [this] { closeAllChildren(); }, [this] { runUpdate(); }});
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -258,6 +260,21 @@ bool MainMenuForm::runLogonForm() {
 bool MainMenuForm::runServerForm() {
     SetregistryForm form(m_settings, this);
     return form.exec() == QDialog::Accepted;
+}
+
+void MainMenuForm::runUpdate() {
+    const QByteArray publicKey = QByteArray::fromHex(
+        m_settings.readString(QStringLiteral("update"), QStringLiteral("PublicKey"), QString()).toLatin1());
+    Updater updater(m_session.constants().updatePath, m_logic.fileVersion(), publicKey,
+                    QCoreApplication::applicationFilePath(), QStringLiteral("WUPDATE.LOG"));
+    if (!updater.newVersionAvailable()) return;
+    QProgressDialog progress(QStringLiteral("در حال دریافت نسخه جدید سامانه"), QString(), 0, 100, this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    updater.progress = [&progress](qint64 received, qint64 total) {
+        progress.setValue(total > 0 ? int(received * 100 / total) : 0);
+    };
+    updater.updateNow();
 }
 
 void MainMenuForm::refresh() {

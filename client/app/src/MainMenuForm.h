@@ -56,6 +56,7 @@ private:
     void run(const QString& name);
     bool runLogonForm();
     bool runServerForm();
+    void runUpdate();
 
     Session& m_session;
     DataModule& m_dm;

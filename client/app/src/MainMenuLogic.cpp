@@ -21,6 +21,7 @@ MainMenuLogic::MainMenuLogic(Session& session, DataModule& dataModule, Prompter&
                QStringLiteral("نسخه تست"), QStringLiteral("Users")} {}
 
 void MainMenuLogic::onShow(const QString& programFolder) {
+    if (!m_session.constants().updatePath.isEmpty() && m_hooks.runUpdate) m_hooks.runUpdate();
     // Numbers written into SQL text and shown with separators use a point and commas whatever the desktop says.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (!m_session.connection().developerMode) {
@@ -43,6 +44,7 @@ bool MainMenuLogic::versionAccepted() const { return m_session.constants().lates
 bool MainMenuLogic::logonCommand() {
     if (!versionAccepted()) {
         m_prompter.info(MainText::DownloadLatest);
+        if (!m_session.constants().updatePath.isEmpty() && m_hooks.runUpdate) m_hooks.runUpdate();
         return false;
     }
     if (m_hooks.closeAllChildren) m_hooks.closeAllChildren();

@@ -21,6 +21,8 @@ public:
         std::function<bool()> runLogonDialog;   // true when a user logged on
         std::function<bool()> runServerDialog;  // the address dialog; true on OK
         std::function<void()> closeAllChildren;
+        // Asks the update component for a newer build at UpdatePath and installs it; failures are silent.
+        std::function<void()> runUpdate;
     };
 
     MainMenuLogic(Session& session, DataModule& dataModule, Prompter& prompter, SmsAccount sms,
@@ -31,7 +33,7 @@ public:
     const QString& panel(int index) const { return m_panels[size_t(index)]; }
     QString fileVersion() const { return m_fileVersion; }
 
-    // The window has shown: decimal separator, folders (not in developer mode), menus locked, panels filled.
+    // The window has shown: the update check, decimal separator, folders (not in developer mode), menus locked, panels filled.
     // `programFolder` is the folder of the executable; the folders are made in the current folder.
     void onShow(const QString& programFolder);
 

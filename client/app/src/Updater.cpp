@@ -93,7 +93,10 @@ std::optional<QByteArray> Updater::fetch(const QUrl& url, bool reportProgress) {
         log(QStringLiteral("download failed: ") + url.toDisplayString() + QStringLiteral(": ") + reply->errorString());
         return std::nullopt;
     }
-    return reply->readAll();
+    const QByteArray body = reply->readAll();
+    // A local or very quick download may report nothing on the way: the window still sees it complete.
+    if (reportProgress && progress) progress(body.size(), body.size());
+    return body;
 }
 
 bool Updater::newVersionAvailable() {
