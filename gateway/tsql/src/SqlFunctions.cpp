@@ -56,7 +56,7 @@ std::string quoteForMessage(std::string_view s) { return "'" + std::string(s.sub
 }
 
 std::string floatText(double d) {
-    char buf[40];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%.15g", d);
     return buf;
 }
@@ -190,7 +190,7 @@ std::string newGuid() {
     std::uint64_t a = rng(), b = rng();
     a = (a & ~0xF000ULL) | 0x4000ULL;                                   // version 4
     b = (b & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;            // RFC 4122 variant
-    char buf[40];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
                   static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
                   static_cast<unsigned>(b >> 48), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
@@ -203,7 +203,7 @@ std::string localNowText() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm tm{};
     localtime_r(&tt, &tm);
-    char buf[40];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
     return buf;
@@ -252,7 +252,7 @@ std::optional<std::string> normalizeDateTime(std::string_view s) {
     static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (mo < 1 || mo > 12 || d < 1 || d > mdays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || sec > 59) return std::nullopt;
-    char buf[40];
+    char buf[96];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, sec, ms);
     return std::string(buf);
 }

@@ -762,7 +762,7 @@ void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, const s
 void fixDateLiteral(Node& n) {
     if (n.k == Node::K::Tok && n.tok.kind == Tok::Param) {
         // A parameter's text is only known when it is bound; it is converted then.
-        n.pre = "tsql_datetime(" + n.pre;
+        n.pre.insert(0, "tsql_datetime(");
         n.post += ")";
         return;
     }
@@ -835,7 +835,7 @@ void realDivisions(List& l, const std::vector<Elem>& elems, const Ctx& c) {
             const Node& a = l[k];
             bool column = a.k == Node::K::Tok && isName(a.tok);
             if (column && atomType(l, k, j, c) == SqlType::Float) {
-                l[k].pre = "cast(" + l[k].pre;
+                l[k].pre.insert(0, "cast(");
                 l[j - 1].post += " as real)";
             }
             i = j + 1;
@@ -915,15 +915,21 @@ void rewriteExpressions(List& l, const Ctx& c) {
     // 4. `+` chains, innermost operator first so that wrappers nest left to right.
     for (const Chain& ch : chains) {
         Node& first = l[ch.terms[0].b];
+        // Wrappers open left of everything already there (GCC 12 warns falsely on "(" + s).
+        auto wrap = [&first](const char* open) {
+            std::string p(open);
+            p += first.pre;
+            first.pre = std::move(p);
+        };
         for (std::size_t k = 0; k < ch.ops.size(); ++k) {
             Node& op = l[ch.ops[k]];
             Node& last = l[ch.terms[k + 1].e - 1];
             if (ch.kinds[k] == PlusKind::Concat) {
-                first.pre = "(" + first.pre;
+                wrap("(");
                 op.tok.text = ") || (";
                 last.post += ")";
             } else if (ch.kinds[k] == PlusKind::Dynamic) {
-                first.pre = "tsql_add(" + first.pre;
+                wrap("tsql_add(");
                 op.tok.text = ",";
                 last.post += ")";
             }
