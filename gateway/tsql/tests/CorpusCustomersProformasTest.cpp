@@ -71,6 +71,13 @@ TEST(CorpusProformas, StatementsAnswerAsSqlServer) {
          "select flags from sh_sale.dbo.sh_vwProformas0 where pr_Key = 2"},
         {"S4.2-10", "insert into sh_sale.dbo.sh_PrintProformas(pp_prKey,pp_date,pp_userid) values(3,'1403/02/13',5);", {}, "n:int\n1",
          "select count(*) n from sh_sale.dbo.sh_PrintProformas where pp_prKey = 3"},
+        // Two qualified stars of different views in a union inside a derived table.
+        {"S4.2-02",
+         "select * from (\r\nselect 1 val,sh_sale.dbo.sh_vwInvoice.* from sh_sale.dbo.sh_vwInvoice\r\nwhere pr_key=:pr_key\r\nunion all\r\n"
+         "select 2 val, sh_sale.dbo.sh_vwBossDiscount.* from sh_sale.dbo.sh_vwBossDiscount \r\nwhere pr_key=:pr_key2) Q\r\n"
+         "where q.prtr_price <> 0\r\nand prtr_TransKind >= 0\r\norder by val,orders",
+         {{"pr_key", std::int64_t(1)}, {"pr_key2", std::int64_t(3)}},
+         "val:int,pr_key:int,prtr_price:float,prtr_TransKind:int,orders:int\n1|1|100000|0|1024\n1|1|50000|0|2048\n2|3|-2000|1|0"},
         {"S4.3-02",
          "SELECT ic_Key,ic_DetKey,ic_Num,ic_Code,ic_Name, det_code,det_GovCode mobile,det_OtherName address,isNull(ic_SalesCalcGroupKey,0) as ic_SalesCalcGroupKey "
          "FROM _InvCenters,_dets\r\nwhere ic_DetKey=det_key\r\nand ic_key = 1",
@@ -82,11 +89,18 @@ TEST(CorpusProformas, StatementsAnswerAsSqlServer) {
         {"S4.4-02", "select mat_key,mat_code,mat_unit,mat_name,ut_name from _Mats,_Units\r\nwhere mat_Unit=ut_Num\r\nand mat_IsSellable = 1\r\n"
                     "and mat_cdc = 0\r\nand mat_key = :p1",
          {{"p1", std::int64_t(100)}}, "mat_key:int,mat_code:ansitext,mat_unit:int,mat_name:text,ut_name:text\n100|M-100|1|تشک طبی|عدد"},
+        // Current tariffs: date-times against GETDATE(), a text parameter against an integer key.
+        {"S4.4-03",
+         "SELECT * FROM sh_sale.dbo.sh_vwTariffs \r\nwhere ((tar_EndDate is null) or (tar_StDate <= GETDATE() and tar_EndDate >= GETDATE())) \r\n"
+         "and mat_key= :p1\r\nand tar_CustCalcGroupKey = :p2\r\nand tarl_Disabled = 0",
+         {{"p1", std::int64_t(100)}, {"p2", std::string("2")}},
+         "tarl_Key:int,tar_StDate:datetime,tar_EndDate:datetime,mat_key:int,tar_CustCalcGroupKey:int,tarl_Disabled:int,tarl_UnitPrice:float\n"
+         "1|2024-01-01 00:00:00.000|2099-01-01 00:00:00.000|100|2|0|5000\n3|NULL|NULL|100|2|0|4500"},
         {"S4.4-04", "select mat_key val from _mats\r\nwhere mat_code = 'M-101'", {}, "val:int\n101"},
         {"S4.5-03", "insert into sh_sale.dbo.sh_BossDiscount(bd_prkey,bd_prdiscount,bd_bossdiscount,bd_date,bd_insertuserid,bd_edituserid) "
                     "values(1,2.5,0,'1403/01/05',5,5);",
          {}, "bd_prkey:int,bd_prdiscount:float,bd_bossdiscount:float,bd_date:ansitext,bd_insertuserid:int,bd_edituserid:int\n1|2.5|0|1403/01/05|5|5",
-         "select * from sh_sale.dbo.sh_BossDiscount"},
+         "select * from sh_sale.dbo.sh_BossDiscount where bd_prkey = 1"},
         // A schema-qualified function inside CASE, and 'دارد'as without a blank.
         {"S4.6-01",
          "select top(200) mat_key,mat_code,mat_unit,mat_name,ut_name ,sh_sale.dbo.sh_getAdvMatBalance(mat_key, 21, 0, 5000,7000) as matbalance1, "

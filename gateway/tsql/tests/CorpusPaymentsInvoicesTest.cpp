@@ -90,7 +90,8 @@ TEST(CorpusTools, CatalogueQueriesAnswerFromSqlite) {
     tsql::Engine engine;
     tsqltest::Db db(engine);
     EXPECT_EQ(db.text("SELECT name tablename FROM SYSOBJECTS where xtype='V' order by name"),
-              "tablename:text\nsh_vwAllSales\nsh_vwcustomer\nsh_vwCustomerPay\nsh_vwCustomerProformas\nsh_vwmenuitems\nsh_vwProformas\nsh_vwProformas0");
+              "tablename:text\nsh_vwAllSales\nsh_vwBossDiscount\nsh_vwcustomer\nsh_vwCustomerPay\nsh_vwCustomerProformas\nsh_vwInvoice\nsh_vwmenuitems\n"
+              "sh_vwProformas\nsh_vwProformas0\nsh_vwTariffs");
     EXPECT_EQ(db.text("select\n\tCOLUMN_NAME field_name,'' View_script,\n\tDATA_TYPE field_type,\n\tCHARACTER_MAXIMUM_LENGTH  field_length,\n"
                       "\tcase when IS_NULLABLE = 'NO' then '0' else '1' end field_not_null_constraint\nfrom INFORMATION_SCHEMA.COLUMNS\n"
                       "where TABLE_NAME='SH_CHEQUEOWNERS'\norder by ORDINAL_POSITION"),

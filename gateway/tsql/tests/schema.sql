@@ -77,6 +77,14 @@ CREATE TABLE _SalesTranses (str_key INTEGER PRIMARY KEY AUTOINCREMENT, str_ArtKe
 CREATE VIEW sh_vwAllSales AS
   SELECT s.sart_ArtKey AS sart_artkey, t.str_key, t.str_Order / 1024 AS srow, t.str_amount AS iptr_amount, t.str_UnitPrice * 100 AS str_unitprice
   FROM _SalesArts s, _SalesTranses t WHERE t.str_ArtKey = s.sart_ArtKey;
+CREATE TABLE _TariffLines (tarl_Key INTEGER PRIMARY KEY AUTOINCREMENT, tar_StDate datetime, tar_EndDate datetime, mat_key int,
+  tar_CustCalcGroupKey int, tarl_Disabled smallint NOT NULL DEFAULT 0, tarl_UnitPrice money);
+CREATE VIEW sh_vwTariffs AS
+  SELECT tarl_Key, tar_StDate, tar_EndDate, mat_key, tar_CustCalcGroupKey, tarl_Disabled, tarl_UnitPrice * 100 AS tarl_UnitPrice FROM _TariffLines;
+CREATE VIEW sh_vwInvoice AS
+  SELECT prtr_ProformaKey AS pr_key, prtr_Price * 100 AS prtr_price, 0 AS prtr_TransKind, prtr_Order AS orders FROM _ProformaTranses;
+CREATE VIEW sh_vwBossDiscount AS
+  SELECT bd_prkey AS pr_key, -bd_bossdiscount AS prtr_price, 1 AS prtr_TransKind, 0 AS orders FROM sh_BossDiscount;
 CREATE VIEW sh_vwmenuitems AS
   SELECT um.USERSCODE AS userscode, m.menu_name AS Menu_Name, m.form_name AS FORM_NAME, um.CS_SHOW
   FROM sh_usersmenu um, sh_menu m WHERE m.id = um.MENUID;
@@ -119,3 +127,7 @@ INSERT INTO _SalesTranses (str_ArtKey, str_Order, str_UnitPrice, str_price, str_
   (900, 1024, 25, 50, 0, 2), (900, 2048, 10, 0, 0, 1);
 INSERT INTO sh_Calendar VALUES ('2024-03-20 00:00:00.000', '1403/01/01'), ('2024-03-21 00:00:00.000', '1403/01/02');
 INSERT INTO sh_Commission VALUES (12, 0, 0.01);
+INSERT INTO _TariffLines (tar_StDate, tar_EndDate, mat_key, tar_CustCalcGroupKey, tarl_UnitPrice) VALUES
+  ('2024-01-01 00:00:00.000', '2099-01-01 00:00:00.000', 100, 2, 50), ('2020-01-01 00:00:00.000', '2021-01-01 00:00:00.000', 100, 2, 40),
+  (NULL, NULL, 100, 2, 45), ('2024-01-01 00:00:00.000', '2099-01-01 00:00:00.000', 100, 3, 60);
+INSERT INTO sh_BossDiscount VALUES (3, 0, 2000, '1403/02/12', 5, 5);
