@@ -62,6 +62,19 @@ TEST(CorpusInvoices, StatementsAnswerAsSqlServer) {
          "select * from sh_Sale.dbo.sh_Sales order by sale_order"},
         {"S6.3-10", "select count(*) val from sh_Sale.dbo.sh_moadian\r\n where ShomareFactor='77' and FactorDate = '1403/01/05'", {}, "val:int\n0"},
         {"S6.3-12", "insert into sh_Sale.dbo.sh_moadian(ShomareFactor,FactorDate,ReferenceNumber) values('77','1403/01/05','A1B2');", {}, "rows=1"},
+        // A union of two views inside a derived table, lines that start with a TAB.
+        {"S7.1-01",
+         "select * from (\r\nSELECT \r\n\tiartKey,artKey,artDate,sdate,stKey,stCode,stName,stCenter,targetSTKey,\r\n"
+         "\ticKey,icCode,icName,iakKey,iakCode,iakName,cnt,matSum,art_RefNum\r\nFROM sh_Sale.dbo.sh_vwSend\r\n"
+         "where  sdate between '1403/01/01' and '1403/01/31' and  icKey = 3\r\nunion all\r\nSELECT \r\n"
+         "\tiartKey,artKey,artDate,sdate,stKey,stCode,stName,stCenter,targetSTKey,\r\n"
+         "\ticKey,icCode,icName,iakKey,iakCode,iakName,cnt,matSum,art_RefNum\r\nFROM sh_Sale.dbo.sh_vwReceive\r\n"
+         "where  sdate between '1403/01/01' and '1403/01/31' and  stCenter = 3\r\n) Q\r\norder by sdate,iartKey",
+         {}, "iartKey:int,artKey:int,artDate:datetime,sdate:ansitext,stKey:int,stCode:int,stName:text,stCenter:int,targetSTKey:int,"
+             "icKey:int,icCode:text,icName:text,iakKey:int,iakCode:text,iakName:text,cnt:float,matSum:float,art_RefNum:int\n"
+             "501|9001|2024-03-20 00:00:00.000|1403/01/01|21|21|شعبه|3|10|3|310-1|مرکز|7|K7|حواله|2|15000.5|NULL\n"
+             "502|9002|2024-03-21 00:00:00.000|1403/01/02|10|10|مرکزی|3|21|3|310-1|مرکز|8|K8|رسید|2|15000.5|NULL"},
+        {"S7.1-03", "select artKey val from sh_Sale.dbo.sh_vwReceive\r\nwhere cnt=2 and matSum=15000.5 and stCenter=3", {}, "val:int\n9002"},
         {"S7.1-04", "update _VavIR_4rarur.dbo._Arts set art_refnum=2 where art_key=1", {}, "art_RefNum:int\n2",
          "select art_RefNum from _Arts where art_key = 1"},
         {"S7.2-02", "select st_key vid,st_name vtitle from _Stocks order by st_key", {}, "vid:int,vtitle:text\n10|مرکزی\n21|شعبه"},
@@ -91,7 +104,7 @@ TEST(CorpusTools, CatalogueQueriesAnswerFromSqlite) {
     tsqltest::Db db(engine);
     EXPECT_EQ(db.text("SELECT name tablename FROM SYSOBJECTS where xtype='V' order by name"),
               "tablename:text\nsh_vwAllSales\nsh_vwBossDiscount\nsh_vwcustomer\nsh_vwCustomerPay\nsh_vwCustomerProformas\nsh_vwInvoice\nsh_vwmenuitems\n"
-              "sh_vwProformas\nsh_vwProformas0\nsh_vwTariffs");
+              "sh_vwProformas\nsh_vwProformas0\nsh_vwReceive\nsh_vwSend\nsh_vwTariffs");
     EXPECT_EQ(db.text("select\n\tCOLUMN_NAME field_name,'' View_script,\n\tDATA_TYPE field_type,\n\tCHARACTER_MAXIMUM_LENGTH  field_length,\n"
                       "\tcase when IS_NULLABLE = 'NO' then '0' else '1' end field_not_null_constraint\nfrom INFORMATION_SCHEMA.COLUMNS\n"
                       "where TABLE_NAME='SH_CHEQUEOWNERS'\norder by ORDINAL_POSITION"),

@@ -85,6 +85,13 @@ CREATE VIEW sh_vwInvoice AS
   SELECT prtr_ProformaKey AS pr_key, prtr_Price * 100 AS prtr_price, 0 AS prtr_TransKind, prtr_Order AS orders FROM _ProformaTranses;
 CREATE VIEW sh_vwBossDiscount AS
   SELECT bd_prkey AS pr_key, -bd_bossdiscount AS prtr_price, 1 AS prtr_TransKind, 0 AS orders FROM sh_BossDiscount;
+CREATE TABLE _Transfers (kind int, iartKey int, artKey int, artDate datetime, sdate char(10), stKey int, stCode int, stName nvarchar(50),
+  stCenter int, targetSTKey int, icKey int, icCode nvarchar(25), icName nvarchar(255), iakKey int, iakCode nvarchar(20), iakName nvarchar(50),
+  cnt float, matSum float, art_RefNum int);
+CREATE VIEW sh_vwSend AS SELECT iartKey, artKey, artDate, sdate, stKey, stCode, stName, stCenter, targetSTKey, icKey, icCode, icName,
+  iakKey, iakCode, iakName, cnt, matSum, art_RefNum FROM _Transfers WHERE kind = 1;
+CREATE VIEW sh_vwReceive AS SELECT iartKey, artKey, artDate, sdate, stKey, stCode, stName, stCenter, targetSTKey, icKey, icCode, icName,
+  iakKey, iakCode, iakName, cnt, matSum, art_RefNum FROM _Transfers WHERE kind = 13;
 CREATE VIEW sh_vwmenuitems AS
   SELECT um.USERSCODE AS userscode, m.menu_name AS Menu_Name, m.form_name AS FORM_NAME, um.CS_SHOW
   FROM sh_usersmenu um, sh_menu m WHERE m.id = um.MENUID;
@@ -131,3 +138,6 @@ INSERT INTO _TariffLines (tar_StDate, tar_EndDate, mat_key, tar_CustCalcGroupKey
   ('2024-01-01 00:00:00.000', '2099-01-01 00:00:00.000', 100, 2, 50), ('2020-01-01 00:00:00.000', '2021-01-01 00:00:00.000', 100, 2, 40),
   (NULL, NULL, 100, 2, 45), ('2024-01-01 00:00:00.000', '2099-01-01 00:00:00.000', 100, 3, 60);
 INSERT INTO sh_BossDiscount VALUES (3, 0, 2000, '1403/02/12', 5, 5);
+INSERT INTO _Transfers VALUES
+  (1, 501, 9001, '2024-03-20 00:00:00.000', '1403/01/01', 21, 21, 'شعبه', 3, 10, 3, '310-1', 'مرکز', 7, 'K7', 'حواله', 2, 15000.5, NULL),
+  (13, 502, 9002, '2024-03-21 00:00:00.000', '1403/01/02', 10, 10, 'مرکزی', 3, 21, 3, '310-1', 'مرکز', 8, 'K8', 'رسید', 2, 15000.5, NULL);
