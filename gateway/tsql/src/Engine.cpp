@@ -256,6 +256,9 @@ private:
         int rc = sqlite3_prepare_v2(db_, u.text.c_str(), static_cast<int>(u.text.size()), &s.st, &tail);
         if (rc != SQLITE_OK) sqliteFail(db_, rc);
         if (!s.st) throw Error(errclass::Sql, "empty statement");
+        // One unit is one statement; anything SQLite would leave over was not split by the translator.
+        while (tail && (*tail == ' ' || *tail == '\n' || *tail == '\t' || *tail == '\r')) ++tail;
+        if (tail && *tail) throw Error(errclass::Sql, std::string("unexpected text after a statement: ") + std::string(tail).substr(0, 40));
         int n = sqlite3_bind_parameter_count(s.st);
         for (int i = 1; i <= n; ++i) {
             const char* pn = sqlite3_bind_parameter_name(s.st, i);
