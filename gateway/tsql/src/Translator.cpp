@@ -1343,6 +1343,12 @@ private:
                 break;
         }
         closeItem(j);
+        if (s.targets.size() == 1 && j == toks.size() && p == 1) {
+            // SELECT @v = (subquery) is SET @v = (subquery): several rows are an error, none give NULL.
+            s.kind = Stmt::Kind::SetVar;
+            s.sql = valueQuery(std::vector<Token>(toks.begin() + 3, toks.end()));
+            return s;
+        }
         q.insert(q.end(), toks.begin() + static_cast<std::ptrdiff_t>(j), toks.end());
         s.kind = Stmt::Kind::SelectAssign;
         s.sql = translate(std::move(q), true, false);

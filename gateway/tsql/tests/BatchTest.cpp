@@ -113,7 +113,8 @@ TEST(Batch, VariablesConvertAsSqlServerAssigns) {
         }
     }
     for (const char* bad : {"declare @i int = '12x'", "declare @d datetime = '2024-02-30'", "declare @i int; set @j = 1",
-                            "declare @i int; set @i = (select sh_userid from sh_sale.dbo.sh_users)"}) {
+                            "declare @i int; set @i = (select sh_userid from sh_sale.dbo.sh_users)",
+                            "declare @i int; select @i = (select sh_userid from sh_sale.dbo.sh_users)"}) {
         try {
             db.run(bad);
             ADD_FAILURE() << bad;
