@@ -6,6 +6,7 @@
 #include "Startup.h"
 #include "Updater.h"
 #include "core/Settings.h"
+#include "proformas/InputProformasForm.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -172,6 +173,8 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     }
 
     buildMenu();
+    setChildFactory(QStringLiteral("N2002"),
+                    [this] { return CreateInputProformasForm(m_dm.connection(), m_session, nullptr); });
     m_runLogon = [this] { return runLogonForm(); };
     m_logic.setHooks({[this] { return m_runLogon(); }, [this] { return runServerForm(); },
                       [this] { closeAllChildren(); }, [this] { runUpdate(); }});

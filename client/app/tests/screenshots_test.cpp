@@ -47,8 +47,8 @@ TEST_F(Screenshots, DISABLED_MainWindowLogonAndPicker) {
 
     form.action(QStringLiteral("N1002"))->trigger();
     save(form, QStringLiteral("main-after-logon"));
-    form.action(QStringLiteral("N2002"))->trigger();
     form.action(QStringLiteral("N2001"))->trigger();
+    form.action(QStringLiteral("N2002"))->trigger();
     save(form, QStringLiteral("main-with-lists"));
 
     SearchAnyForm picker(dm->connection());
