@@ -2,7 +2,9 @@
 
 #include "db/UnitOfWork.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -120,9 +122,19 @@ TEST_F(ConnectionTest, SendsClientIdAndUserCodeForTheAuditLog) {
     c->setClientId(QStringLiteral("UserID=7781"));
     c->setUserCode(4411);
     c->execute(QStringLiteral("select 1 as marker_for_audit"));
+    // The gateway writes its log line after answering: wait for it to arrive.
+    QByteArray text;
     QFile log(dbtest::toQ((gateway->dataDir() / "sqlgate.log").string()));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (log.open(QIODevice::ReadOnly)) {
+            text = log.readAll();
+            log.close();
+        }
+        if (text.contains("UserID=7781")) break;
+        QThread::msleep(20);
+    } while (waited.elapsed() < 10000);
     EXPECT_TRUE(text.contains("UserID=7781")) << text.right(500).toStdString();
     EXPECT_TRUE(text.contains("4411"));
     EXPECT_FALSE(text.contains(gwtest::kDemoPassword));

@@ -79,7 +79,6 @@ TEST_F(DatasetTest, BrowsesLocatesAndKeepsItsRowOverARefresh) {
 }
 
 TEST_F(DatasetTest, WritesBackInsertEditDeleteWithQuotesPersianAndNulls) {
-    if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
     auto ds = people();
     ds->open();
     QList<Dataset::State> states;
@@ -153,7 +152,6 @@ TEST_F(DatasetTest, FailedPostKeepsTheTypedValues) {
 }
 
 TEST_F(DatasetTest, EachConnectionReadsBackItsOwnIdentity) {
-    if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
     sqlite("create table t_ident (id integer primary key autoincrement, who varchar(10), n int)");
     constexpr int kInserts = 40;
     std::atomic<int> failures{0};

@@ -84,7 +84,6 @@ TEST_F(RoutinesTest, GetNextNumberFollowsTheDefaultRules) {
 }
 
 TEST_F(RoutinesTest, RunningNumbersComputedInsideTheUnitThatStoresThem) {
-    if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
     sqlite("create table t_pay (prkey int, paynum int, primary key (prkey, paynum))");
     sqlite("insert into t_pay values (7, 41)");
     const QString next = NextNumberSql(QStringLiteral("t_pay"), QStringLiteral("paynum"), QStringLiteral("where prkey=:pr"), 1);

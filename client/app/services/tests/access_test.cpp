@@ -75,7 +75,6 @@ TEST(MenuRules, QueryExecutorNeedsDeveloperModeAndARightOrAdministrator) {
 class AccessTest : public GatewayTest {};
 
 TEST_F(AccessTest, LoadsRightsAndShopsOfTheUser) {
-    if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
     // A user of its own, so the demo users' rights do not matter.
     raw("insert into sh_menu (id, parent_id, title, has_parent, TAGS, menu_name, form_name) values "
         "('9901', '99', 't', 0, null, 'N2002', null), ('9902', '99', 't', 0, null, null, 'csprint'), "

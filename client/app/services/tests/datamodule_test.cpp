@@ -133,10 +133,6 @@ TEST_F(ServicesTest, PaymentLengthCountsDaysToServerToday) {
 // The services below read the demo database through the gateway's T-SQL translation.
 class DemoServicesTest : public ServicesTest {
 protected:
-    void SetUp() override {
-        if (!hasTranslation()) GTEST_SKIP() << "gateway without T-SQL translation";
-        ServicesTest::SetUp();
-    }
     qint64 lastId(const std::string& table) {
         return rawRows("select max(rowid) from " + table)[0][0].get<qint64>();
     }

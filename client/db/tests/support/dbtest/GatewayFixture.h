@@ -75,13 +75,6 @@ protected:
         return client.rows(sql);
     }
 
-    // Tests of T-SQL forms (SCOPE_IDENTITY, isnull, qualified names) need the gateway's translation; without
-    // it they are skipped rather than failed.
-    static bool hasTranslation() {
-        gwtest::GatewayClient client(gateway->port());
-        return client.execute("select SCOPE_IDENTITY() as id").status == 200;
-    }
-
     static inline gwtest::GatewayProcess* gateway = nullptr;
 };
 
