@@ -22,9 +22,10 @@ inline QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "vezured";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: tearing the application down after the tests' static objects crashes at exit.
+    static QApplication* app = new QApplication(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-    return app;
+    return *app;
 }
 
 inline const QString kMaster = QStringLiteral("test-master-9137");

@@ -22,8 +22,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "vdialogs-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing the application down after the tests' static objects crashes at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // The detail accounts of the demo: three groups, the shops' bank accounts under 32, cheque owners under 211.
