@@ -79,13 +79,7 @@ TEST(Batch, ControlFlowAndRowCount) {
         "update sh_sale.dbo.sh_CustomerPay set payamount = payamount - :m where prkey = 1 and paynum = 1 and payflags = 0 and payamount >= :m\n"
         "if @@ROWCOUNT <> 1 raiserror('not exactly one row', 16, 1)";
     EXPECT_EQ(db.text(takeOne, {{"m", std::int64_t(1000)}}), "rows=1");
-    try {
-        db.run(takeOne, {{"m", std::int64_t(10000000)}});
-        FAIL() << "expected the raised error";
-    } catch (const tsql::Error& e) {
-        EXPECT_EQ(e.cls, tsql::errclass::Sql);
-        EXPECT_STREQ(e.what(), "not exactly one row");
-    }
+    EXPECT_EQ(db.error(takeOne, {{"m", std::int64_t(10000000)}}), "sql: not exactly one row");
     EXPECT_EQ(db.text("raiserror('just a note', 10, 1); select 1 x"), "x:int\n1");
     EXPECT_EQ(db.text("declare @c int\nselect @c = count(*) from sh_sale.dbo.sh_users where sh_flags = 1\nselect @c c, @@ROWCOUNT r"), "c:int,r:int\n2|1");
 }
@@ -114,14 +108,8 @@ TEST(Batch, VariablesConvertAsSqlServerAssigns) {
     }
     for (const char* bad : {"declare @i int = '12x'", "declare @d datetime = '2024-02-30'", "declare @i int; set @j = 1",
                             "declare @i int; set @i = (select sh_userid from sh_sale.dbo.sh_users)",
-                            "declare @i int; select @i = (select sh_userid from sh_sale.dbo.sh_users)"}) {
-        try {
-            db.run(bad);
-            ADD_FAILURE() << bad;
-        } catch (const tsql::Error& e) {
-            EXPECT_EQ(e.cls, tsql::errclass::Sql) << bad;
-        }
-    }
+                            "declare @i int; select @i = (select sh_userid from sh_sale.dbo.sh_users)"})
+        EXPECT_EQ(db.error(bad).substr(0, 5), "sql: ") << bad;
 }
 
 TEST(Batch, ExecCallsRegisteredProcedures) {
@@ -148,27 +136,16 @@ TEST(Batch, ExecCallsRegisteredProcedures) {
     EXPECT_EQ(calls[2], (V{std::int64_t(7)}));
     EXPECT_EQ(calls[3], (V{std::string("8")}));
     EXPECT_EQ(calls[4], (V{2.5, std::string("x"), std::monostate{}}));
-    for (const char* bad : {"exec sh_sale.dbo.sh_CalculateTax -1", "exec sh_sale.dbo.sh_nothing 1"}) {
-        try {
-            db.run(bad);
-            ADD_FAILURE() << bad;
-        } catch (const tsql::Error& e) {
-            EXPECT_EQ(e.cls, tsql::errclass::Sql) << bad;
-        }
-    }
+    EXPECT_EQ(db.error("exec sh_sale.dbo.sh_CalculateTax -1"), "sql: no such line");
+    EXPECT_EQ(db.error("exec sh_sale.dbo.sh_nothing 1"), "sql: Could not find stored procedure 'sh_nothing'.");
 }
 
 TEST(Batch, ParametersBindByNameCaseInsensitivelyAndMustBeGiven) {
     tsql::Engine engine;
     Db db(engine);
     EXPECT_EQ(db.text("select sh_name from sh_sale.dbo.sh_users where sh_userid = :P1", {{"p1", std::int64_t(7)}}), "sh_name:text\nشعبه دو");
-    try {
-        db.run("select 1 where 1 = :p1 or 2 = :p2", {{"p1", std::int64_t(1)}});
-        FAIL() << "a missing parameter must not run as NULL";
-    } catch (const tsql::Error& e) {
-        EXPECT_EQ(e.cls, tsql::errclass::Sql);
-        EXPECT_STREQ(e.what(), "no value given for parameter :p2");
-    }
+    EXPECT_EQ(db.error("select 1 where 1 = :p1 or 2 = :p2", {{"p1", std::int64_t(1)}}), "sql: no value given for parameter :p2")
+        << "a missing parameter must not run as NULL";
     tsql::ExecResult two = db.run("select 1 a; select 'x' b");
     EXPECT_EQ(two.results.size(), 2u);
 }

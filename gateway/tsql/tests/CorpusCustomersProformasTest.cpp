@@ -116,12 +116,6 @@ TEST(CorpusProformas, DuplicateKeyInsertFails) {
     tsql::Engine engine;
     tsqltest::Db db(engine);
     for (const char* sql : {"insert into sh_sale.dbo.sh_relations(prkey) values(1);",
-                            "insert into sh_sale.dbo.sh_usersmenu (USERSCODE, MENUID) values (5, '10')"}) {
-        try {
-            db.run(sql);
-            ADD_FAILURE() << sql;
-        } catch (const tsql::Error& e) {
-            EXPECT_EQ(e.cls, tsql::errclass::Sql) << sql;
-        }
-    }
+                            "insert into sh_sale.dbo.sh_usersmenu (USERSCODE, MENUID) values (5, '10')"})
+        EXPECT_EQ(db.error(sql).substr(0, 30), "sql: UNIQUE constraint failed:") << sql;
 }

@@ -57,10 +57,5 @@ TEST(CorpusUsers, StatementsAnswerAsSqlServer) {
 TEST(CorpusUsers, NonNumericLogonCodeIsAnSqlError) {
     tsql::Engine engine;
     tsqltest::Db db(engine);
-    try {
-        db.run("select * from sh_sale.dbo.sh_Users\r\nwhere sh_userid = abc\r\nand sh_pass = 'x'");
-        FAIL() << "expected an error";
-    } catch (const tsql::Error& e) {
-        EXPECT_EQ(e.cls, tsql::errclass::Sql);
-    }
+    EXPECT_EQ(db.error("select * from sh_sale.dbo.sh_Users\r\nwhere sh_userid = abc\r\nand sh_pass = 'x'"), "sql: no such column: abc");
 }

@@ -65,6 +65,15 @@ public:
 
     tsql::ExecResult run(const std::string& sql, const tsql::Params& p = {}) { return engine_.execute(db, sql, p); }
     std::string text(const std::string& sql, const tsql::Params& p = {}) { return execText(run(sql, p)); }
+    // "class: message" of the error the text raises, or "" when it runs.
+    std::string error(const std::string& sql, const tsql::Params& p = {}) {
+        try {
+            run(sql, p);
+            return "";
+        } catch (const tsql::Error& e) {
+            return e.cls + ": " + e.what();
+        }
+    }
 
     sqlite3* db = nullptr;
 

@@ -47,15 +47,8 @@ TEST(Plus, ConcatenatesTextsAndAddsNumbersAsSqlServerDoes) {
 TEST(Plus, TextThatIsNoNumberFailsInsteadOfBecomingZero) {
     tsql::Engine engine;
     Db db(engine);
-    for (const char* sql : {"select sh_name + 1 from sh_sale.dbo.sh_users where sh_userid = 5", "select 'a' + 1", "select cast('12a' as int)"}) {
-        try {
-            db.run(sql);
-            ADD_FAILURE() << sql;
-        } catch (const tsql::Error& e) {
-            EXPECT_EQ(e.cls, tsql::errclass::Sql) << sql;
-            EXPECT_NE(std::string(e.what()).find("onversion failed"), std::string::npos) << e.what();
-        }
-    }
+    for (const char* sql : {"select sh_name + 1 from sh_sale.dbo.sh_users where sh_userid = 5", "select 'a' + 1", "select cast('12a' as int)"})
+        EXPECT_EQ(db.error(sql).substr(0, 22), "sql: Conversion failed") << sql;
 }
 
 TEST(ResultTypes, ComputedColumnsAreTypedLikeSqlServer) {
