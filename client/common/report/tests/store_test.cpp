@@ -6,13 +6,16 @@
 #include "report/FileStore.h"
 #include "report/FilesManageForm.h"
 #include "report/Report.h"
+#include "report/ReportPreview.h"
 #include "report/StoredReport.h"
 
 #include <gwtest/GatewayProcess.h>
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QMessageBox>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -213,6 +216,37 @@ TEST_F(StoreTest, StoredProformaTemplateRendersToPdf) {
     const QString text = PdfText(report.pdf());
     EXPECT_TRUE(Holds(text, u"مهدی رضایی"_qs)) << text.toStdString();
     EXPECT_TRUE(Holds(text, u"10482"_qs) || Holds(text, u"۱۰۴۸۲"_qs));
+}
+
+// Get_FastReport previews the stored template found by name in any case and answers the printed flag: true
+// once the user printed from the preview; a name without a template is a message and false.
+TEST_F(StoreTest, GetFastReportPreviewsTheStoredTemplateAndAnswersPrinted) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"printed.pdf"_qs);
+    int pages = 0;
+    {
+        auto print = WhenModal([&](QWidget* w) {
+            auto* d = qobject_cast<ReportPreviewDialog*>(w);
+            if (!d)
+                return false;
+            pages = d->preview()->pageCount();
+            d->printer()->setOutputFormat(QPrinter::PdfFormat);  // a printer that writes a PDF file
+            d->printer()->setOutputFileName(out);
+            d->printAction()->trigger();
+            d->accept();
+            return true;
+        });
+        EXPECT_TRUE(Get_FastReport(connection, u" proformas.fr3 "_qs, ProformaData()));
+    }
+    EXPECT_GE(pages, 1);
+    QFile printed(out);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Holds(PdfText(printed.readAll()), u"مهدی رضایی"_qs));
+
+    QString said;
+    auto answer = AnswerBox(said);
+    EXPECT_FALSE(Get_FastReport(connection, u"nosuch.fr3"_qs, ProformaData()));
+    EXPECT_TRUE(said.contains(u"NOSUCH.FR3"_qs)) << said.toStdString();
 }
 
 // The window: lists the stored files on show, uploads the picked file, deletes only after a Yes, refuses a
