@@ -59,6 +59,10 @@ TEST_F(DatasetTest, BrowsesLocatesAndKeepsItsRowOverARefresh) {
     EXPECT_TRUE(ds->eof());
     EXPECT_EQ(ds->recNo(), 2);
 
+    EXPECT_EQ(ds->valueAt(1, ds->fieldIndex(QStringLiteral("code"))).toLongLong(), 20);  // without moving
+    EXPECT_EQ(ds->rows().size(), 3);
+    EXPECT_EQ(ds->recNo(), 2);
+
     EXPECT_TRUE(ds->locate(QStringLiteral("name"), QStringLiteral("sara"), Qt::CaseInsensitive));
     EXPECT_EQ(ds->field(QStringLiteral("code")).asInt(), 20);
     EXPECT_FALSE(ds->locate(QStringLiteral("name"), QStringLiteral("sara")));  // case-sensitive by default

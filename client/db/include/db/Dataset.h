@@ -99,6 +99,11 @@ public:
     Field operator[](const QString& name) const { return field(name); }
     QVariant value(const QString& name) const { return field(name).value(); }
 
+    // All rows as read (posted edits included), for models that show every row without moving the current
+    // one; cells as in ResultSet, in field order. Shared, so copying is cheap.
+    const QList<QVariantList>& rows() const { return m_rows; }
+    QVariant valueAt(int row, int fieldIndex) const { return m_rows.value(row).value(fieldIndex); }
+
     // Finds the first row whose fields equal the values (numbers compared as numbers, texts as texts) and
     // makes it current. False leaves the current row where it was.
     bool locate(const QString& fieldName, const QVariant& value,
