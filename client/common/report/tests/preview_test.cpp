@@ -1,9 +1,11 @@
 #include "ProformaFixture.h"
 #include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
+#include "report/StoredReport.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include "TestApp.h"
 #include <QFile>
 #include <QFileInfo>
@@ -166,4 +168,40 @@ TEST(ReportDesigner, EditPreviewAndSave) {
     EXPECT_FALSE(asked.isEmpty());
     saved.seek(0);
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), longer);
+}
+
+// The design command opens the proforma template of the template folder whatever the case of its file name,
+// and a folder without it gives an empty designer whose saving creates "PROFORMAS.FR3" there.
+TEST(DesignReport, OpensTheFolderTemplate) {
+    App();
+    QTemporaryDir dir;
+    QString opened, text;
+    auto look = [&] {
+        return WhenModal([&](QWidget* w) {
+            auto* d = qobject_cast<ReportDesigner*>(w);
+            if (!d)
+                return false;
+            opened = d->path();
+            text = d->text();
+            d->reject();
+            return true;
+        });
+    };
+    {
+        auto designer = look();
+        DesignReport(dir.path(), ProformaData());
+    }
+    EXPECT_EQ(opened, QDir(dir.path()).filePath(u"PROFORMAS.FR3"_qs));
+    EXPECT_TRUE(text.isEmpty());
+
+    QFile f(dir.filePath(u"proformas.fr3"_qs));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kTemplate.toUtf8());
+    f.close();
+    {
+        auto designer = look();
+        DesignReport(dir.path(), ProformaData());
+    }
+    EXPECT_EQ(opened, f.fileName());
+    EXPECT_EQ(text, kTemplate);
 }
