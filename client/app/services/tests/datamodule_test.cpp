@@ -36,15 +36,17 @@ protected:
 
 TEST_F(DataModuleTest, ConnectsWithTheStoredAddressAndAccount) {
     provision();
-    settings->setServerAddress(toQ(gateway->url()));
+    // The address dialog stores what it shows in upper case; the scheme and host still work.
+    const QString address = toQ(gateway->url()).toUpper();
+    settings->setServerAddress(address);
     DataModule dm(session, *settings);
     bool asked = false;
     dm.DataModuleCreate({[&] { asked = true; }, [] { return false; }});
     EXPECT_FALSE(asked);
     EXPECT_TRUE(dm.connection().isConnected());
-    EXPECT_EQ(dm.connection().serverUri(), toQ(gateway->url()) + QStringLiteral("/Ravok"));
+    EXPECT_EQ(dm.connection().serverUri(), address + QStringLiteral("/Ravok"));
     EXPECT_EQ(dm.connection().clientId(), QStringLiteral("UserID=0"));
-    EXPECT_EQ(session.connection().serverAddress, toQ(gateway->url()));
+    EXPECT_EQ(session.connection().serverAddress, address);
     EXPECT_FALSE(session.constants().serverToday.isEmpty());  // GetConstant ran after connecting
 
     // Reconnecting rebuilds the connection from the settings again.
