@@ -1,6 +1,7 @@
 #include "report/StoredReport.h"
 
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "db/Objects.h"
 #include "report/FileStore.h"
 #include "report/Report.h"
@@ -11,6 +12,25 @@
 #include <QFile>
 
 namespace report {
+
+QList<ReportData::Row> DatasetRows(Dataset& dataset) {
+    QList<ReportData::Row> rows;
+    // Moving the cursor of a row being edited would post it: a print must not write.
+    if (dataset.state() != Dataset::State::Browse || dataset.isEmpty())
+        return rows;
+    const QStringList fields = dataset.fieldNames();
+    const int current = dataset.recNo();
+    rows.reserve(dataset.recordCount());
+    for (int i = 0; i < dataset.recordCount(); ++i) {
+        dataset.moveTo(i);
+        ReportData::Row row;
+        for (const QString& field : fields)
+            row.insert(field, dataset.value(field));
+        rows.append(std::move(row));
+    }
+    dataset.moveTo(std::max(current, 0));
+    return rows;
+}
 
 QByteArray LoadStoredTemplate(Connection& connection, const QString& name) {
     // The name goes in as a parameter: it is compared in upper case on both sides, so a stored

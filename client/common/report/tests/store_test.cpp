@@ -3,6 +3,7 @@
 #include "ProformaFixture.h"
 #include "TestApp.h"
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "report/FileStore.h"
 #include "report/FilesManageForm.h"
 #include "report/Report.h"
@@ -247,6 +248,20 @@ TEST_F(StoreTest, GetFastReportPreviewsTheStoredTemplateAndAnswersPrinted) {
     auto answer = AnswerBox(said);
     EXPECT_FALSE(Get_FastReport(connection, u"nosuch.fr3"_qs, ProformaData()));
     EXPECT_TRUE(said.contains(u"NOSUCH.FR3"_qs)) << said.toStdString();
+}
+
+// The printing window's datasets become report rows with their own field names; the cursor stays.
+TEST_F(StoreTest, DatasetRowsReadEveryRowAndKeepTheCursor) {
+    Dataset files(&connection);
+    files.setSql({u"select filename, 7 as n from sh_sale.dbo.sh_fastreport"_qs, u"order by filename"_qs});
+    files.open();
+    files.moveTo(1);
+    const QList<ReportData::Row> rows = DatasetRows(files);
+    ASSERT_EQ(rows.size(), files.recordCount());
+    EXPECT_EQ(rows[0].value(u"filename"_qs).toString(), u"PROFORMAS.FR3"_qs);
+    EXPECT_EQ(rows[1].value(u"filename"_qs).toString(), u"SENDPROFORMAS.FR3"_qs);
+    EXPECT_EQ(rows[1].value(u"n"_qs).toInt(), 7);
+    EXPECT_EQ(files.recNo(), 1);
 }
 
 // The window: lists the stored files on show, uploads the picked file, deletes only after a Yes, refuses a

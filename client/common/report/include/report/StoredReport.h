@@ -6,12 +6,18 @@
 #include <QString>
 
 class Connection;
+class Dataset;
 class QWidget;
 
 namespace report {
 
 // The name of the proforma template, the one the designer command opens.
 inline constexpr const char16_t* kProformaTemplate = u"PROFORMAS.FR3";
+
+// Every row of an open dataset as report rows (field name -> value), for the printing window's mFactor and
+// fFactor: data.setRows("fFactor", DatasetRows(printQ)). The dataset's current row is kept. Only a browsing
+// dataset is read (none while a row is edited or inserted).
+QList<ReportData::Row> DatasetRows(Dataset& dataset);
 
 // The bytes of the template stored in sh_fastreport under `name` (trimmed, without regard to case). Empty
 // when there is no such row, its content is null, or the query fails: a failed load never hands back an
