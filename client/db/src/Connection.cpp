@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QUrl>
 
 namespace {
@@ -88,6 +90,11 @@ QByteArray Connection::post(const QString& sql, const Params& params, bool requi
     if (m_userCode) req.setRawHeader("X-User-Code", QByteArray::number(*m_userCode));
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     req.setTransferTimeout(m_timeoutMs);
+    if (!m_trusted.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_trusted);
+        req.setSslConfiguration(tls);
+    }
 
     m_busy = true;
     emit busyChanged(true);
@@ -97,6 +104,13 @@ QByteArray Connection::post(const QString& sql, const Params& params, bool requi
     });
 
     QNetworkReply* reply = m_nam->post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!m_trusted.isEmpty()) {
+        // A trusted certificate that is its own issuer (a shop's self-signed gateway) is accepted as exactly
+        // that certificate; any other error, or another self-signed certificate, still fails the call.
+        QList<QSslError> expected;
+        for (const QSslCertificate& c : m_trusted) expected.append(QSslError(QSslError::SelfSignedCertificate, c));
+        reply->ignoreSslErrors(expected);
+    }
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

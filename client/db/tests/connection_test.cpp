@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -160,6 +162,43 @@ TEST_F(ConnectionTest, UnitOfWorkIsAllOrNothing) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][1], "it's");
     EXPECT_EQ(rows[1][1], ":k is text");
+}
+
+TEST(ConnectionTls, HttpsAddressVerifiesTheGatewayCertificate) {
+    dbtest::qtApp();
+    QTemporaryDir dir;
+    auto makeCertificate = [&](const QString& name) {
+        const QString cert = dir.filePath(name + QStringLiteral(".pem")), key = dir.filePath(name + QStringLiteral(".key"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+        EXPECT_TRUE(openssl.waitForFinished(60000));
+        EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+        return std::pair{cert, key};
+    };
+    const auto [cert, key] = makeCertificate(QStringLiteral("gateway"));
+    const auto [otherCert, otherKey] = makeCertificate(QStringLiteral("other"));
+    gwtest::GatewayProcess gw(nlohmann::json{{"tls", {{"cert", cert.toStdString()}, {"key", key.toStdString()}}}});
+
+    Connection c;
+    // Typed into the address dialog, which shows it in upper case.
+    c.setServerUri(QStringLiteral("HTTPS://127.0.0.1:%1/Ravok").arg(gw.port()));
+    c.setUserName(QString::fromLatin1(gwtest::kDemoUser));
+    c.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
+    for (const QString& trusted : {QString(), otherCert}) {
+        c.setTrustedCertificates(trusted.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromPath(trusted));
+        try {
+            c.open();
+            ADD_FAILURE() << "an unknown certificate was accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.errorClass(), QLatin1String(DbError::Network));
+        }
+    }
+    c.setTrustedCertificates(QSslCertificate::fromPath(cert));
+    c.open();
+    const ExecResult r = c.execute(QStringLiteral("select :v as v"), {{"v", QStringLiteral("امن")}});
+    EXPECT_EQ(r.lastRows()->rows.value(0).value(0).toString(), QStringLiteral("امن"));
 }
 
 TEST(PrefixParameters, RenamesOnlyParameterReferences) {

@@ -4,7 +4,9 @@
 #include "db/ResultSet.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 #include <optional>
@@ -40,6 +42,9 @@ public:
     // The logged-on user, sent with every request for the gateway's audit log; none before logon.
     void setUserCode(std::optional<qint64> userCode);
     std::optional<qint64> userCode() const { return m_userCode; }
+    // Certificates trusted for an https:// address besides the system's authorities (a shop's own gateway
+    // certificate, say). The server's certificate is always verified.
+    void setTrustedCertificates(const QList<QSslCertificate>& certificates) { m_trusted = certificates; }
     // Time limit for one call, in milliseconds (default 60 s).
     void setTimeout(int milliseconds);
     int timeout() const { return m_timeoutMs; }
@@ -71,6 +76,7 @@ private:
     QString m_password;
     QString m_clientId = QStringLiteral("UserID=0");
     std::optional<qint64> m_userCode;
+    QList<QSslCertificate> m_trusted;
     int m_timeoutMs = 60000;
     bool m_connected = false;
     bool m_busy = false;
