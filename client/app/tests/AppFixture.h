@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 
 #include <gwtest/GatewayProcess.h>
+#include <smstest/SoapTestServer.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -69,6 +70,14 @@ protected:
         dm = std::make_unique<DataModule>(*session, *settings);
         dm->DataModuleCreate({{}, [this] { return developerMode; }});
         ASSERT_TRUE(dm->connection().isConnected());
+    }
+
+    // The SMS account, pointed at a loopback provider.
+    void provisionSms(const QString& address) {
+        settings->writeString(QStringLiteral("sms"), QStringLiteral("ServiceAddress"), address);
+        settings->writeString(QStringLiteral("sms"), QStringLiteral("Namespace"), QLatin1String(smstest::kNamespace));
+        settings->writeString(QStringLiteral("sms"), QStringLiteral("SenderLine"), QStringLiteral("1000123456"));
+        settings->writeString(QStringLiteral("sms"), QStringLiteral("AccessToken"), QStringLiteral("TOKEN-1"));
     }
 
     static nlohmann::json raw(const std::string& sql) {

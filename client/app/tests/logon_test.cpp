@@ -185,10 +185,7 @@ TEST_F(PasswordTest, ChangeChecksTheOldPasswordAndTheRepetition) {
 
 TEST_F(PasswordTest, ForgottenPasswordGoesByTextMessageAndIsStoredOnlyWhenSent) {
     smstest::SoapTestServer provider;
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("ServiceAddress"), provider.address());
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("Namespace"), QLatin1String(smstest::kNamespace));
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("SenderLine"), QStringLiteral("1000123456"));
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("AccessToken"), QStringLiteral("TOKEN-1"));
+    provisionSms(provider.address());
     const SmsAccount account = SmsAccount::fromSettings(*settings);
     Logon logon(*dm, *session, *settings, prompter);
     const std::string before = rawRows("select sh_pass from sh_users where sh_userid=4")[0][0];
@@ -230,6 +227,33 @@ TEST_F(PasswordTest, ForgottenPasswordGoesByTextMessageAndIsStoredOnlyWhenSent) 
     EXPECT_EQ(prompter.infos.last(), LogonText::Refused);
     EXPECT_EQ(provider.requests.size(), sent);
     EXPECT_EQ(rawRows("select count(distinct sh_pass) from sh_users")[0][0], 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PasswordTest, ChangeDialogMovesWithTheArrowsAndEnter) {
+    ASSERT_EQ(logOn(Logon::ByCode, QStringLiteral("1"), QStringLiteral("admin1234")), Logon::Outcome::LoggedOn);
+    ChangePasswordForm form(dm->connection(), *session, prompter);
+    form.show();
+    EXPECT_FALSE(form.OKBtn->isEnabled());
+    EXPECT_EQ(form.focusWidget(), form.OldPass);
+    // The fields take ten characters at most.
+    QTest::keyClicks(form.OldPass, QStringLiteral("admin1234"));
+    EXPECT_TRUE(form.OKBtn->isEnabled());
+    QTest::keyClick(form.OldPass, Qt::Key_Return);
+    EXPECT_EQ(form.focusWidget(), form.NewPass);
+    QTest::keyClick(form.NewPass, Qt::Key_Up);
+    EXPECT_EQ(form.focusWidget(), form.OldPass);
+    QTest::keyClick(form.OldPass, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(form.focusWidget(), form.NewPass);
+    QTest::keyClicks(form.NewPass, QStringLiteral("t-3"));
+    QTest::keyClick(form.NewPass, Qt::Key_Down);
+    QTest::keyClicks(form.ConfirmPass, QStringLiteral("t-3"));
+    form.OKBtn->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("1"), QStringLiteral("t-3")), Logon::Outcome::LoggedOn);
 }
 
 }  // namespace

@@ -145,10 +145,7 @@ TEST_F(MainWindowTest, OtherVersionRefusesLogonAndOnlyAnAdministratorPublishes) 
 
 TEST_F(MainWindowTest, LogonMessagesGoToTheUserAndTheManagers) {
     smstest::SoapTestServer provider;
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("ServiceAddress"), provider.address());
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("Namespace"), QLatin1String(smstest::kNamespace));
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("SenderLine"), QStringLiteral("1000123456"));
-    settings->writeString(QStringLiteral("sms"), QStringLiteral("AccessToken"), QStringLiteral("TOKEN-1"));
+    provisionSms(provider.address());
     form = std::make_unique<MainMenuForm>(*session, *dm, *settings, prompter);
     form->setLogonDialog([this] {
         Logon logon(*dm, *session, *settings, prompter);
