@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTcpServer>
@@ -167,26 +166,16 @@ TEST_F(ConnectionTest, UnitOfWorkIsAllOrNothing) {
 TEST(ConnectionTls, HttpsAddressVerifiesTheGatewayCertificate) {
     dbtest::qtApp();
     QTemporaryDir dir;
-    auto makeCertificate = [&](const QString& name) {
-        const QString cert = dir.filePath(name + QStringLiteral(".pem")), key = dir.filePath(name + QStringLiteral(".key"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                       "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
-        EXPECT_TRUE(openssl.waitForFinished(60000));
-        EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-        return std::pair{cert, key};
-    };
-    const auto [cert, key] = makeCertificate(QStringLiteral("gateway"));
-    const auto [otherCert, otherKey] = makeCertificate(QStringLiteral("other"));
-    gwtest::GatewayProcess gw(nlohmann::json{{"tls", {{"cert", cert.toStdString()}, {"key", key.toStdString()}}}});
+    const auto gatewayCert = dbtest::makeSelfSignedCertificate(dir.path(), QStringLiteral("gateway"));
+    const auto otherCert = dbtest::makeSelfSignedCertificate(dir.path(), QStringLiteral("other"));
+    gwtest::GatewayProcess gw(dbtest::tlsConfig(gatewayCert));
 
     Connection c;
     // Typed into the address dialog, which shows it in upper case.
     c.setServerUri(QStringLiteral("HTTPS://127.0.0.1:%1/Ravok").arg(gw.port()));
     c.setUserName(QString::fromLatin1(gwtest::kDemoUser));
     c.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
-    for (const QString& trusted : {QString(), otherCert}) {
+    for (const QString& trusted : {QString(), otherCert.cert}) {
         c.setTrustedCertificates(trusted.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromPath(trusted));
         try {
             c.open();
@@ -195,7 +184,7 @@ TEST(ConnectionTls, HttpsAddressVerifiesTheGatewayCertificate) {
             EXPECT_EQ(e.errorClass(), QLatin1String(DbError::Network));
         }
     }
-    c.setTrustedCertificates(QSslCertificate::fromPath(cert));
+    c.setTrustedCertificates(QSslCertificate::fromPath(gatewayCert.cert));
     c.open();
     const ExecResult r = c.execute(QStringLiteral("select :v as v"), {{"v", QStringLiteral("امن")}});
     EXPECT_EQ(r.lastRows()->rows.value(0).value(0).toString(), QStringLiteral("امن"));

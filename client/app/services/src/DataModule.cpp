@@ -50,6 +50,11 @@ void DataModule::DataModuleCreate(const CreateHooks& hooks) {
     m_conn.setPassword(account ? account->password : QString());
     m_conn.setClientId(QStringLiteral("UserID=") + m_settings.userXSamCode());
     m_conn.setServerUri(cv.serverAddress + QStringLiteral("/Ravok"));
+    // A shop whose gateway speaks https with a certificate of its own names that certificate's PEM file here.
+    const QString certificateFile =
+        m_settings.readString(QLatin1String(SettingNames::Gateway), QStringLiteral("TrustedCertificate"), QString());
+    m_conn.setTrustedCertificates(certificateFile.isEmpty() ? QList<QSslCertificate>{}
+                                                            : QSslCertificate::fromPath(certificateFile));
     if (!account) return;  // nothing to log on with: stay unconnected, as with a refused logon
     try {
         m_conn.open();

@@ -57,6 +57,20 @@ TEST_F(DataModuleTest, ConnectsWithTheStoredAddressAndAccount) {
     EXPECT_TRUE(session.connection().developerMode);
 }
 
+TEST_F(DataModuleTest, HttpsGatewayWithTheShopsOwnCertificate) {
+    provision();
+    const auto files = dbtest::makeSelfSignedCertificate(dir.path(), QStringLiteral("gateway"));
+    gwtest::GatewayProcess tls(dbtest::tlsConfig(files));
+    settings->setServerAddress(QStringLiteral("HTTPS://127.0.0.1:%1").arg(tls.port()));
+    DataModule dm(session, *settings);
+    dm.DataModuleCreate({{}, [] { return false; }});
+    EXPECT_FALSE(dm.connection().isConnected());  // unknown certificate: refused, silently
+
+    settings->writeString(QStringLiteral("gateway"), QStringLiteral("TrustedCertificate"), files.cert);
+    dm.DataModuleCreate({{}, [] { return false; }});
+    EXPECT_TRUE(dm.connection().isConnected());
+}
+
 TEST_F(DataModuleTest, FailedStartIsSilentAndKeepsTheInitialConstants) {
     provision();
     QTcpServer probe;

@@ -8,6 +8,8 @@
 #include "db/Connection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 
 #include <sqlite3.h>
 #include <QString>
@@ -27,6 +29,29 @@ inline QCoreApplication& qtApp() {
 }
 
 inline QString toQ(const std::string& s) { return QString::fromStdString(s); }
+
+struct CertificateFiles {
+    QString cert;
+    QString key;
+};
+
+// A self-signed certificate for 127.0.0.1, made with the openssl tool, as PEM files in `dir`.
+inline CertificateFiles makeSelfSignedCertificate(const QString& dir, const QString& name) {
+    const CertificateFiles files{QDir(dir).filePath(name + QStringLiteral(".pem")),
+                                 QDir(dir).filePath(name + QStringLiteral(".key"))};
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", files.key, "-out", files.cert});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        throw std::runtime_error("openssl: " + openssl.readAllStandardError().toStdString());
+    return files;
+}
+
+// Gateway configuration that serves https with the given certificate.
+inline nlohmann::json tlsConfig(const CertificateFiles& files) {
+    return {{"tls", {{"cert", files.cert.toStdString()}, {"key", files.key.toStdString()}}}};
+}
 
 class GatewayTest : public ::testing::Test {
 protected:
