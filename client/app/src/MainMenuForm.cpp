@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTimer>
@@ -220,6 +221,7 @@ QMdiSubWindow* MainMenuForm::openChild(const QString& caption, const ChildFactor
     QMdiSubWindow* sub = MainMDI->addSubWindow(content);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(caption);
+    sub->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     sub->showMaximized();
     MainMDI->setActiveSubWindow(sub);
     return sub;

@@ -52,6 +52,8 @@ bool MainMenuLogic::logonCommand() {
     const LoggedOnUser& u = m_session.user();
     m_panels[3] = m_session.constants().versionType;
     if (!ok) {
+        // The last user's values stay, as everywhere, but nobody counts as logged on any more.
+        m_session.userForOwner().loggedOn = false;
         m_panels[4] = u.userName;
         LockLevels(m_menu);
         return false;
@@ -85,6 +87,7 @@ bool MainMenuLogic::reconnectCommand() {
     if (!m_hooks.runServerDialog || !m_hooks.runServerDialog()) return false;
     m_dm.DataModuleCreate({{}, [this] { return m_session.connection().developerMode; }});
     if (m_hooks.closeAllChildren) m_hooks.closeAllChildren();
+    m_session.userForOwner().loggedOn = false;
     LockLevels(m_menu);
     m_panels[0] = m_session.constants().serverToday;
     m_panels[3] = m_session.constants().versionType;

@@ -20,12 +20,17 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         form = std::make_unique<MainMenuForm>(*session, *dm, *settings, prompter);
+        scriptLogon();
+        form->show();
+    }
+
+    // The logon dialog answered by the logon itself, with nextCode and nextPassword.
+    void scriptLogon() {
         form->setLogonDialog([this] {
             ++logonDialogs;
             Logon logon(*dm, *session, *settings, prompter);
             return logon.logOn(Logon::ByCode, nextCode, nextPassword) == Logon::Outcome::LoggedOn;
         });
-        form->show();
     }
 
     bool logOnAs(const QString& code, const QString& password) {
@@ -33,6 +38,14 @@ protected:
         nextPassword = password;
         form->action(QStringLiteral("N1002"))->trigger();
         return session->user().loggedOn;
+    }
+    // Logs on under the running version, then has the server require another one.
+    bool logOnThenRequireOtherVersion(const QString& code, const QString& password) {
+        raw("update sh_constant set AppVersion='1.0.0.1'");
+        dm->GetConstant();
+        const bool ok = logOnAs(code, password);
+        raw("update sh_constant set AppVersion='1.0.0.0'");
+        return ok;
     }
 
     QStringList visibleItems() const {
@@ -119,19 +132,20 @@ TEST_F(MainWindowTest, OtherVersionRefusesLogonAndOnlyAnAdministratorPublishes) 
     EXPECT_EQ(logonDialogs, 0);
     EXPECT_EQ(prompter.infos.last(), MainText::DownloadLatest);
 
-    // Nobody logged on, or a shop: a double-click does nothing, not even ask.
+    // Nobody logged on, a shop, or an administrator whose next logon was cancelled: a double-click does
+    // nothing, not even ask.
     EXPECT_FALSE(form->logic().publishVersion());
-    raw("update sh_constant set AppVersion='1.0.0.1'");
-    dm->GetConstant();
-    ASSERT_TRUE(logOnAs("2", "vanak1234"));
-    raw("update sh_constant set AppVersion='1.0.0.0'");
+    ASSERT_TRUE(logOnThenRequireOtherVersion("2", "vanak1234"));
+    EXPECT_FALSE(form->logic().publishVersion());
+    ASSERT_TRUE(logOnThenRequireOtherVersion("1", "admin1234"));
+    form->setLogonDialog([] { return false; });
+    form->action(QStringLiteral("N1002"))->trigger();
     EXPECT_FALSE(form->logic().publishVersion());
     EXPECT_TRUE(prompter.questions.isEmpty());
 
-    raw("update sh_constant set AppVersion='1.0.0.1'");
-    dm->GetConstant();
-    ASSERT_TRUE(logOnAs("1", "admin1234"));
-    raw("update sh_constant set AppVersion='1.0.0.0'");
+    // An administrator is asked; No changes nothing.
+    scriptLogon();
+    ASSERT_TRUE(logOnThenRequireOtherVersion("1", "admin1234"));
     prompter.answer = false;
     EXPECT_FALSE(form->logic().publishVersion());
     EXPECT_EQ(rawRows("select AppVersion from sh_constant")[0][0], "1.0.0.0");
