@@ -277,7 +277,11 @@ void Dataset::requireUpdatable(const char* what) const {
 void Dataset::edit() {
     requireUpdatable("edit");
     if (m_state == State::Edit || m_state == State::Insert) return;
-    if (m_cur < 0) throw DbError(DbError::State, QStringLiteral("no current row to edit"));
+    if (m_cur < 0) {
+        // Editing an empty dataset starts a new row, as entry dialogs opened on a missing record expect.
+        append();
+        return;
+    }
     m_buffer = m_rows[m_cur];
     m_assigned.clear();
     setState(State::Edit);

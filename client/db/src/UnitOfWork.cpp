@@ -57,13 +57,16 @@ UnitOfWork& UnitOfWork::add(const QString& sql, const Params& params) {
 }
 
 QString UnitOfWork::text() const {
-    QStringList parts;
+    QString out;
     for (int s = 0; s < m_statements.size(); ++s) {
         QString t = PrefixParameters(m_statements[s].sql, QStringLiteral("u%1_").arg(s)).trimmed();
         while (t.endsWith(QLatin1Char(';'))) t.chop(1);
-        parts.append(t);
+        out += t;
+        // A statement ending in a line comment gets its end on the next line, outside the comment.
+        const QStringView lastLine = QStringView(t).mid(t.lastIndexOf(QLatin1Char('\n')) + 1);
+        out += lastLine.contains(QLatin1String("--")) ? QStringLiteral("\r\n;\r\n") : QStringLiteral(";\r\n");
     }
-    return parts.join(QStringLiteral(";\r\n"));
+    return out;
 }
 
 Params UnitOfWork::params() const {

@@ -154,7 +154,7 @@ TEST_F(ConnectionTest, UnitOfWorkIsAllOrNothing) {
 
     UnitOfWork ok(*c);
     ok.add(QStringLiteral("insert into t_unit values (:k, :v)"), {{"k", 1}, {"v", QStringLiteral("first")}})
-        .add(QStringLiteral("insert into t_unit values (:k, ':k is text')"), {{"k", 2}})
+        .add(QStringLiteral("insert into t_unit values (:k, ':k is text') -- the second row"), {{"k", 2}})
         .add(QStringLiteral("update t_unit set v = :v where k = :k"), {{"k", 1}, {"v", QStringLiteral("it's")}});
     ok.commit();
     const auto rows = rawRows("select k, v from t_unit order by k");

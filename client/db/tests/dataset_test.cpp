@@ -153,6 +153,13 @@ TEST_F(DatasetTest, FailedPostKeepsTheTypedValues) {
     ro.sql() = {QStringLiteral("select * from t_people")};
     ro.open();
     EXPECT_THROW(ro.edit(), DbError);
+
+    // An entry dialog opened on a record that does not exist: editing starts a new row.
+    auto empty = people(QStringLiteral("where id = -1"));
+    empty->open();
+    empty->edit();
+    EXPECT_EQ(empty->state(), Dataset::State::Insert);
+    empty->cancel();
 }
 
 TEST_F(DatasetTest, EachConnectionReadsBackItsOwnIdentity) {

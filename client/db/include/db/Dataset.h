@@ -122,6 +122,7 @@ public:
     QStringList keyFields() const { return m_keyFields; }
     void setIdentityField(const QString& field) { m_identityField = field; }
 
+    // On an empty dataset, edit() starts an insert.
     void edit();
     // A new empty row at the end; it becomes part of the rows only when posted.
     void append();
