@@ -25,7 +25,8 @@ sqlite3* openDatabase(const std::filesystem::path& file, bool create) {
     sqlite3_extended_result_codes(db, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     char* err = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr,
+    // FULL: a request answered 200 survives a power cut too, not only a crash of this process.
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", nullptr,
                      nullptr, &err) != SQLITE_OK) {
         std::string m = err ? err : "?";
         sqlite3_free(err);

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -55,6 +57,11 @@ void createDemoDatabase(const fs::path& file, int scale) {
         throw;
     }
     if (sqlite3_close(db) != SQLITE_OK) throw std::runtime_error("cannot finish " + tmp.string());
+    // It was written without syncs for speed; make it durable before it takes the real name.
+    int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error("cannot sync " + tmp.string());
     fs::rename(tmp, file);
 }
 
