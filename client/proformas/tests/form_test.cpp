@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -24,6 +25,14 @@ namespace {
 
 class ProformaFormTest : public gridtest::WidgetTest {
 protected:
+    static void SetUpTestSuite() {
+        WidgetTest::SetUpTestSuite();
+        // The row limit is written to the settings file: a folder of this process's own, so tests running in
+        // parallel do not read each other's value.
+        static QTemporaryDir settings;
+        qputenv("VEZURED_SETTINGS_DIR", settings.path().toLocal8Bit());
+    }
+
     void SetUp() override {
         FillDemoSession(session);
         Settings().setShowProformasCount(1);

@@ -199,29 +199,37 @@ private:
 
 namespace {
 
-// Check-box columns: the box centred in the cell, read-only.
+// Cells are painted straight with the painter: a list grid shows plain one-line texts, and going through the
+// style's item drawing (option set-up, panel, elision layout) for every cell costs several times as much.
+// Check-box columns get the box centred, read-only.
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (selected)
+            p->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        else if (background.isValid())
+            p->fillRect(option.rect, background.value<QColor>());
+        const QWidget* w = option.widget;
         const QVariant check = index.data(Qt::CheckStateRole);
-        if (!check.isValid()) {
-            QStyledItemDelegate::paint(p, option, index);
+        if (check.isValid()) {
+            QStyleOptionViewItem box = option;
+            const int side = std::min(option.rect.height() - 4, 14);
+            box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
+            box.state = QStyle::State_Enabled | (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+            (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
             return;
         }
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        const QWidget* w = opt.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
-        QStyleOptionViewItem box = option;
-        const int side = std::min(option.rect.height() - 4, 14);
-        box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
-        box.state = QStyle::State_Enabled |
-                    (check.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        const Qt::Alignment align = QStyle::visualAlignment(
+            option.direction, Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter);
+        p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        p->drawText(option.rect.adjusted(4, 0, -4, 0), int(align | Qt::TextSingleLine), text);
     }
 };
 

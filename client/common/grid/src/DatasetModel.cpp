@@ -34,6 +34,9 @@ void DatasetModel::setDataset(Dataset* dataset) {
 void DatasetModel::setColumns(const QList<GridColumn>& columns) {
     beginResetModel();
     m_columns = columns;
+    m_formats.clear();
+    for (const GridColumn& c : m_columns)
+        m_formats.append(NumberFormat(c.format));
     m_fieldIndex.clear();
     for (const GridColumn& c : m_columns)
         m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
@@ -134,7 +137,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
                 if (col.pickKeys.at(i).toString() == key)
                     return col.pickTitles.value(i);
         }
-        return FormatCell(v, col.format);
+        return m_formats.at(index.column()).formatCell(v);
     case Qt::CheckStateRole:
         if (!col.checkBox)
             return {};

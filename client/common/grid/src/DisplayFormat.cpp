@@ -6,13 +6,7 @@
 
 namespace {
 
-struct Section {
-    QString prefix, suffix;
-    bool grouping = false;
-    int minInteger = 0;   // '0' digits before the point
-    int minDecimals = 0;  // '0' digits after it
-    int maxDecimals = 0;  // '0' and '#' digits after it
-};
+using Section = NumberFormat::Section;
 
 Section Parse(const QString& text) {
     Section s;
@@ -95,25 +89,47 @@ bool IsZeroIn(double magnitude, const Section& s) {
 
 }  // namespace
 
-QString FormatNumber(double value, const QString& format) {
+NumberFormat::NumberFormat(const QString& format) : m_empty(format.isEmpty()) {
+    const QStringList sections = format.split(u';');
+    m_positive = Parse(sections.value(0));
+    m_hasNegative = sections.size() >= 2 && !sections.at(1).isEmpty();
+    if (m_hasNegative)
+        m_negative = Parse(sections.at(1));
+    m_hasZero = sections.size() >= 3 && !sections.at(2).isEmpty();
+    if (m_hasZero)
+        m_zero = Parse(sections.at(2));
+}
+
+QString NumberFormat::format(double value) const {
     if (std::isnan(value) || std::isinf(value))
         return QString::number(value);
-    const QStringList sections = format.split(u';');
-    const Section positive = Parse(sections.value(0));
     const double magnitude = std::fabs(value);
-    if (sections.size() >= 3 && !sections.at(2).isEmpty() && IsZeroIn(magnitude, positive)) {
-        const Section zero = Parse(sections.at(2));
-        return zero.prefix + Render(0, zero) + zero.suffix;
+    if (m_hasZero && IsZeroIn(magnitude, m_positive))
+        return m_zero.prefix + Render(0, m_zero) + m_zero.suffix;
+    if (value < 0 && m_hasNegative) {
+        if (IsZeroIn(magnitude, m_negative))  // rounds to zero: shown without a sign
+            return m_positive.prefix + Render(0, m_positive) + m_positive.suffix;
+        return m_negative.prefix + Render(magnitude, m_negative) + m_negative.suffix;
     }
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        const Section negative = Parse(sections.at(1));
-        if (IsZeroIn(magnitude, negative))  // rounds to zero: shown without a sign
-            return positive.prefix + Render(0, positive) + positive.suffix;
-        return negative.prefix + Render(magnitude, negative) + negative.suffix;
-    }
-    const QString body = Render(magnitude, positive);
-    const bool showSign = value < 0 && !IsZeroIn(magnitude, positive);
-    return (showSign ? QStringLiteral("-") : QString()) + positive.prefix + body + positive.suffix;
+    const QString body = Render(magnitude, m_positive);
+    const bool showSign = value < 0 && !IsZeroIn(magnitude, m_positive);
+    return (showSign ? QStringLiteral("-") : QString()) + m_positive.prefix + body + m_positive.suffix;
+}
+
+QString NumberFormat::formatCell(const QVariant& value) const {
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (m_empty)
+        return value.toString();
+    if (IsNumericValue(value))
+        return format(value.toDouble());
+    bool ok = false;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    return ok ? format(d) : value.toString();
+}
+
+QString FormatNumber(double value, const QString& format) {
+    return NumberFormat(format).format(value);
 }
 
 bool IsNumericValue(const QVariant& value) {
@@ -131,13 +147,5 @@ bool IsNumericValue(const QVariant& value) {
 }
 
 QString FormatCell(const QVariant& value, const QString& format) {
-    if (!value.isValid() || value.isNull())
-        return {};
-    if (format.isEmpty())
-        return value.toString();
-    if (IsNumericValue(value))
-        return FormatNumber(value.toDouble(), format);
-    bool ok = false;
-    const double d = value.toString().trimmed().toDouble(&ok);
-    return ok ? FormatNumber(d, format) : value.toString();
+    return NumberFormat(format).formatCell(value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/DisplayFormat.h"
 #include "grid/GridColumn.h"
 
 #include <QAbstractTableModel>
@@ -71,6 +72,7 @@ private:
     QPointer<Dataset> m_ds;
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex;  // dataset field of each column, -1 when the dataset lacks it
+    QList<NumberFormat> m_formats;  // each column's format, read once
     QStringList m_fieldNames;
     QList<QVariantList> m_rows;
     QList<double> m_footers;

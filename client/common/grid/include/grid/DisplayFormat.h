@@ -16,6 +16,30 @@
 // Values are rounded half away from zero to the decimals the section allows.
 QString FormatNumber(double value, const QString& format);
 
+// A format read once, for callers that format many values with it (grid columns).
+class NumberFormat {
+public:
+    NumberFormat() = default;
+    explicit NumberFormat(const QString& format);
+    bool isEmpty() const { return m_empty; }
+    QString format(double value) const;
+    // As FormatCell.
+    QString formatCell(const QVariant& value) const;
+
+    struct Section {
+        QString prefix, suffix;
+        bool grouping = false;
+        int minInteger = 0;   // '0' digits before the point
+        int minDecimals = 0;  // '0' digits after it
+        int maxDecimals = 0;  // '0' and '#' digits after it
+    };
+
+private:
+    bool m_empty = true;
+    Section m_positive, m_negative, m_zero;
+    bool m_hasNegative = false, m_hasZero = false;
+};
+
 // The text a cell shows for a value: NULL gives an empty text; numbers (and texts that hold one) go through
 // FormatNumber when a format is given; everything else is shown as it is.
 QString FormatCell(const QVariant& value, const QString& format);
