@@ -1,7 +1,7 @@
 // Opening a 1000-row proforma list through the client's data layer (request, JSON decoding, rows in a
 // Dataset) versus the bare gateway request over the same keep-alive connection (the answer's bytes only).
 // Goal: layer / raw <= 1.20.
-//   db_open_bench [repetitions=30]
+//   db_open_bench [repetitions=60]
 // It uses a scale database's sh_vwProformas0 when the gateway can serve one; otherwise a synthetic
 // 1000-row table with the list's column mix, and says so in its output.
 #include "gwtest/GatewayProcess.h"
@@ -41,7 +41,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int reps = argc > 1 ? std::max(5, std::atoi(argv[1])) : 30;
+    const int reps = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
 
     std::unique_ptr<gwtest::GatewayProcess> gw;
     QString sql = QStringLiteral("select top(1000) * from sh_sale.dbo.sh_vwProformas0 order by pr_Key");
