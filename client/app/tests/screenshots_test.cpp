@@ -5,6 +5,7 @@
 #include "Logon.h"
 #include "LogonForm.h"
 #include "MainMenuForm.h"
+#include "SetregistryForm.h"
 #include "dialogs/SearchAnyForm.h"
 
 #include <QAction>
@@ -58,6 +59,13 @@ TEST_F(Screenshots, DISABLED_MainWindowLogonAndPicker) {
     picker.query().csKey = 7;
     picker.show();
     save(picker, QStringLiteral("picker"));
+
+    SetregistryForm address(*settings);
+    address.show();
+    save(address, QStringLiteral("address-dialog"));
+    ChangePasswordForm change(dm->connection(), *session, prompter);
+    change.show();
+    save(change, QStringLiteral("password-dialog"));
 }
 
 }  // namespace
