@@ -155,7 +155,7 @@ std::unique_ptr<Database::Connection> Database::acquire() {
     engine_.prepareConnection(c->db);
     objects::installFunctions(c->db);
     sqlite3_busy_handler(c->db, &Connection::onBusy, c.get());
-    sqlite3_progress_handler(c->db, 1000, &Connection::onProgress, c.get());
+    sqlite3_progress_handler(c->db, 10000, &Connection::onProgress, c.get());
     sqlite3_set_authorizer(c->db, &Connection::authorize, c.get());
     return c;
 }
