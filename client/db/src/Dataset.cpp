@@ -40,6 +40,10 @@ bool SqlValuesEqual(const QVariant& a, const QVariant& b, Qt::CaseSensitivity cs
     const bool an = !a.isValid() || a.isNull();
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn) return an && bn;
+    // Binary contents compare byte by byte: as text, different invalid bytes decode alike and an edit of a
+    // stored file would be taken for "unchanged" and never written.
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.typeId() == b.typeId() && a.toByteArray() == b.toByteArray();
     if (isNumeric(a) && isNumeric(b)) return a.toDouble() == b.toDouble();
     if (isNumeric(a) != isNumeric(b)) {
         // A number typed as text against a numeric field: compare as numbers when the text is one.

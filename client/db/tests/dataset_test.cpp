@@ -210,3 +210,20 @@ TEST_F(DatasetTest, EachConnectionReadsBackItsOwnIdentity) {
 }
 
 }  // namespace
+
+// Locate, bookmarks and the edit's change detection all rest on this equality.
+TEST(SqlValuesEqualTest, Cases) {
+    struct Case { QVariant a, b; bool equal; };
+    const QList<Case> cases = {
+        {QVariant(), QVariant(), true},
+        {QVariant(), QVariant(0), false},
+        {QVariant(7), QVariant(7.0), true},
+        {QVariant(7), QVariant(QStringLiteral(" 7")), true},
+        {QVariant(QStringLiteral("7")), QVariant(QStringLiteral("007")), false},
+        {QVariant(QByteArray("\xff\x01", 2)), QVariant(QByteArray("\xfe\x01", 2)), false},
+        {QVariant(QByteArray("\xff\x01", 2)), QVariant(QByteArray("\xff\x01", 2)), true},
+        {QVariant(QByteArray("abc")), QVariant(QStringLiteral("abc")), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SqlValuesEqual(c.a, c.b), c.equal) << c.a.toString().toStdString() << " / " << c.b.toString().toStdString();
+}
