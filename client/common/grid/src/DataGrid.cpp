@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyle>
+#include <QTextOption>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -227,10 +229,54 @@ public:
         if (text.isEmpty())
             return;
         const Qt::Alignment align = QStyle::visualAlignment(
-            option.direction, Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter);
+            option.direction, Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
         p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        p->drawText(option.rect.adjusted(4, 0, -4, 0), int(align | Qt::TextSingleLine), text);
+        const QRect area = option.rect.adjusted(4, 0, -4, 0);
+        const QStaticText& shaped = shape(text, option);
+        const QSizeF size = shaped.size();
+        qreal x = area.left();
+        if (align & Qt::AlignRight)
+            x = area.right() + 1 - size.width();
+        else if (align & Qt::AlignHCenter)
+            x = area.left() + (area.width() - size.width()) / 2;
+        const QPointF at(x, area.top() + (area.height() - size.height()) / 2);
+        if (size.width() <= area.width()) {
+            p->drawStaticText(at, shaped);
+        } else {
+            p->save();
+            p->setClipRect(area);
+            p->drawStaticText(at, shaped);
+            p->restore();
+        }
     }
+
+private:
+    // Shaping Persian text is the dearest part of a cell; a list repeats its texts (shops, states, names,
+    // dates), so each distinct text is laid out once.
+    const QStaticText& shape(const QString& text, const QStyleOptionViewItem& option) const {
+        if (option.font != m_font || option.direction != m_direction) {
+            m_texts.clear();
+            m_font = option.font;
+            m_direction = option.direction;
+        }
+        auto it = m_texts.constFind(text);
+        if (it != m_texts.constEnd())
+            return *it;
+        if (m_texts.size() >= 20000)
+            m_texts.clear();
+        QStaticText shaped(text);
+        shaped.setTextFormat(Qt::PlainText);
+        QTextOption textOption;
+        textOption.setTextDirection(option.direction);
+        textOption.setWrapMode(QTextOption::NoWrap);
+        shaped.setTextOption(textOption);
+        shaped.prepare(QTransform(), option.font);
+        return *m_texts.insert(text, shaped);
+    }
+
+    mutable QHash<QString, QStaticText> m_texts;
+    mutable QFont m_font;
+    mutable Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
 };
 
 }  // namespace
