@@ -63,7 +63,7 @@ TEST(GatewayRobustness, FiftyConcurrentWritersLoseNoRow) {
             GatewayClient c(gw.port());
             int ok = 0;
             std::vector<std::string> failures;
-            for (int seq = 0; !stop; ++seq) {
+            for (int seq = 0; (!stop || ok < 3) && failures.size() < 20; ++seq) {  // every writer gets a few in, however slow the disk
                 // Two statements per request, so a half-applied request would show as a count mismatch.
                 auto r = c.execute("insert into hits values (:w, :s, :n); update hits set note = note || '!' where writer = :w and seq = :s",
                                    {{"w", w}, {"s", seq}, {"n", "نوشته " + std::to_string(seq)}});
@@ -81,7 +81,7 @@ TEST(GatewayRobustness, FiftyConcurrentWritersLoseNoRow) {
         acknowledged += ok;
         EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
     }
-    ASSERT_GT(acknowledged, kWriters);
+    ASSERT_GE(acknowledged, 3 * kWriters);
     GatewayClient check(gw.port());
     EXPECT_EQ(check.rows("select count(*), count(distinct writer), sum(note like '%!') from hits"),
               json::array({json::array({acknowledged, kWriters, acknowledged})}));
