@@ -11,6 +11,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -42,6 +44,7 @@ struct Gateway::Impl {
     Authenticator auth;
     AuditLog log;
     std::unique_ptr<httplib::Server> server;
+    int listenFd = -1;
 
     explicit Impl(Config c)
         : cfg(std::move(c)),
@@ -68,6 +71,13 @@ struct Gateway::Impl {
         int threads = cfg.threads;
         s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
         s.set_tcp_nodelay(true);
+        // Only SO_REUSEADDR: with httplib's default SO_REUSEPORT a second gateway could bind the same
+        // port and take half of the connections. The descriptor is kept to widen the backlog.
+        s.set_socket_options([this](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listenFd = sock;
+        });
         s.set_keep_alive_max_count(1000000);
         s.set_keep_alive_timeout(5);
         s.set_payload_max_length(cfg.maxRequestBytes);
@@ -175,14 +185,17 @@ Gateway::~Gateway() = default;
 
 int Gateway::bind() {
     auto& cfg = impl_->cfg;
-    if (cfg.port == 0) {
-        int port = impl_->server->bind_to_any_port(cfg.host);
+    int port = cfg.port;
+    if (port == 0) {
+        port = impl_->server->bind_to_any_port(cfg.host);
         if (port <= 0) throw std::runtime_error("cannot listen on " + cfg.host);
-        return port;
-    }
-    if (!impl_->server->bind_to_port(cfg.host, cfg.port))
+    } else if (!impl_->server->bind_to_port(cfg.host, cfg.port)) {
         throw std::runtime_error("cannot listen on " + cfg.host + ":" + std::to_string(cfg.port));
-    return cfg.port;
+    }
+    // httplib listens with a backlog of 5; many clients connecting at once would overflow it and
+    // see their first request reset.
+    if (impl_->listenFd >= 0) ::listen(impl_->listenFd, SOMAXCONN);
+    return port;
 }
 
 void Gateway::run() { impl_->server->listen_after_bind(); }

@@ -68,7 +68,7 @@ TEST(GatewayRobustness, FiftyConcurrentWritersLoseNoRow) {
                 auto r = c.execute("insert into hits values (:w, :s, :n); update hits set note = note || '!' where writer = :w and seq = :s",
                                    {{"w", w}, {"s", seq}, {"n", "نوشته " + std::to_string(seq)}});
                 if (r.status == 200) ++ok;
-                else failures.push_back(std::to_string(r.status) + " " + r.body);
+                else failures.push_back("request " + std::to_string(seq) + ": " + std::to_string(r.status) + " " + r.body);
             }
             return std::make_pair(ok, failures);
         }));

@@ -207,7 +207,7 @@ Reply GatewayClient::post(const std::string& path, const std::string& body, bool
         h.emplace(a.first, a.second);
     }
     auto res = http_.Post(path.c_str(), h, body, "application/json");
-    if (!res) return {};
+    if (!res) return {0, httplib::to_string(res.error())};
     return {res->status, res->body};
 }
 
@@ -218,7 +218,7 @@ Reply GatewayClient::get(const std::string& path, bool auth) {
         h.emplace(a.first, a.second);
     }
     auto res = http_.Get(path.c_str(), h);
-    if (!res) return {};
+    if (!res) return {0, httplib::to_string(res.error())};
     return {res->status, res->body};
 }
 

@@ -65,7 +65,7 @@ private:
 
 struct Reply {
     int status = 0;  // 0 when the connection failed
-    std::string body;
+    std::string body;  // with status 0: what went wrong
     nlohmann::json json() const;  // parsed body; throws on malformed JSON
 };
 
