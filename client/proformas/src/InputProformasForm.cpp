@@ -52,7 +52,6 @@ TInputProformasForm::TInputProformasForm(Connection& connection, const Session& 
     setObjectName(QStringLiteral("TInputProformasForm"));
     setWindowTitle(caption());
     setAttribute(Qt::WA_DeleteOnClose);
-    showWait(QStringLiteral("درحال بارگذاري اطلاعات پيش فاکتورها مي باشد."));
     mainGrid()->setGridStyle(0);
     mainQ().setKeyFields({QStringLiteral("pr_Key")});
 
@@ -166,6 +165,9 @@ void TInputProformasForm::buildCommands() {
 }
 
 void TInputProformasForm::firstShow() {
+    // The wait window covers the first load (shops and the first list); the main window sets its hooks
+    // between creating the window and showing it.
+    showWait(loadingMessage());
     filterPanel()->move(5, 40);
     filterPanel()->hide();
     for (const ProformaCommandInfo& info : ProformaCommands())

@@ -125,6 +125,18 @@ TEST_F(ProformaFormTest, RowLimitIsRememberedAcrossWindows) {
     EXPECT_TRUE(list().sql().first().contains(QStringLiteral(" TOP(300) ")));
 }
 
+TEST_F(ProformaFormTest, WaitWindowCoversTheFirstLoad) {
+    delete form.data();
+    form = new TInputProformasForm(*conn, session);
+    QStringList calls;
+    form->setWaitHooks([&](const QString& text) { calls << text; }, [&] { calls << QStringLiteral("hide"); });
+    form->show();
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls.first(), TInputProformasForm::loadingMessage());
+    EXPECT_EQ(calls.last(), QStringLiteral("hide"));
+    EXPECT_EQ(calls.count(TInputProformasForm::loadingMessage()), 1);
+}
+
 TEST_F(ProformaFormTest, LoadingNoteShowsWhileTheListOpens) {
     bool seen = false;
     QTimer::singleShot(0, form, [&] { seen = form->mainGrid()->isLoading(); });

@@ -21,6 +21,7 @@ public:
     TInputProformasForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
 
     static QString caption() { return QStringLiteral("لیست پیش فاکتور"); }
+    static QString loadingMessage() { return QStringLiteral("درحال بارگذاري اطلاعات پيش فاکتورها مي باشد."); }
 
     void refreshList() override;
     void setDefaultFilters() override;
