@@ -18,9 +18,6 @@ QString WithoutSpaces(const QString& text) { return ReplaceAll(QStringLiteral(" 
 
 }  // namespace
 
-QString UserPasswordDigest(qint64 userCode, const QString& password) {
-    return md5(QString::number(userCode) + QChar(PasswordSalt) + password);
-}
 
 Logon::Logon(DataModule& dataModule, Session& session, Settings& settings, Prompter& prompter)
     : m_dm(dataModule),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appsvc/DataModule.h"
+#include "core/Crypto.h"
 #include "appsvc/Session.h"
 #include "db/Dataset.h"
 #include "sms/Sms.h"
@@ -11,14 +12,6 @@
 
 class Prompter;
 class Settings;
-
-// One character between the user code and the password in every stored digest. Not a secret, but every client
-// and the user administration must use the same one, or no stored password matches.
-inline constexpr char16_t PasswordSalt = u'#';
-
-// sh_pass of a user: md5 over the decimal user code as stored, the salt and the password. Throws CoreError when
-// hashing fails, so an empty digest is never compared or stored.
-QString UserPasswordDigest(qint64 userCode, const QString& password);
 
 // The texts of the logon dialog.
 namespace LogonText {

@@ -7,6 +7,7 @@
 #include "Updater.h"
 #include "core/Settings.h"
 #include "proformas/InputProformasForm.h"
+#include "report/FilesManageForm.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -252,8 +253,11 @@ void MainMenuForm::run(const QString& name) {
         close();
     } else if (name == QLatin1String("N1005")) {
         LockWorkstation();
+    } else if (name == QLatin1String("N3003")) {
+        report::FilesManageForm form(m_dm.connection(), m_session.folders().templateFolder, this);
+        form.exec();
     }
-    // N1006, N3001, N3003, N4003, N4004: no action in this version.
+    // N1006, N3001, N4003, N4004: no action in this version.
     refresh();
 }
 

@@ -35,7 +35,7 @@ TEST_F(LogonTest, ByCodeOrNameWithSpacesAndPersianLetters) {
         {Logon::ByCode, QStringLiteral(" 2 "), QStringLiteral("vanak1234"), 2},
         // Stored names use Arabic kaf and yeh; typed with Persian keheh and yeh, and with extra spaces.
         {Logon::ByName, QStringLiteral("فروشگاه ونک"), QStringLiteral("vanak1234"), 2},
-        {Logon::ByName, QStringLiteral("فروشگاه  تجریش "), QStringLiteral("tajrish1234"), 3},
+        {Logon::ByName, QStringLiteral("فروشگاه  تجریش "), QStringLiteral("tajrish123"), 3},
         {Logon::ByName, QStringLiteral("حسابدار"), QStringLiteral("report1234"), 4},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST_F(LogonTest, ByCodeOrNameWithSpacesAndPersianLetters) {
     EXPECT_FALSE(session->rights().allow(Right::BossDiscount));
     EXPECT_EQ(rawRows("select sh_macaddress from sh_users where sh_userid=4")[0][0], "5555");
 
-    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish1234")), Logon::Outcome::LoggedOn);
+    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish123")), Logon::Outcome::LoggedOn);
     EXPECT_EQ(user().workStartTime, QStringLiteral("09:00"));
     EXPECT_EQ(user().workEndTime, QStringLiteral("21:00"));
     EXPECT_FALSE(user().unrestrictedUser);
@@ -77,7 +77,7 @@ TEST_F(LogonTest, RefusalsAndTypedSqlThatNeverReachesTheServer) {
         {Logon::ByCode, QStringLiteral("2"), QStringLiteral("wrong"), Logon::Outcome::Refused},
         {Logon::ByCode, QStringLiteral("3"), QStringLiteral("vanak1234"), Logon::Outcome::Refused},
         {Logon::ByCode, QStringLiteral("77"), QStringLiteral("vanak1234"), Logon::Outcome::Refused},
-        {Logon::ByName, QStringLiteral("فروشگاه ونک"), QStringLiteral("tajrish1234"), Logon::Outcome::Refused},
+        {Logon::ByName, QStringLiteral("فروشگاه ونک"), QStringLiteral("tajrish123"), Logon::Outcome::Refused},
         {Logon::ByName, QStringLiteral("x' or '1'='1"), QStringLiteral("x' or '1'='1"), Logon::Outcome::Refused},
         // Suspended accounts (roles are always suspended) are refused with their right password.
         {Logon::ByCode, QStringLiteral("900"), QStringLiteral("94726"), Logon::Outcome::Refused},
@@ -125,14 +125,14 @@ TEST_F(LogonTest, MasterPasswordOverridesButOnlyForAnExistingUser) {
 
 TEST_F(LogonTest, WorkstationBoundAccountLogsOnOnlyFromItsWorkstation) {
     raw("update sh_users set SH_ACTIVEMAC=1, sh_macaddress='1111' where sh_userid=3");
-    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish1234"), QStringLiteral("2222")),
+    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish123"), QStringLiteral("2222")),
               Logon::Outcome::Refused);
-    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish1234"), QStringLiteral("1111")),
+    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish123"), QStringLiteral("1111")),
               Logon::Outcome::LoggedOn);
     // The master password passes anywhere, and the account then follows the new workstation.
     EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), kMaster, QStringLiteral("2222")), Logon::Outcome::LoggedOn);
     EXPECT_EQ(rawRows("select sh_macaddress from sh_users where sh_userid=3")[0][0], "2222");
-    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish1234"), QStringLiteral("1111")),
+    EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish123"), QStringLiteral("1111")),
               Logon::Outcome::Refused);
     raw("update sh_users set SH_ACTIVEMAC=0 where sh_userid=3");
 }

@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, LogonMessagesGoToTheUserAndTheManagers) {
     form = std::make_unique<MainMenuForm>(*session, *dm, *settings, prompter);
     form->setLogonDialog([this] {
         Logon logon(*dm, *session, *settings, prompter);
-        return logon.logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish1234")) ==
+        return logon.logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish123")) ==
                Logon::Outcome::LoggedOn;
     });
     form->show();

@@ -143,3 +143,7 @@ bool PasswordDigestMatches(const QString& digest, const QString& password) {
     const QByteArray actual = Pbkdf2(password, salt, iterations);
     return CRYPTO_memcmp(actual.constData(), expected.constData(), 32) == 0;
 }
+
+QString UserPasswordDigest(qint64 userCode, const QString& password) {
+    return md5(QString::number(userCode) + QChar(PasswordSalt) + password);
+}

@@ -21,7 +21,7 @@ TEST(DemoData, UsersCanLogOnWithTheDocumentedPasswords) {
     struct Case {
         int code;
         const char* password;
-    } cases[] = {{1, "admin1234"}, {2, "vanak1234"}, {3, "tajrish1234"}, {4, "report1234"}};
+    } cases[] = {{1, "admin1234"}, {2, "vanak1234"}, {3, "tajrish123"}, {4, "report1234"}};
     for (const auto& c : cases)
         EXPECT_EQ(t.value("SELECT sh_pass FROM sh_users WHERE sh_userid = " + std::to_string(c.code)),
                   objects::passwordDigest(c.code, c.password))

@@ -21,6 +21,14 @@ QString EncipherText(const QString& key, const QString& plain);
 // digits. Throws CoreError when hashing fails: a digest is never empty.
 QString md5(const QString& text);
 
+// One character between the user code and the password in every stored digest. Not a secret, but every client
+// and the user administration must use the same one, or no stored password matches.
+inline constexpr char16_t PasswordSalt = u'#';
+
+// sh_pass of a user: md5 over the decimal user code as stored, the salt and the password. Throws CoreError when
+// hashing fails, so an empty digest is never compared or stored.
+QString UserPasswordDigest(qint64 userCode, const QString& password);
+
 // Salted, slow digests for passwords kept in local settings (the master password). Format
 // "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>". PasswordDigestMatches compares in constant time and
 // gives false for a malformed or empty digest. Both throw CoreError only when the crypto library fails.
