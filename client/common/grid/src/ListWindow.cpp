@@ -202,7 +202,8 @@ void ListWindow::showEvent(QShowEvent* event) {
 }
 
 void ListWindow::closeEvent(QCloseEvent* event) {
-    if (m_rowLimit && m_rememberRowLimit)
+    // A window closed before it was ever shown never read the stored choice: it must not overwrite it.
+    if (m_rowLimit && m_rememberRowLimit && m_shown)
         Settings().setShowProformasCount(m_rowLimit->currentIndex());
     m_mainQ.close();
     QWidget::closeEvent(event);
