@@ -136,6 +136,7 @@ void Dataset::refresh() {
     const Bookmark b = bookmark();
     load(m_conn->execute(sqlText(), m_params).takeLastRows());
     m_cur = -1;
+    emit afterRefresh();
     if (!gotoBookmark(b)) setCurrent(m_rows.isEmpty() ? -1 : std::clamp(b.row, 0, int(m_rows.size()) - 1), true);
 }
 

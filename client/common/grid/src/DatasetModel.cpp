@@ -4,7 +4,6 @@
 #include "db/Dataset.h"
 #include "grid/DisplayFormat.h"
 
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -24,6 +23,7 @@ void DatasetModel::setDataset(Dataset* dataset) {
     m_ds = dataset;
     if (m_ds) {
         connect(m_ds, &Dataset::afterOpen, this, &DatasetModel::reload);
+        connect(m_ds, &Dataset::afterRefresh, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterClose, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterPost, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterDelete, this, &DatasetModel::reload);
@@ -60,24 +60,8 @@ void DatasetModel::reload() {
     m_fieldNames.clear();
     if (m_ds && m_ds->isOpen()) {
         m_fieldNames = m_ds->fieldNames();
-        const int fields = m_ds->fieldCount();
-        const int count = m_ds->recordCount();
-        const int current = m_ds->recNo();
-        m_rows.reserve(count);
-        {
-            // Walking the rows is an implementation detail of the copy: nobody hears these moves.
-            const QSignalBlocker quiet(m_ds.data());
-            for (int r = 0; r < count; ++r) {
-                m_ds->moveTo(r);
-                QVariantList row;
-                row.reserve(fields);
-                for (int f = 0; f < fields; ++f)
-                    row.append(Field(m_ds, f).value());
-                m_rows.append(std::move(row));
-            }
-            if (current >= 0)
-                m_ds->moveTo(current);
-        }
+        // The dataset's rows are implicitly shared: this takes no copy until one side changes.
+        m_rows = m_ds->rows();
     }
     m_fieldIndex.clear();
     for (const GridColumn& c : m_columns)

@@ -150,6 +150,13 @@ TEST_F(DataGridTest, CurrentRowFollowsTheDatasetBothWaysAndSurvivesAReopen) {
     ds->open();
     ASSERT_TRUE(ds->gotoBookmark(b));
     EXPECT_EQ(grid->currentIndex().row(), 1);
+
+    // Refreshed in place after another client's change: the grid shows the new rows, on the same record.
+    sqlite("update t_grid set name = 'ث' where id = 2");
+    ds->refresh();
+    sqlite("update t_grid set name = 'ب' where id = 2");
+    EXPECT_EQ(cell(1, 1), QStringLiteral("ث"));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
 }
 
 TEST_F(DataGridTest, MarksAreTickedInTheIndicatorAndClearedWhenSwitchedOff) {

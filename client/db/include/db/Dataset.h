@@ -133,6 +133,8 @@ public:
 
 signals:
     void afterOpen();
+    // refresh() replaced the rows (the current row follows its bookmark).
+    void afterRefresh();
     void afterClose();
     void afterScroll();
     void afterPost();

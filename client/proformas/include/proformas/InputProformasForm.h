@@ -20,7 +20,7 @@ class TInputProformasForm : public ListWindow {
 public:
     TInputProformasForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
 
-    static QString caption() { return QStringLiteral("لیست پیش فاکتور"); }
+    static QString caption() { return QStringLiteral("ليست پيش فاکتور"); }
     static QString loadingMessage() { return QStringLiteral("درحال بارگذاري اطلاعات پيش فاکتورها مي باشد."); }
 
     void refreshList() override;
