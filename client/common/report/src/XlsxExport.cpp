@@ -77,7 +77,7 @@ int ModelColumn(const QAbstractItemModel& model, const ExportColumn& col) {
 }
 
 struct Column {
-    ExportColumn spec;
+    ExportColumn desc;
     int source = -1;
     lxw_format* cell = nullptr;
     lxw_format* footer = nullptr;
@@ -89,12 +89,12 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
                           const ExportOptions& options) {
     ExportResult result;
     QList<Column> cols;
-    for (const ExportColumn& spec : columns) {
-        if (!spec.visible)
+    for (const ExportColumn& desc : columns) {
+        if (!desc.visible)
             continue;
-        Column c{spec, ModelColumn(model, spec)};
+        Column c{desc, ModelColumn(model, desc)};
         if (c.source < 0) {
-            result.error = u"ستون «%1» در فهرست نیست."_qs.arg(spec.field);
+            result.error = u"ستون «%1» در فهرست نیست."_qs.arg(desc.field);
             return result;
         }
         cols << c;
@@ -121,14 +121,14 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
         QFont footerFont = options.font;
         footerFont.setBold(true);
         c.footer = CellFormat(wb, footerFont, options.footerColor);
-        if (c.spec.numeric && !c.spec.numberFormat.isEmpty()) {
-            format_set_num_format(c.cell, c.spec.numberFormat.toUtf8().constData());
-            format_set_num_format(c.footer, c.spec.numberFormat.toUtf8().constData());
+        if (c.desc.numeric && !c.desc.numberFormat.isEmpty()) {
+            format_set_num_format(c.cell, c.desc.numberFormat.toUtf8().constData());
+            format_set_num_format(c.footer, c.desc.numberFormat.toUtf8().constData());
         }
     }
     bool hasFooter = false;
     for (const Column& c : cols)
-        hasFooter = hasFooter || c.spec.footerValue.isValid() || !c.spec.footerText.isEmpty();
+        hasFooter = hasFooter || c.desc.footerValue.isValid() || !c.desc.footerText.isEmpty();
     hasFooter = hasFooter && options.footers;
 
     const int rows = model.rowCount();
@@ -146,15 +146,15 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
         if (options.rightToLeft)
             worksheet_right_to_left(sheet);
         for (int i = 0; i < cols.size(); ++i) {
-            worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), cols[i].spec.width, nullptr);
-            const QString title = cols[i].spec.title.isEmpty() ? cols[i].spec.field : cols[i].spec.title;
+            worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), cols[i].desc.width, nullptr);
+            const QString title = cols[i].desc.title.isEmpty() ? cols[i].desc.field : cols[i].desc.title;
             worksheet_write_string(sheet, 0, lxw_col_t(i), title.toUtf8().constData(), header);
         }
         sheetRow = 1;
         return true;
     };
     auto writeCell = [&](lxw_col_t col, const Column& c, const QVariant& value, lxw_format* format) {
-        if (c.spec.numeric) {
+        if (c.desc.numeric) {
             if (const auto n = NumberOf(value)) {
                 worksheet_write_number(sheet, sheetRow, col, *n, format);
                 return;
@@ -180,8 +180,8 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
             const Column& c = cols[i];
             // Numbers from the stored value, texts as the grid shows them (pick lists show their captions).
             const QModelIndex index = model.index(r, c.source);
-            QVariant value = model.data(index, c.spec.numeric ? Qt::EditRole : Qt::DisplayRole);
-            if (!value.isValid() && c.spec.numeric)
+            QVariant value = model.data(index, c.desc.numeric ? Qt::EditRole : Qt::DisplayRole);
+            if (!value.isValid() && c.desc.numeric)
                 value = model.data(index, Qt::DisplayRole);
             writeCell(lxw_col_t(i), c, value, c.cell);
         }
@@ -191,7 +191,7 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
     if (hasFooter) {
         for (int i = 0; i < cols.size(); ++i) {
             const Column& c = cols[i];
-            writeCell(lxw_col_t(i), c, c.spec.footerValue.isValid() ? c.spec.footerValue : QVariant(c.spec.footerText),
+            writeCell(lxw_col_t(i), c, c.desc.footerValue.isValid() ? c.desc.footerValue : QVariant(c.desc.footerText),
                       c.footer);
         }
     }
