@@ -315,25 +315,3 @@ SELECT um.USERSCODE AS userscode,
        um.CS_SHOW, um.CS_ADD, um.CS_EDIT, um.CS_DELETE,
        um.MENUID, um.PARENTID
 FROM sh_usersmenu um JOIN sh_menu m ON m.id = um.MENUID;
-
--- Catalogue views for the query executor, in the shape of SQL Server's system views.
-CREATE VIEW SYSOBJECTS AS
-SELECT name, CASE type WHEN 'table' THEN 'U' ELSE 'V' END AS xtype
-FROM sqlite_master
-WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite%';
-
-CREATE VIEW INFORMATION_SCHEMA_COLUMNS AS
-SELECT upper(m.name) AS TABLE_NAME, c.name AS COLUMN_NAME,
-       lower(CASE WHEN instr(c.type, '(') > 0 THEN substr(c.type, 1, instr(c.type, '(') - 1) ELSE c.type END) AS DATA_TYPE,
-       CASE WHEN instr(c.type, '(') > 0
-            THEN CASE WHEN lower(substr(c.type, instr(c.type, '(') + 1, 3)) = 'max' THEN -1
-                      ELSE CAST(substr(c.type, instr(c.type, '(') + 1) AS int) END END AS CHARACTER_MAXIMUM_LENGTH,
-       CASE WHEN c."notnull" THEN 'NO' ELSE 'YES' END AS IS_NULLABLE,
-       c.cid + 1 AS ORDINAL_POSITION
-FROM sqlite_master m, pragma_table_info(m.name) c
-WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite%';
-
-CREATE VIEW sys_sql_modules AS
-SELECT upper(name) AS object_id, sql AS definition
-FROM sqlite_master
-WHERE type IN ('view', 'trigger');

@@ -295,18 +295,6 @@ TEST(Functions, CommissionStepReached) {
         EXPECT_EQ(t.value(std::string("SELECT sh_getCommission(") + c.args + ")"), c.expected) << c.args;
 }
 
-TEST(Catalogue, QueryExecutorViews) {
-    TestDb t(false);
-    EXPECT_EQ(t.value("SELECT xtype FROM SYSOBJECTS WHERE name = 'sh_users'"), "U");
-    EXPECT_EQ(t.value("SELECT xtype FROM SYSOBJECTS WHERE name = 'sh_vwProformas0'"), "V");
-    EXPECT_EQ(t.query("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, ORDINAL_POSITION"
-                      " FROM INFORMATION_SCHEMA_COLUMNS WHERE TABLE_NAME = 'SH_FASTREPORT' ORDER BY ORDINAL_POSITION").rows,
-              (std::vector<std::vector<std::string>>{{"filename", "varchar", "50", "NO", "1"},
-                                                     {"fileprn", "varbinary", "-1", "YES", "2"}}));
-    EXPECT_NE(t.value("SELECT definition FROM sys_sql_modules WHERE object_id = 'SH_VWPROFORMAS0'").find("CREATE VIEW"),
-              std::string::npos);
-}
-
 TEST(Functions, CommissionReportOfTheMonth) {
     TestDb t;
     // The report's text with returns deducted, for 1404/03/01 to the demo day (1404/03/25).
