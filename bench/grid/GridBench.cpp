@@ -5,6 +5,7 @@
 //   footer_reloads  footer recomputations while painting and scrolling (goal 0: once per open)
 //   rss_mb          resident memory with 10 list windows open (goal <= 250)
 //   grid_bench [scale=100000] [repetitions=15]
+#include "dbtest/GatewayFixture.h"
 #include "DemoSession.h"
 
 #include "gwtest/GatewayProcess.h"
@@ -62,10 +63,7 @@ int main(int argc, char** argv) {
     std::printf("gateway_ready_s=%.1f scale=%d\n", started.elapsed() / 1000.0, scale);
 
     Connection conn;
-    conn.setServerUri(QString::fromStdString(gateway.url()) + QStringLiteral("/Ravok"));
-    conn.setUserName(QString::fromLatin1(gwtest::kDemoUser));
-    conn.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
-    conn.open();
+    dbtest::openDemoConnection(conn, gateway);
 
     // A user of every shop of the scale data.
     Session session;

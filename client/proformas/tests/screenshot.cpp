@@ -1,5 +1,6 @@
 // Renders the proforma list over the demo data into a PNG (argument 1, default proforma_list.png), with the
 // filter panel open when a second argument "panel" is given.
+#include "dbtest/GatewayFixture.h"
 #include "DemoSession.h"
 
 #include "gwtest/GatewayProcess.h"
@@ -15,10 +16,7 @@ int main(int argc, char** argv) {
     app.setFont(QFont(QStringLiteral("Noto Sans Arabic"), 9));
     gwtest::GatewayProcess gateway;
     Connection conn;
-    conn.setServerUri(QString::fromStdString(gateway.url()) + QStringLiteral("/Ravok"));
-    conn.setUserName(QString::fromLatin1(gwtest::kDemoUser));
-    conn.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
-    conn.open();
+    dbtest::openDemoConnection(conn, gateway);
     Session session;
     FillDemoSession(session);
     TInputProformasForm form(conn, session);

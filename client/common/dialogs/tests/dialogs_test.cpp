@@ -1,3 +1,4 @@
+#include "dbtest/GatewayFixture.h"
 #include "dialogs/GetSingleTextForm.h"
 #include "dialogs/SearchAnyForm.h"
 #include "dialogs/ShowMessageForm.h"
@@ -39,10 +40,7 @@ protected:
         gateway = nullptr;
     }
     void SetUp() override {
-        conn.setServerUri(QString::fromStdString(gateway->url()) + QStringLiteral("/Ravok"));
-        conn.setUserName(QString::fromLatin1(gwtest::kDemoUser));
-        conn.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
-        conn.open();
+        dbtest::openDemoConnection(conn, *gateway);
     }
     static void Dets(SearchAny& q, const QString& filter = QString()) {
         q.SetInformation(QStringLiteral("فرم جستجوی تفصیلی"), QStringLiteral("dbo._dets"), QStringLiteral("det_key"),

@@ -1,4 +1,5 @@
 // The file store and stored templates against a real sqlgate over a fresh copy of the demo database.
+#include "dbtest/GatewayFixture.h"
 #include "PdfText.h"
 #include "ProformaFixture.h"
 #include "TestApp.h"
@@ -79,10 +80,7 @@ protected:
         gateway = nullptr;
     }
     void SetUp() override {
-        connection.setServerUri(QString::fromStdString(gateway->url()) + u"/Ravok"_qs);
-        connection.setUserName(QString::fromLatin1(gwtest::kDemoUser));
-        connection.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
-        connection.open();
+        dbtest::openDemoConnection(connection, *gateway);
     }
 
     // The stored content of `name`; null when there is no such row.

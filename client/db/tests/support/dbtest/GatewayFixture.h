@@ -53,6 +53,14 @@ inline nlohmann::json tlsConfig(const CertificateFiles& files) {
     return {{"tls", {{"cert", files.cert.toStdString()}, {"key", files.key.toStdString()}}}};
 }
 
+// Opens `conn` on the gateway as the demo account.
+inline void openDemoConnection(Connection& conn, const gwtest::GatewayProcess& gateway) {
+    conn.setServerUri(toQ(gateway.url()) + QStringLiteral("/Ravok"));
+    conn.setUserName(QString::fromLatin1(gwtest::kDemoUser));
+    conn.setPassword(QString::fromLatin1(gwtest::kDemoPassword));
+    conn.open();
+}
+
 class GatewayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,10 +77,7 @@ protected:
     // An open connection as the demo account.
     static std::unique_ptr<Connection> connect() {
         auto c = std::make_unique<Connection>();
-        c->setServerUri(serverUri());
-        c->setUserName(QString::fromLatin1(gwtest::kDemoUser));
-        c->setPassword(QString::fromLatin1(gwtest::kDemoPassword));
-        c->open();
+        openDemoConnection(*c, *gateway);
         return c;
     }
 
