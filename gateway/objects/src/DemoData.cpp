@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace objects {
 
@@ -117,7 +119,7 @@ void installSeedFunctions(sqlite3* db, solar::Date today, bool remove) {
     }
 }
 
-void seed(sqlite3* db, solar::Date today, std::initializer_list<const char*> scripts) {
+void seed(sqlite3* db, solar::Date today, const std::vector<std::string>& scripts) {
     struct Guard {
         sqlite3* db;
         ~Guard() {
@@ -131,7 +133,7 @@ void seed(sqlite3* db, solar::Date today, std::initializer_list<const char*> scr
     db::Savepoint sp(db, "seed");
     installSeedFunctions(db, today);
     Guard guard{db};
-    for (const char* script : scripts) runDataScript(db, script);
+    for (const std::string& script : scripts) runDataScript(db, script.c_str());
     sp.commit();
 }
 
@@ -148,7 +150,13 @@ void storeTemplates(sqlite3* db) {
 
 void loadDemo(sqlite3* db, solar::Date day) {
     db::Savepoint sp(db, "demo");
-    detail::seed(db, day, {"10_org.sql", "20_demo.sql", "90_letters.sql"});
+    // The organisation first, then every demo script of a subsystem (20_demo.sql, 21_..., 2x_...) in
+    // file-name order, then the name normalisation over all of it.
+    std::vector<std::string> scripts{"10_org.sql"};
+    for (std::size_t i = 0; i < embedded::dataSqlCount; ++i)
+        if (embedded::dataSql[i].name[0] == '2') scripts.emplace_back(embedded::dataSql[i].name);
+    scripts.emplace_back("90_letters.sql");
+    detail::seed(db, day, scripts);
     storeTemplates(db);
     sp.commit();
 }

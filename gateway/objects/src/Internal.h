@@ -37,6 +37,6 @@ void runDataScript(sqlite3* db, const char* name);
 void installSeedFunctions(sqlite3* db, solar::Date today, bool remove = false);
 
 // Runs seeding scripts with the seed functions in place for `today`, in one savepoint.
-void seed(sqlite3* db, solar::Date today, std::initializer_list<const char*> scripts);
+void seed(sqlite3* db, solar::Date today, const std::vector<std::string>& scripts);
 
 }  // namespace objects::detail
