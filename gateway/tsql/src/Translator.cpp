@@ -62,12 +62,16 @@ bool isName(const Token& t) { return t.kind == Tok::Ident || t.kind == Tok::QIde
 const char* kSysObjects =
     "(select name collate nocase as name, case type when 'table' then 'U' else 'V' end as xtype, rowid as id from sqlite_master "
     "where type in ('table','view') and name not like 'sqlite%')";
+// Only identity keys are declared `INTEGER` (INTEGER PRIMARY KEY AUTOINCREMENT); the server's identity
+// columns are `int NOT NULL`, also where a view passes them on.
 const char* kColumns =
     "(select m.name collate nocase as TABLE_NAME, p.name collate nocase as COLUMN_NAME, "
-    "lower(case when instr(p.type,'(') > 0 then substr(p.type,1,instr(p.type,'(')-1) else p.type end) as DATA_TYPE, "
+    "case when p.type = 'integer' collate nocase then 'int' "
+    "else lower(case when instr(p.type,'(') > 0 then substr(p.type,1,instr(p.type,'(')-1) else p.type end) end as DATA_TYPE, "
     "case when p.type like '%(max)%' then -1 when p.type like '%char(%' "
     "then cast(substr(p.type,instr(p.type,'(')+1,instr(p.type,')')-instr(p.type,'(')-1) as int) end "
-    "as CHARACTER_MAXIMUM_LENGTH, case when p.\"notnull\" then 'NO' else 'YES' end as IS_NULLABLE, p.cid + 1 as ORDINAL_POSITION "
+    "as CHARACTER_MAXIMUM_LENGTH, case when p.\"notnull\" or p.type = 'integer' collate nocase then 'NO' else 'YES' end "
+    "as IS_NULLABLE, p.cid + 1 as ORDINAL_POSITION "
     "from sqlite_master m, pragma_table_info(m.name) p where m.type in ('table','view') and m.name not like 'sqlite%')";
 const char* kTables =
     "(select name collate nocase as TABLE_NAME, case type when 'table' then 'BASE TABLE' else 'VIEW' end as TABLE_TYPE "
@@ -173,6 +177,7 @@ List build(const std::vector<Token>& t, std::size_t& i, int mode /*0 top, 1 pare
             continue;
         }
         if (mode == 2 && isKw(k, "END")) return out;
+        tick();
         Node n;
         n.tok = k;
         out.push_back(std::move(n));
@@ -231,6 +236,7 @@ void append(std::string& out, const std::string& piece, bool prefix = false) {
 
 void emit(const List& l, std::string& out, std::size_t b = 0, std::size_t e = std::string::npos);
 void emitNode(const Node& n, std::string& out) {
+    tick();
     append(out, n.pre, true);
     if (!n.hidden) {
         switch (n.k) {
@@ -1130,12 +1136,13 @@ private:
             if (toks.size() < 2) syntax("incomplete " + kw);
             if (kw == "INSERT" && !isKw(toks[1], "INTO")) toks.insert(toks.begin() + 1, ident("INTO"));
             if (kw == "DELETE" && !isKw(toks[1], "FROM")) toks.insert(toks.begin() + 1, ident("FROM"));
-            if (kw == "DELETE" && std::count_if(toks.begin(), toks.end(), [](const Token& x) { return isKw(x, "FROM"); }) > 1)
-                unsupported("DELETE ... FROM ... FROM");
+            // T-SQL's DELETE t FROM t JOIN u has two FROMs at the top; a subquery's FROM is its own.
+            if (kw == "DELETE" && countTopLevel(toks, "FROM") > 1) unsupported("DELETE ... FROM ... FROM");
             if (kw == "INSERT")
                 for (const Token& x : toks)
                     if (isKw(x, "EXEC") || isKw(x, "EXECUTE")) unsupported("INSERT ... EXEC");
             if (kw == "UPDATE") refuseSelfJoinedUpdate(toks);
+            if (kw != "WITH") refuseInternalTarget(toks, kw);
             bool rows = false;
             if (kw == "WITH") {
                 int depth = 0;
@@ -1162,9 +1169,12 @@ private:
             if (kw == "CREATE" && i_ + 1 < t_.size() && (isKw(t_[i_ + 1], "TRIGGER") || isKw(t_[i_ + 1], "PROCEDURE") ||
                                                          isKw(t_[i_ + 1], "PROC") || isKw(t_[i_ + 1], "FUNCTION")))
                 unsupported("CREATE " + upper(t_[i_ + 1].text));
+            if (kw == "CREATE" && i_ + 1 < t_.size() && (isKw(t_[i_ + 1], "TEMP") || isKw(t_[i_ + 1], "TEMPORARY")))
+                unsupported("temporary objects (CREATE " + upper(t_[i_ + 1].text) + ")");
             bool view = kw == "CREATE" && i_ + 1 < t_.size() && isKw(t_[i_ + 1], "VIEW");
+            std::size_t end = kw == "PRAGMA" ? pragmaEnd(i_ + 1) : scanEnd(i_ + 1, view ? Shape::With : Shape::Select);
             s.kind = Stmt::Kind::Sql;
-            s.sql = translate(take(scanEnd(i_ + 1, view ? Shape::With : Shape::Select)), kw == "PRAGMA", false);
+            s.sql = translate(take(end), kw == "PRAGMA", false);
             s.sql.hints.clear();
             return s;
         }
@@ -1230,6 +1240,41 @@ private:
             "REVERT", "KILL", "CHECKPOINT", "RECONFIGURE", "SHUTDOWN", "REINDEX", "VACUUM", "ANALYZE", "REPLACE", "DISABLE", "ENABLE"};
         if (statementKeywords().count(kw) || otherStatements.count(kw)) unsupported(kw);
         syntax("near \"" + k.text + "\": syntax error");
+    }
+
+    // PRAGMA [schema.]name [= value | (value)]: the value may be a word that starts a statement
+    // elsewhere (`journal_mode = delete`).
+    std::size_t pragmaEnd(std::size_t j) const {
+        if (j < t_.size() && isName(t_[j])) ++j;
+        if (j + 1 < t_.size() && isOp(t_[j], ".") && isName(t_[j + 1])) j += 2;
+        if (j < t_.size() && isOp(t_[j], "=")) {
+            ++j;
+            if (j < t_.size() && (isOp(t_[j], "-") || isOp(t_[j], "+"))) ++j;
+            if (j < t_.size()) ++j;
+        } else if (j < t_.size() && isOp(t_[j], "(")) {
+            return scanEnd(j, Shape::Select);
+        }
+        return j;
+    }
+
+    static std::size_t countTopLevel(const std::vector<Token>& toks, std::string_view kw) {
+        int depth = 0;
+        std::size_t n = 0;
+        for (const Token& x : toks) {
+            if (isOp(x, "(")) ++depth;
+            else if (isOp(x, ")")) --depth;
+            else if (depth == 0 && isKw(x, kw)) ++n;
+        }
+        return n;
+    }
+
+    // SQLite's own tables (sqlite_sequence behind IDENT_CURRENT, sqlite_stat1) are not the
+    // client's to change; the gateway's authorizer refuses what this cannot see (a CTE's target).
+    static void refuseInternalTarget(const std::vector<Token>& toks, const std::string& kw) {
+        std::size_t at = kw == "UPDATE" ? 1 : 2;  // UPDATE t / INSERT INTO t / DELETE FROM t
+        if (at < toks.size() && isName(toks[at]) && toks[at].text.size() >= 7 &&
+            iequals(std::string_view(toks[at].text).substr(0, 7), "sqlite_"))
+            syntax("not authorized: " + toks[at].text + " is the database's own table");
     }
 
     // T-SQL's UPDATE t SET ... FROM t JOIN u updates t's rows; SQLite would read the second t as
