@@ -104,11 +104,6 @@ struct Database::Connection {
         return 1;
     }
 
-    // The text a client sends must not end or replace the gateway's transaction, attach other files
-    // or change connection settings; reading pragmas stays allowed for the query tools. Connections
-    // are pooled, so no request may leave anything on one: temporary tables, views and triggers
-    // would outlive it and shadow the real objects for later requests of any client. SQLite's own
-    // tables (sqlite_sequence behind IDENT_CURRENT) are not the client's to change.
     // sqlite_sequence, sqlite_stat1, ...; not the schema table, which SQLite itself reports as
     // written by CREATE and DROP (defensive mode keeps statements from writing it directly).
     static bool internalTable(const char* name) {
@@ -118,6 +113,11 @@ struct Database::Connection {
         return true;
     }
 
+    // The text a client sends must not end or replace the gateway's transaction, attach other files
+    // or change connection settings; reading pragmas stays allowed for the query tools. Connections
+    // are pooled, so no request may leave anything on one: temporary tables, views, triggers and
+    // indexes would outlive it and shadow the real objects for later requests of any client.
+    // SQLite's own tables (sqlite_sequence behind IDENT_CURRENT) are not the client's to change.
     static int authorize(void* p, int action, const char* a1, const char* a2, const char* dbName, const char*) {
         switch (action) {
         case SQLITE_CREATE_TABLE:  // `create table temp.x` is not reported as a temporary table
