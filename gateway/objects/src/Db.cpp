@@ -43,10 +43,25 @@ Stmt& Stmt::bindNull(int index) {
     return *this;
 }
 
+namespace {
+thread_local ChangeCounter* activeCounter = nullptr;
+}  // namespace
+
+ChangeCounter::ChangeCounter(sqlite3* db) : db_(db), outer_(activeCounter) { activeCounter = this; }
+
+ChangeCounter::~ChangeCounter() { activeCounter = outer_; }
+
+void ChangeCounter::noteChanges(sqlite3* db, std::int64_t n) {
+    if (activeCounter && activeCounter->db_ == db) activeCounter->count_ += n;
+}
+
 bool Stmt::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        if (!sqlite3_stmt_readonly(stmt_)) ChangeCounter::noteChanges(db_, sqlite3_changes(db_));
+        return false;
+    }
     std::string msg = sqlite3_errmsg(db_);
     sqlite3_reset(stmt_);
     throw DbError(msg);

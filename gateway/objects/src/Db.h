@@ -57,6 +57,27 @@ private:
 std::optional<std::int64_t> queryInt(sqlite3* db, std::string_view sql, std::int64_t param);
 std::optional<std::int64_t> queryInt(sqlite3* db, std::string_view sql);
 
+// While one lives, counts the rows that INSERT, UPDATE and DELETE statements run through Stmt on
+// its connection change: what SQL Server reports for a procedure's statements with row counting
+// on. Rows changed by triggers do not count (SQLite's sqlite3_changes). The innermost counter
+// alive on a thread counts.
+class ChangeCounter {
+public:
+    explicit ChangeCounter(sqlite3* db);
+    ~ChangeCounter();
+    ChangeCounter(const ChangeCounter&) = delete;
+    ChangeCounter& operator=(const ChangeCounter&) = delete;
+
+    std::int64_t count() const { return count_; }
+    // Called by Stmt when a data-changing statement has run to its end.
+    static void noteChanges(sqlite3* db, std::int64_t n);
+
+private:
+    sqlite3* db_;
+    std::int64_t count_ = 0;
+    ChangeCounter* outer_;
+};
+
 // Keeps a SAVEPOINT open until commit(); rolls back to it and releases it otherwise.
 class Savepoint {
 public:

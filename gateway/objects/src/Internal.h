@@ -3,6 +3,7 @@
 #include "SolarDate.h"
 #include "tsql/Engine.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ const std::vector<ProcEntry>& procedures();
 const ProcEntry* findProcedure(const std::string& name);  // case-insensitive
 
 // Runs a body inside its own savepoint: on failure nothing it did remains, and the error is
-// rethrown as tsql::Error with the message the client shows.
-void runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::Date today);
+// rethrown as tsql::Error with the message the client shows. Returns the rows its INSERT, UPDATE and
+// DELETE statements changed.
+std::int64_t runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::Date today);
 
 // Runs one embedded seeding script by file name.
 void runDataScript(sqlite3* db, const char* name);

@@ -202,6 +202,28 @@ Side chequeOwnerAccount(sqlite3* db, Key owner) {
     return Side{requiredAccount(db, "ChequeAccKey", "اسناد دریافتنی"), std::nullopt, true};
 }
 
+// Booked means with a voucher that still exists, as the proforma's amounts count payments.
+double bookedSum(sqlite3* db, Key pr, int flags) {
+    Stmt s(db, "SELECT ifnull(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
+               " AND cp.payartkey > 0 AND EXISTS (SELECT 1 FROM _Arts a WHERE a.art_key = cp.payartkey)");
+    s.bind(1, pr).bind(2, flags);
+    s.step();
+    return s.real(0);
+}
+
+// A refund may give back at most what was paid and not yet refunded.
+void refuseRefundOverPayments(sqlite3* db, Key pr, double amount) {
+    if (amount + bookedSum(db, pr, 1) > bookedSum(db, pr, 0))
+        fail("مبلغ استرداد از مبلغ پرداخت شده پیش فاکتور (پس از کسر استردادهای قبلی) بیشتر است.");
+}
+
+// A goods cancellation may take the proforma's net price down to zero, not below.
+void refuseCancellationOverNetPrice(sqlite3* db, Key pr, double amount) {
+    Stmt s(db, "SELECT net_Price FROM sh_vwProformas0 WHERE pr_Key = ?1");
+    s.bind(1, pr);
+    if (!s.step() || amount > s.real(0)) fail("مبلغ کنسلی کالا از مبلغ خالص پیش فاکتور بیشتر است.");
+}
+
 template <bool Cheque, bool Refund>
 void payArts(sqlite3* db, const Args& args, solar::Date) {
     Key pr = argKey(args, 0), num = argKey(args, 1), user = argKey(args, 2);
@@ -215,8 +237,12 @@ void payArts(sqlite3* db, const Args& args, solar::Date) {
     Key bpKey = p.int64(5), owner = p.isNull(6) ? 0 : p.int64(6);
     if (p.isNull(7) || p.int64(7) != 0) fail("برای این پرداخت قبلا سند حسابداری صادر شده است.");
     if (amount <= 0) fail("مبلغ پرداخت باید بیشتر از صفر باشد.");
+    // Voucher lines hold rials / 100: a fraction of a rial would be booked a hundred times smaller.
+    if (amount != std::floor(amount)) fail("مبلغ پرداخت باید به ریال و بدون اعشار باشد.");
     if ((type == 2) != Cheque) fail("نوع پرداخت با روال صدور سند سازگار نیست.");
     if (Refund ? (flags != 1 && flags != 2) : flags != 0) fail("ماهیت پرداخت با روال صدور سند سازگار نیست.");
+    if (flags == 1) refuseRefundOverPayments(db, pr, amount);
+    if (flags == 2) refuseCancellationOverNetPrice(db, pr, amount);
 
     Stmt h(db, "SELECT p.pr_Dept, p.pr_Series, p.pr_Num, ic.ic_DetKey FROM _Proformas p"
                " LEFT JOIN _InvCenters ic ON ic.ic_Key = p.pr_CustKey WHERE p.pr_key = ?1");
@@ -333,12 +359,12 @@ void calculateTax(sqlite3* db, const Args& args, solar::Date) {
 // ---- sh_updatemoadian: merge the tracking numbers waiting in sh_moadianImport ------------------
 
 void updateMoadian(sqlite3* db, const Args&, solar::Date) {
-    db::exec(db,
-             "INSERT INTO sh_moadian (ShomareFactor, FactorDate, ReferenceNumber)"
+    Stmt(db, "INSERT INTO sh_moadian (ShomareFactor, FactorDate, ReferenceNumber)"
              " SELECT ShomareFactor, FactorDate, trim(ReferenceNumber) FROM sh_moadianImport"
              " WHERE trim(ifnull(ReferenceNumber, '')) <> ''"
-             " ON CONFLICT (ShomareFactor, FactorDate) DO UPDATE SET ReferenceNumber = excluded.ReferenceNumber;"
-             "DELETE FROM sh_moadianImport WHERE trim(ifnull(ReferenceNumber, '')) <> '';");
+             " ON CONFLICT (ShomareFactor, FactorDate) DO UPDATE SET ReferenceNumber = excluded.ReferenceNumber")
+        .run();
+    Stmt(db, "DELETE FROM sh_moadianImport WHERE trim(ifnull(ReferenceNumber, '')) <> ''").run();
 }
 
 std::string lower(std::string s) {
@@ -372,8 +398,9 @@ const ProcEntry* findProcedure(const std::string& name) {
     return nullptr;
 }
 
-void runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::Date today) {
+std::int64_t runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::Date today) {
     db::Savepoint sp(db, "sh_procedure");
+    db::ChangeCounter changes(db);
     try {
         proc.body(db, args, today);
     } catch (const tsql::Error&) {
@@ -382,6 +409,7 @@ void runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::D
         throw tsql::Error(tsql::errclass::Sql, std::string(proc.name) + ": " + e.what());
     }
     sp.commit();
+    return changes.count();
 }
 
 }  // namespace detail
@@ -389,8 +417,9 @@ void runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::D
 tsql::ExecResult runProcedure(sqlite3* db, const std::string& name, const std::vector<tsql::Value>& args) {
     const detail::ProcEntry* proc = detail::findProcedure(name);
     if (!proc) throw tsql::Error(tsql::errclass::Sql, "unknown procedure " + name);
-    detail::runProcedure(db, *proc, args, solar::today());
-    return {};
+    tsql::ExecResult r;
+    r.rowsAffected = detail::runProcedure(db, *proc, args, solar::today());
+    return r;
 }
 
 void registerProcedures(tsql::Engine& engine) {
@@ -399,8 +428,9 @@ void registerProcedures(tsql::Engine& engine) {
         engine.declareFunction(fn, tsql::ColType::Float);
     for (const auto& proc : detail::procedures())
         engine.registerProcedure(proc.name, [&proc](sqlite3* db, const std::vector<tsql::Value>& args) {
-            detail::runProcedure(db, proc, args, solar::today());
-            return tsql::ExecResult{};
+            tsql::ExecResult r;
+            r.rowsAffected = detail::runProcedure(db, proc, args, solar::today());
+            return r;
         });
 }
 

@@ -238,3 +238,46 @@ TEST(ClientTexts, GoodsSearchWithAvailableQuantities) {
     EXPECT_EQ(std::get<std::string>(rs.rows[0][7]), "دارد");
     EXPECT_EQ(std::get<std::string>(rs.rows[4][7]), "ندارد");  // 1501 is made to order, never stocked
 }
+
+TEST(ClientTexts, GuardedDeletesAndUpdatesWithSubqueries) {
+    EngineDb t;
+    struct Case {
+        const char* sql;
+        std::int64_t rows;
+        const char* check;  // a count that is 0 afterwards
+    } cases[] = {
+        // The print records of proformas still being edited (P1, P7): none, so nothing goes.
+        {"delete from sh_sale.dbo.sh_PrintProformas where pp_prKey in (select pr_key from _Proformas where"
+         " pr_OCNationalId2 = '1')", 0, "select count(*) - 2 from sh_PrintProformas"},
+        // P1's lines only while it has no warehouse request.
+        {"delete from dbo._ProformaTranses where prtr_ProformaKey = 1 and not exists (select 1 from"
+         " sh_sale.dbo.sh_relations where prkey = 1 and prinvkey > 0)", 2,
+         "select count(*) from _ProformaTranses where prtr_ProformaKey = 1"},
+        {"update _Proformas set pr_Desc = N'بدون ردیف' where pr_key in (select pr_key from _Proformas p where not"
+         " exists (select 1 from _ProformaTranses t where t.prtr_ProformaKey = p.pr_key)) and pr_OCNationalId2 = '1'", 1,
+         "select count(*) from _Proformas where pr_key = 1 and pr_Desc <> N'بدون ردیف'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(t.run(c.sql).rowsAffected, c.rows) << c.sql;
+        EXPECT_EQ(t.scalar(c.check), "0") << c.sql;
+    }
+}
+
+TEST(ClientTexts, ColumnCatalogueReportsIdentityKeysAsIntNotNull) {
+    EngineDb t;
+    auto r = t.run("select TABLE_NAME + '.' + COLUMN_NAME + ':' + DATA_TYPE + ':' + IS_NULLABLE from INFORMATION_SCHEMA.COLUMNS"
+                   " where TABLE_NAME + '.' + COLUMN_NAME in ('_AddressBook.ab_key', '_Dets.det_Key', '_InvCenters.ic_Key',"
+                   " 'sh_vwcustomer.ic_key', '_InvCenters.ic_Name', '_Proformas.pr_CustKey') order by 1");
+    std::vector<std::string> got;
+    for (const auto& row : r.results.at(0).rows) got.push_back(std::get<std::string>(row.at(0)));
+    EXPECT_EQ(got, (std::vector<std::string>{"_AddressBook.ab_key:int:NO", "_Dets.det_Key:int:NO", "_InvCenters.ic_Key:int:NO",
+                                             "_InvCenters.ic_Name:nvarchar:YES", "_Proformas.pr_CustKey:int:NO",
+                                             "sh_vwcustomer.ic_key:int:NO"}));
+}
+
+TEST(ClientTexts, ExecReportsTheRowsTheProcedureChanged) {
+    EngineDb t;
+    auto r = t.run("EXEC sh_sale.dbo.sh_GenerateCashPayArts 9, 1, 2;\nselect @@ROWCOUNT as n");
+    EXPECT_EQ(r.rowsAffected, 4);
+    EXPECT_EQ(std::get<std::int64_t>(r.results.at(0).rows.at(0).at(0)), 4);
+}

@@ -195,3 +195,81 @@ TEST(Procedures, UnknownNameOrBadArgumentsAreErrors) {
     expectFailureLeavesNothing(t, "sh_GenerateInvArts", {std::string("1; DROP TABLE sh_users")}, "text argument");
     expectFailureLeavesNothing(t, "sh_GenerateInvArts", {1.5}, "fractional key");
 }
+
+TEST(Procedures, CountTheRowsTheirStatementsChange) {
+    TestDb t;
+    t.exec("INSERT INTO sh_CustomerPay (prkey, paynum, paytype, payflags, payamount, paydate, payfishno, paybpkey,"
+           " ChOwner, payartkey, insert_user, insert_date) VALUES"
+           " (7, 1, 2, 0, 9700000, '1404/03/24', '12', 0, 2, 0, 3, '1404/03/24')");
+    t.exec("INSERT INTO sh_moadianImport (ShomareFactor, FactorDate, ReferenceNumber) VALUES"
+           " ('1003', (SELECT sdate FROM sh_vwSaleArts WHERE sart_Num = 1003), 'NEW1003'), ('1002', '1404/01/01', ' ')");
+    struct Case {
+        const char* proc;
+        std::vector<tsql::Value> args;
+        std::int64_t rows;  // rows of the procedure's own statements; its triggers' rows do not count
+    } cases[] = {
+        {"sh_GenerateInvArts", args({1}), 5},             // request, two lines, link, state
+        {"sh_GenerateCashPayArts", args({9, 1, 2}), 4},   // voucher, two lines, payment link
+        {"sh_GenerateChequePayArts", args({7, 1, 2}), 5}, // and the cheque document
+        {"sh_GenerateReceiveArt", args({8, 101, 4, 21}), 5},
+        {"sh_CalculateTax", args({1}), 1},
+        {"sh_updatemoadian", {}, 4},                      // S4's and S3's numbers merged, their import rows removed
+        {"sh_GenerateBossDiscount", {std::int64_t{1}, 70000.0, std::int64_t{1}, std::int64_t{12}}, 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(objects::runProcedure(t.db(), c.proc, c.args).rowsAffected, c.rows) << c.proc;
+}
+
+TEST(PaymentVouchers, RefundsAndCancellationsStayWithinWhatWasBooked) {
+    TestDb t;
+    // P7 has no payments yet: 6,000,000 paid and booked first.
+    std::string net = t.value("SELECT net_Price FROM sh_vwProformas0 WHERE pr_Key = 7");
+    t.exec("INSERT INTO sh_CustomerPay (prkey, paynum, paytype, payflags, payamount, paydate, payfishno, paybpkey,"
+           " ChOwner, payartkey, insert_user, insert_date) VALUES"
+           " (7, 1, 1, 0, 6000000,   '1404/03/24', '1', 8, 1, 0, 3, '1404/03/24'),"
+           " (7, 2, 1, 1, 100000000, '1404/03/25', '2', 8, 1, 0, 3, '1404/03/25'),"
+           " (7, 3, 2, 1, 6000001,   '1404/03/25', '3', 0, 1, 0, 3, '1404/03/25'),"
+           " (7, 4, 1, 2, 500000000, '1404/03/25', '4', 8, 1, 0, 3, '1404/03/25'),"
+           " (7, 5, 1, 0, 1234.56,   '1404/03/25', '5', 8, 1, 0, 3, '1404/03/25'),"
+           " (7, 6, 2, 0, 1234.56,   '1404/03/25', '6', 0, 1, 0, 3, '1404/03/25'),"
+           " (7, 7, 1, 1, 1234.56,   '1404/03/25', '7', 8, 1, 0, 3, '1404/03/25'),"
+           " (7, 8, 2, 1, 0.5,       '1404/03/25', '8', 0, 1, 0, 3, '1404/03/25'),"
+           " (7, 9, 1, 1, 6000000,   '1404/03/25', '9', 8, 1, 0, 3, '1404/03/25'),"
+           " (7, 10, 2, 1, 1,        '1404/03/25', '10', 0, 1, 0, 3, '1404/03/25'),"
+           " (7, 11, 1, 2, " + net + ", '1404/03/25', '11', 8, 1, 0, 3, '1404/03/25'),"
+           " (7, 12, 1, 2, 1,        '1404/03/25', '12', 8, 1, 0, 3, '1404/03/25')");
+    ASSERT_EQ(t.call("sh_GenerateCashPayArts", args({7, 1, 3})), "");
+    const std::string overPaid = "مبلغ استرداد از مبلغ پرداخت شده پیش فاکتور (پس از کسر استردادهای قبلی) بیشتر است.";
+    const std::string overNet = "مبلغ کنسلی کالا از مبلغ خالص پیش فاکتور بیشتر است.";
+    const std::string fraction = "مبلغ پرداخت باید به ریال و بدون اعشار باشد.";
+    struct Case {
+        const char* proc;
+        std::int64_t paynum;
+        std::string error;  // "" = booked
+    } cases[] = {
+        {"sh_GenerateNewRefundCashPayArts", 2, overPaid},  // 100,000,000 back of 6,000,000 paid
+        {"sh_GenerateRefundCashPayArts", 2, overPaid},
+        {"sh_GenerateNewRefundChequePayArts", 3, overPaid},  // one rial more than was paid
+        {"sh_GenerateRefundChequePayArts", 3, overPaid},
+        {"sh_GenerateRefundCashPayArts", 4, overNet},  // 500,000,000 of goods off a smaller proforma
+        {"sh_GenerateNewRefundCashPayArts", 4, overNet},
+        {"sh_GenerateCashPayArts", 5, fraction},
+        {"sh_GenerateChequePayArts", 6, fraction},
+        {"sh_GenerateRefundCashPayArts", 7, fraction},
+        {"sh_GenerateNewRefundCashPayArts", 7, fraction},
+        {"sh_GenerateRefundChequePayArts", 8, fraction},
+        {"sh_GenerateNewRefundChequePayArts", 8, fraction},
+        {"sh_GenerateRefundCashPayArts", 9, ""},        // all that was paid comes back
+        {"sh_GenerateNewRefundChequePayArts", 10, overPaid},  // then not one rial more
+        {"sh_GenerateNewRefundCashPayArts", 11, ""},    // the whole net price cancelled
+        {"sh_GenerateRefundCashPayArts", 12, overNet},  // and nothing beyond it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.proc) + " " + std::to_string(c.paynum));
+        std::string before = t.dump();
+        EXPECT_EQ(t.call(c.proc, args({7, c.paynum, 3})), c.error);
+        if (!c.error.empty()) {
+            EXPECT_EQ(t.dump(), before);
+        }
+    }
+    EXPECT_EQ(t.value("SELECT net_Price || '/' || cust_pay FROM sh_vwProformas0 WHERE pr_Key = 7"), "0/0");
+}

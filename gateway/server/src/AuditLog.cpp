@@ -87,7 +87,7 @@ void AuditLog::write(const AuditEntry& e) {
     line += " path=";
     appendQuoted(line, e.path, 128);
     line += " rows=" + std::to_string(e.rows) + " affected=" + std::to_string(e.affected);
-    if (e.wrote) {
+    if (e.wrote || !e.sql.empty()) {
         line += " sql=";
         appendQuoted(line, e.sql, 8000);
         if (e.params && !e.params->empty()) {

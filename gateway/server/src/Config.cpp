@@ -66,6 +66,7 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
             } else if (key == "threads") cfg.threads = number(v, key, 1, 1024);
             else if (key == "maxRequestBytes") cfg.maxRequestBytes = number<std::size_t>(v, key, 1024, std::size_t(1) << 32);
             else if (key == "maxRows") cfg.maxRows = number<std::size_t>(v, key, 1, 100000000);
+            else if (key == "maxResultBytes") cfg.maxResultBytes = number<std::size_t>(v, key, 1024, 1000000000);
             else if (key == "statementTimeoutMs") cfg.statementTimeoutMs = number(v, key, 1, 86400000);
             else if (key == "busyTimeoutMs") cfg.busyTimeoutMs = number(v, key, 0, 86400000);
             else if (key == "authFailDelayMs") cfg.authFailDelayMs = number(v, key, 0, 10000);
@@ -84,6 +85,9 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
                     else if (k == "stderr") {
                         if (!t.is_boolean()) throw std::runtime_error("\"log.stderr\" must be true or false");
                         cfg.logToStderr = t.get<bool>();
+                    } else if (k == "reads") {
+                        if (!t.is_boolean()) throw std::runtime_error("\"log.reads\" must be true or false");
+                        cfg.logReads = t.get<bool>();
                     } else throw std::runtime_error("unknown key \"log." + k + "\"");
                 }
             } else if (key == "accounts") {

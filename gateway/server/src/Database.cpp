@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -103,15 +104,40 @@ struct Database::Connection {
         return 1;
     }
 
+    // sqlite_sequence, sqlite_stat1, ...; not the schema table, which SQLite itself reports as
+    // written by CREATE and DROP (defensive mode keeps statements from writing it directly).
+    static bool internalTable(const char* name) {
+        if (!name || sqlite3_strnicmp(name, "sqlite_", 7) != 0) return false;
+        for (const char* schema : {"sqlite_master", "sqlite_schema", "sqlite_temp_master", "sqlite_temp_schema"})
+            if (sqlite3_stricmp(name, schema) == 0) return false;
+        return true;
+    }
+
     // The text a client sends must not end or replace the gateway's transaction, attach other files
-    // or change connection settings; reading pragmas stays allowed for the query tools.
-    static int authorize(void* p, int action, const char* a1, const char* a2, const char*, const char*) {
+    // or change connection settings; reading pragmas stays allowed for the query tools. Connections
+    // are pooled, so no request may leave anything on one: temporary tables, views, triggers and
+    // indexes would outlive it and shadow the real objects for later requests of any client.
+    // SQLite's own tables (sqlite_sequence behind IDENT_CURRENT) are not the client's to change.
+    static int authorize(void* p, int action, const char* a1, const char* a2, const char* dbName, const char*) {
         switch (action) {
+        case SQLITE_CREATE_TABLE:  // `create table temp.x` is not reported as a temporary table
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TRIGGER:
+            return dbName && sqlite3_stricmp(dbName, "temp") == 0 ? SQLITE_DENY : SQLITE_OK;
         case SQLITE_TRANSACTION:
             return static_cast<Connection*>(p)->ownStatement ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
+        case SQLITE_CREATE_TEMP_TABLE:
+        case SQLITE_CREATE_TEMP_VIEW:
+        case SQLITE_CREATE_TEMP_TRIGGER:
+        case SQLITE_CREATE_TEMP_INDEX:
             return SQLITE_DENY;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            return internalTable(a1) ? SQLITE_DENY : SQLITE_OK;
         case SQLITE_PRAGMA: {
             if (!a2) return SQLITE_OK;
             static const char* const introspection[] = {"table_info", "table_xinfo", "index_list", "index_info",
@@ -157,6 +183,10 @@ std::unique_ptr<Database::Connection> Database::acquire() {
     sqlite3_busy_handler(c->db, &Connection::onBusy, c.get());
     sqlite3_progress_handler(c->db, 10000, &Connection::onProgress, c.get());
     sqlite3_set_authorizer(c->db, &Connection::authorize, c.get());
+    // A single text or blob built by a query (zeroblob, replace, group_concat) fails at once
+    // instead of being made in memory; the progress handler cannot interrupt such a step.
+    sqlite3_limit(c->db, SQLITE_LIMIT_LENGTH,
+                  static_cast<int>(std::min<std::size_t>(limits_.maxResultBytes, std::numeric_limits<int>::max())));
     return c;
 }
 
@@ -209,7 +239,7 @@ Outcome Database::attempt(Connection& c, const std::string& sql, const tsql::Par
     c.deadlineArmed = true;
     bool ok = false;
     try {
-        o.result = engine_.execute(c.db, sql, params, tsql::Limits{limits_.maxRows});
+        o.result = engine_.execute(c.db, sql, params, tsql::Limits{limits_.maxRows, limits_.maxResultBytes, c.deadline});
         ok = true;
     } catch (const tsql::Error& e) {
         fail(400, e.cls, e.what());
@@ -239,6 +269,9 @@ Outcome Database::attempt(Connection& c, const std::string& sql, const tsql::Par
                  "statement time limit of " + std::to_string(limits_.statementTimeout.count()) + " ms exceeded");
         } else if (c.busyGaveUp || lockedOut || o.errorClass == tsql::errclass::Busy) {
             fail(503, tsql::errclass::Busy, "database busy: " + o.message);
+        } else if (o.errorClass == tsql::errclass::ResultTooLarge) {
+            fail(413, tsql::errclass::ResultTooLarge,
+                 o.message + " (the limit is " + std::to_string(limits_.maxResultBytes) + " bytes)");
         }
     }
     return o;

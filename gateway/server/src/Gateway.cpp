@@ -53,7 +53,7 @@ struct Gateway::Impl {
         objects::registerProcedures(engine);
         db = std::make_unique<Database>(cfg.databasePath(), engine,
                                         DatabaseLimits{cfg.maxRows, std::chrono::milliseconds(cfg.statementTimeoutMs),
-                                                       std::chrono::milliseconds(cfg.busyTimeoutMs)});
+                                                       std::chrono::milliseconds(cfg.busyTimeoutMs), cfg.maxResultBytes});
         if (cfg.tlsEnabled()) {
             auto cert = cfg.resolve(cfg.tlsCert).string();
             auto key = cfg.resolve(cfg.tlsKey).string();
@@ -141,7 +141,7 @@ struct Gateway::Impl {
         }
         Outcome o = db->run(er.sql, er.params);
         note.wrote = o.wrote || looksLikeWrite(er.sql);
-        if (note.wrote) {
+        if (note.wrote || cfg.logReads) {  // reads only with the opt-in read trace
             note.sql = std::move(er.sql);
             note.params = std::move(er.params);
         }

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Everything the gateway creates (database, its WAL and shared-memory files, configuration, log)
+    // holds customer data or secrets: owner-only.
+    ::umask(077);
     try {
         gwserver::Config cfg;
         cfg.dataDir = *dataDir;
@@ -144,11 +148,17 @@ int main(int argc, char** argv) {
             throw std::runtime_error("--listen needs HOST:PORT");
 
         if (demo) {
-            if (!fs::exists(cfg.databasePath())) createDemoDatabase(cfg.databasePath(), scale);
-            if (!cfg.accounts.count(kDemoAccount)) {
+            // The published demo account goes only beside a database this run built from the demo
+            // data, never into the configuration of a folder that holds another database.
+            bool built = !fs::exists(cfg.databasePath());
+            if (built) createDemoDatabase(cfg.databasePath(), scale);
+            if (built && !cfg.accounts.count(kDemoAccount)) {
                 auto record = gwserver::hashPassword(kDemoPassword);
                 gwserver::saveAccount(configPath, kDemoAccount, record);
                 cfg.accounts[kDemoAccount] = record;
+            } else if (!built && !cfg.accounts.count(kDemoAccount)) {
+                std::cerr << "sqlgate: " << cfg.databasePath().string()
+                          << " was not built by --demo now; the demo account is not added\n";
             }
         } else if (!fs::exists(cfg.databasePath())) {
             sqlite3_close(gwserver::openDatabase(cfg.databasePath(), true));

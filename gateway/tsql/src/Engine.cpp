@@ -47,6 +47,7 @@ SqlType fromColType(ColType t) {
     int ec = rc & 0xff;
     const char* cls = (ec == SQLITE_BUSY || ec == SQLITE_LOCKED) ? errclass::Busy
                       : ec == SQLITE_INTERRUPT                    ? errclass::Timeout
+                      : ec == SQLITE_TOOBIG                       ? errclass::ResultTooLarge
                                                                   : errclass::Sql;
     throw Error(cls, sqlite3_errmsg(db));
 }
@@ -81,6 +82,12 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v) {
             else sqlite3_bind_blob(st, i, x.bytes.data(), static_cast<int>(x.bytes.size()), SQLITE_TRANSIENT);
         },
         v);
+}
+
+std::size_t valueBytes(const Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return s->size();
+    if (auto b = std::get_if<Blob>(&v)) return b->bytes.size();
+    return 8;
 }
 
 ColType storageType(const Value& v) {
@@ -235,6 +242,7 @@ private:
     std::shared_ptr<const Schema> schema_;
     std::map<std::string, Value> vars_;
     std::int64_t rowcount_ = 0;
+    std::size_t resultBytes_ = 0;
     Value identity_;  // SCOPE_IDENTITY()
 
     const Value& param(const std::string& name) const {
@@ -301,7 +309,12 @@ private:
                 throw Error(errclass::TooManyRows, "the result has more than " + std::to_string(limits_.maxRows) + " rows");
             std::vector<Value> row;
             row.reserve(static_cast<std::size_t>(ncol));
-            for (int c = 0; c < ncol; ++c) row.push_back(columnValue(s.st, c));
+            for (int c = 0; c < ncol; ++c) {
+                row.push_back(columnValue(s.st, c));
+                resultBytes_ += valueBytes(row.back());
+            }
+            if (resultBytes_ > limits_.maxResultBytes)
+                throw Error(errclass::ResultTooLarge, "the answer is too large");
             rs.rows.push_back(std::move(row));
         }
         rs.columns = columns(s.st, ncol, u.hints, rs.rows, *schema_);
@@ -444,6 +457,7 @@ void Engine::prepareConnection(sqlite3* db) const { registerSqlFunctions(db); }
 std::string Engine::translate(std::string_view sql) const { return programText(*impl_->program(sql, nullptr)); }
 
 ExecResult Engine::execute(sqlite3* db, std::string_view sql, const Params& params, const Limits& limits) const {
+    DeadlineScope deadline(limits.deadline);
     auto prog = impl_->program(sql, db);
     Run r(db, params, limits, *prog, impl_->procs, impl_->currentSchema());
     r.runList(prog->stmts);

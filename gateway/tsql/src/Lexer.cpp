@@ -2,9 +2,28 @@
 
 #include "tsql/Engine.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace tsql::detail {
+
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+thread_local SteadyClock::time_point tlsDeadline = SteadyClock::time_point::max();
+thread_local unsigned tlsTicks = 0;
+}  // namespace
+
+DeadlineScope::DeadlineScope(SteadyClock::time_point deadline) : outer_(tlsDeadline) {
+    tlsDeadline = std::min(deadline, outer_);
+}
+
+DeadlineScope::~DeadlineScope() { tlsDeadline = outer_; }
+
+void tick() {
+    // The clock is read once every 4096 ticks: a tick costs an increment.
+    if ((++tlsTicks & 4095u) != 0 || tlsDeadline == SteadyClock::time_point::max()) return;
+    if (SteadyClock::now() > tlsDeadline) throw Error(errclass::Timeout, "statement time limit exceeded");
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -48,6 +67,7 @@ std::vector<Token> lex(std::string_view s) {
     bool lineStart = true;
     if (n >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     auto push = [&](Tok k, std::string text) {
+        tick();
         out.push_back(Token{k, std::move(text), lineStart});
         lineStart = false;
     };

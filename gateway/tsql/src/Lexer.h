@@ -2,6 +2,7 @@
 // T-SQL tokens. The translator works on these, never on raw text, so that quotes, comments and
 // odd whitespace (TAB, LF CR, `.*from`, `'x'as`) cannot confuse a rewrite.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,6 +30,21 @@ struct Token {
 
 // Throws tsql::Error(errclass::Sql) on an unterminated string, comment or quoted name.
 std::vector<Token> lex(std::string_view sql);
+
+// The time limit of the execute() running on this thread. Work that grows with the text (a
+// million-item IN list takes seconds to translate) calls tick() per token or node; past the limit it
+// throws Error(errclass::Timeout). Without a scope there is no limit.
+class DeadlineScope {
+public:
+    explicit DeadlineScope(std::chrono::steady_clock::time_point deadline);
+    ~DeadlineScope();
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point outer_;
+};
+void tick();
 
 bool iequals(std::string_view a, std::string_view b);
 std::string lower(std::string_view s);

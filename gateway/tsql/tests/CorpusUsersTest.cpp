@@ -1,13 +1,16 @@
 // Start-up, logon, access rights and user administration statements.
 #include "Fixture.h"
+#include "vezured_version.h"
 
 #include <gtest/gtest.h>
 
 using tsqltest::Case;
 
 TEST(CorpusUsers, StatementsAnswerAsSqlServer) {
+    // The client stores its own version at start-up.
+    const std::string storeVersion = std::string("update sh_sale.dbo.sh_constant set appversion='") + VEZURED_VERSION + "';";
     const std::vector<Case> cases = {
-        {"S1.1-01", "update sh_sale.dbo.sh_constant set appversion='1.0.0.1';", {}, "appversion:text\n1.0.0.1",
+        {"S1.1-01", storeVersion.c_str(), {}, std::string("appversion:text\n") + VEZURED_VERSION,
          "select appversion from sh_sale.dbo.sh_constant"},
         {"S1.4-06", "select count(*) val from _InvPreArts,sh_sale.dbo.sh_relations where ipart_key=prinvkey and prkey=1", {}, "val:int\n1"},
         {"S1.4-08", "select * from sh_sale.dbo.sh_ManagerMobile\r\nwhere mm_flags=0", {}, "mm_no:ansitext,mm_flags:int\n09120000009|0"},

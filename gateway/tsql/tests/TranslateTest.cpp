@@ -36,6 +36,12 @@ TEST(Translate, FindsStatementEndsWithoutSemicolons) {
         {"insert t values (1)\ndelete t where x = 1", "insert INTO t values(1);\ndelete FROM t where x = 1"},
         {"SET NOCOUNT ON; SET XACT_ABORT ON\nBEGIN TRAN\nupdate t set a = 1\nCOMMIT TRAN", "update t set a = 1"},
         {"select case when a = 1 then 'x' else 'y' end from t\nselect 2", "select CASE when a = 1 then 'x' else 'y' END from t;\nselect 2"},
+        // A subquery's FROM is its own, also in DELETE; a pragma's value may be a statement word.
+        {"delete from t where k in (select k from u)\ndelete t where a = 1 and not exists (select 1 from u where u.k = t.k)",
+         "delete from t where k in(select k from u);\ndelete FROM t where a = 1 and not exists(select 1 from u where u.k = t.k)"},
+        {"update t set a = 1 where k in (select k from u where u.x = (select max(x) from v))",
+         "update t set a = 1 where k in(select k from u where u.x = (select max(x) from v))"},
+        {"pragma journal_mode=delete\npragma table_info(t)\nselect 1", "pragma journal_mode = delete;\npragma table_info(t);\nselect 1"},
     });
 }
 
@@ -100,6 +106,13 @@ TEST(Translate, RefusesWhatItCannotTranslateFaithfully) {
         // An undeclared @name (a client-side placeholder that was not replaced) must not run as NULL.
         {"select * from t where k = @itrKey", tsql::errclass::Sql, "Must declare the scalar variable \"@itrKey\"."},
         {"select (a from t", tsql::errclass::Sql, "missing )"},
+        {"delete t from t join u on u.k = t.k", tsql::errclass::Unsupported, "unsupported: DELETE ... FROM ... FROM"},
+        // Temporary objects would stay on the gateway's pooled connection after the request.
+        {"create temp table sh_constant (x int)", tsql::errclass::Unsupported, "unsupported: temporary objects (CREATE TEMP)"},
+        {"create temporary view v as select 1", tsql::errclass::Unsupported, "unsupported: temporary objects (CREATE TEMPORARY)"},
+        {"delete from sqlite_sequence", tsql::errclass::Sql, "not authorized: sqlite_sequence is the database's own table"},
+        {"update [sqlite_sequence] set seq = 0", tsql::errclass::Sql, "not authorized: sqlite_sequence is the database's own table"},
+        {"insert sqlite_stat1 values ('t', null, '1')", tsql::errclass::Sql, "not authorized: sqlite_stat1 is the database's own table"},
     };
     tsql::Engine e;
     for (const R& r : cases) {

@@ -2,8 +2,8 @@
 // One line per request, appended to a file in the data directory and/or written to stderr:
 //   2026-12-13T09:41:07.512Z status=200 ms=1.84 peer=127.0.0.1 client="UserID=0" user="12" account=ravok
 //     path=/Ravok/execute rows=3 affected=1 sql="update ..." params="p1:int,p2:text(12)" error="..."
-// `sql` and `params` appear only for texts that write. Parameter values, passwords and the
-// Authorization header are never written.
+// `sql` and `params` appear for texts that write, and for reads when the read trace is on (the
+// caller fills `sql` then). Parameter values, passwords and the Authorization header are never written.
 
 #include "tsql/Engine.h"
 
@@ -22,7 +22,7 @@ struct AuditEntry {
     std::size_t rows = 0;
     std::int64_t affected = 0;
     bool wrote = false;
-    std::string sql;             // written only when `wrote`
+    std::string sql;             // written when `wrote` or when not empty
     const tsql::Params* params = nullptr;
     std::string error;
 };

@@ -1,9 +1,9 @@
 #pragma once
 // The gateway's settings. The configuration file is JSON; every key is optional:
 //   {"listen": "127.0.0.1:8184", "threads": 64, "maxRequestBytes": 16777216, "maxRows": 200000,
-//    "statementTimeoutMs": 30000, "busyTimeoutMs": 10000, "authFailDelayMs": 300,
+//    "maxResultBytes": 134217728, "statementTimeoutMs": 30000, "busyTimeoutMs": 10000, "authFailDelayMs": 300,
 //    "tls": {"cert": "cert.pem", "key": "key.pem"},
-//    "log": {"file": "sqlgate.log", "stderr": false},
+//    "log": {"file": "sqlgate.log", "stderr": false, "reads": false},
 //    "accounts": {"name": "pbkdf2-sha256$..."}}
 // Relative paths are taken relative to the data directory.
 
@@ -21,12 +21,14 @@ struct Config {
     int threads = 64;  // one per open client connection (keep-alive holds a thread)
     std::size_t maxRequestBytes = 16u << 20;
     std::size_t maxRows = 200000;
+    std::size_t maxResultBytes = std::size_t(128) << 20;  // values of one answer; also the largest single value
     int statementTimeoutMs = 30000;
     int busyTimeoutMs = 10000;
     int authFailDelayMs = 300;
     std::filesystem::path tlsCert, tlsKey;  // both set: HTTPS
     std::filesystem::path logFile = "sqlgate.log";  // empty: no log file
     bool logToStderr = false;
+    bool logReads = false;  // also log the text of reads (parameter names and types, never values)
     std::map<std::string, std::string> accounts;  // name -> password record (see Password.h)
 
     std::filesystem::path databasePath() const { return dataDir / "vezured.db"; }

@@ -20,10 +20,11 @@ struct DatabaseLimits {
     std::size_t maxRows = 200000;
     std::chrono::milliseconds statementTimeout{30000};
     std::chrono::milliseconds busyTimeout{10000};
+    std::size_t maxResultBytes = std::size_t(128) << 20;
 };
 
 struct Outcome {
-    int status = 200;                 // HTTP status: 200, 400, 503 (500 only for a broken invariant)
+    int status = 200;                 // HTTP status: 200, 400, 413, 503 (500 only for a broken invariant)
     tsql::ExecResult result;          // when 200
     std::string errorClass, message;  // otherwise
     bool wrote = false;               // the transaction changed rows (committed or not)

@@ -3,6 +3,7 @@
 // interpreting procedural batches (DECLARE / SET / IF ... BEGIN ... END) itself. It knows nothing of
 // HTTP; the gateway wraps each call in one transaction.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,7 @@ inline constexpr const char* Sql = "sql";                  // the engine refused
 inline constexpr const char* Timeout = "timeout";          // interrupted by the time limit: 503
 inline constexpr const char* Busy = "busy";                // database locked too long: 503
 inline constexpr const char* TooManyRows = "too_many_rows";// result over the row limit: 400
+inline constexpr const char* ResultTooLarge = "result_too_large";  // answer or one value over the size limit: 413
 }  // namespace errclass
 
 struct Error : std::runtime_error {
@@ -66,6 +68,10 @@ using Procedure = std::function<ExecResult(sqlite3* db, const std::vector<Value>
 
 struct Limits {
     std::size_t maxRows = 200000;  // per result set
+    // Over all result sets of one execute(): texts and blobs by their length, other values as 8 bytes.
+    std::size_t maxResultBytes = std::size_t(-1);
+    // Translation stops with Error(Timeout) past it; the caller bounds the SQLite work itself.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 class Engine {
