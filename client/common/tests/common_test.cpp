@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -109,6 +110,9 @@ TEST(QtPersian, StandardTextsArePersian) {
         EXPECT_TRUE(persian(QString(a->text()).remove(u'&').section(u'\t', 0, 0))) << a->text().toStdString();
     }
     EXPECT_GT(items, 3);
+    // Key names as the keys show them.
+    EXPECT_EQ(QKeySequence(u"Ctrl+Del"_qs).toString(QKeySequence::NativeText), u"Ctrl+Del"_qs);
+    EXPECT_EQ(QKeySequence(u"Alt+P"_qs).toString(QKeySequence::NativeText), u"Alt+P"_qs);
 }
 
 TEST(GridLook, Styles) {
