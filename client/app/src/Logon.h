@@ -21,6 +21,8 @@ inline const QString ProfileIncomplete =
 inline const QString TryAgain = QStringLiteral("لطفا دوباره تلاش کنيد.");
 inline const QString NewPasswordSent = QStringLiteral("رمز جديد با موفقيت ارسال شد و در سامانه ثبت گرديد.");
 inline const QString NoUser = QStringLiteral("کاربري وارد سامانه نشده است.");
+// First line of the message when the server could not be asked; its own words follow.
+inline const QString RequestFailed = QStringLiteral("ایراد در اجرای عملیات");
 }  // namespace LogonText
 
 // The logon dialog's work without the dialog: checks the typed name or code and password against sh_users,

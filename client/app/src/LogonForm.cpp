@@ -106,9 +106,9 @@ void LogonForm::ok() {
         case Logon::Outcome::StayOpen: break;
         }
     } catch (const DbError& e) {
-        // The gateway's own message, as for any request that fails; the logon does not finish.
+        // A Persian sentence, then the gateway's own words for support; the logon does not finish.
         m_session.userForOwner().loggedOn = false;
-        m_prompter.info(e.message());
+        m_prompter.info(LogonText::RequestFailed + u'\n' + e.message());
         reject();
     }
 }
@@ -199,6 +199,6 @@ void ChangePasswordForm::ok() {
         case ChangePassword::Outcome::StayOpen: NewPass->setFocus(); break;
         }
     } catch (const DbError& e) {
-        m_prompter.info(e.message());
+        m_prompter.info(LogonText::RequestFailed + u'\n' + e.message());
     }
 }

@@ -29,56 +29,6 @@ static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
 namespace {
 
-struct Command {
-    const char* name;
-    const char* caption;
-    const char* tabCaption;  // child windows: the tab caption, which is also the window's key
-};
-
-struct TopMenu {
-    const char* name;
-    const char* caption;
-    QList<Command> items;
-};
-
-// Captions exactly as the shops know them; the tab captions differ from them in places (Arabic yeh and kaf).
-const QList<TopMenu>& MenuTable() {
-    static const QList<TopMenu> table = {
-        {"N1000", "ویژه کاربر",
-         {{"N1001", "اتصال به سرور", nullptr},
-          {"N1002", "ورود به سامانه", nullptr},
-          {"N1003", "تغییر رمز عبور", nullptr},
-          {"N1006", "بررسی نسخه جدید", nullptr},
-          {"N10031", nullptr, nullptr},
-          {"N1004", "خروج از سامانه", nullptr},
-          {"N1005", "قفل کردن ویندوز", nullptr}}},
-        {"N2000", "عملیات روزانه",
-         {{"N2001", "ثبت و ویرایش مشتریان", "ليست مشتريان"},
-          {"N2002", "ثبت و ویرایش پیش فاکتورها", "ليست پيش فاکتور"},
-          {"N2003", "ثبت و ویرایش واریزی های مشتریان", "ليست واريزي هاي مشتريان"},
-          {"N2004", "لیست فاکتورهای فروش", "ليست فاکتورهای فروش"},
-          {"N2005", "لیست نقل و انتقال انبار", "لیست نقل و انتقال انبار"}}},
-        {"N4000", "گزارشات",
-         {{"N4001", "گزارش موجودی کالاها", "گزارش موجودي کالاها"},
-          {"N4002", "گزارش پورسانت فروشگاه ها", "گزارش پورسانت فروشگاه ها"},
-          {"N4003", "گزارش 3", nullptr},
-          {"N4004", "گزارش پویا", nullptr}}},
-        {"N3000", "ویژه راهبر",
-         {{"N3002", "تعریف کاربران", "تعريف کاربران"},
-          {"N3001", "تنضیمات سامانه", nullptr},
-          {"N3003", "مدیریت فایل های جانبی", nullptr},
-          {"QueryexecuteBtn", "Query execute", "Query Execute Form"}}},
-    };
-    return table;
-}
-
-const Command* FindCommand(const QString& name) {
-    for (const TopMenu& t : MenuTable())
-        for (const Command& c : t.items)
-            if (name == QLatin1String(c.name)) return &c;
-    return nullptr;
-}
-
 // Stands in for a list window that is not part of the program yet.
 QWidget* Placeholder(const QString& caption) {
     auto* w = new QWidget;
@@ -176,10 +126,10 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
 
     buildMenu();
     setChildFactory(QStringLiteral("N2002"),
-                    [this] { return CreateInputProformasForm(m_dm.connection(), m_session, nullptr); });
+                    [this] { return CreateInputProformasForm(m_dm.connection(), m_session, m_settings, nullptr); });
     m_runLogon = [this] { return runLogonForm(); };
     m_logic.setHooks({[this] { return m_runLogon(); }, [this] { return runServerForm(); },
-                      [this] { closeAllChildren(); }, [this] { runUpdate(); }});
+                      [this] { closeAllChildren(); }, [this] { runUpdate(); }, [this] { repaintMenu(); }});
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -192,11 +142,11 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
 
 void MainMenuForm::buildMenu() {
     menuBar()->setLayoutDirection(Qt::RightToLeft);
-    for (const TopMenu& t : MenuTable()) {
+    for (const MenuTopEntry& t : MainMenuTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(t.caption));
         menu->setLayoutDirection(Qt::RightToLeft);
         m_actions.insert(QLatin1String(t.name), menu->menuAction());
-        for (const Command& c : t.items) {
+        for (const MenuEntry& c : t.items) {
             const QString name = QLatin1String(c.name);
             QAction* a = c.caption ? menu->addAction(QString::fromUtf8(c.caption)) : menu->addSeparator();
             a->setObjectName(name);
@@ -211,7 +161,8 @@ void MainMenuForm::setChildFactory(const QString& menuName, ChildFactory factory
 }
 
 QMdiSubWindow* MainMenuForm::openChild(const QString& caption, const ChildFactory& factory) {
-    for (QMdiSubWindow* w : MainMDI->subWindowList(QMdiArea::StackingOrder)) {
+    // In tab order (the creation order follows the tabs as they are moved).
+    for (QMdiSubWindow* w : MainMDI->subWindowList(QMdiArea::CreationOrder)) {
         if (w->windowTitle() == caption) {
             MainMDI->setActiveSubWindow(w);
             return w;
@@ -237,7 +188,7 @@ void MainMenuForm::closeAllChildren() {
 }
 
 void MainMenuForm::run(const QString& name) {
-    const Command* c = FindCommand(name);
+    const MenuEntry* c = FindMenuEntry(name);
     if (c && c->tabCaption) {
         openChild(QString::fromUtf8(c->tabCaption), m_factories.value(name));
         return;
@@ -284,6 +235,11 @@ void MainMenuForm::runUpdate() {
         progress.setValue(total > 0 ? int(received * 100 / total) : 0);
     };
     updater.updateNow();
+}
+
+void MainMenuForm::repaintMenu() {
+    refresh();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainMenuForm::refresh() {

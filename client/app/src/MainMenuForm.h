@@ -54,6 +54,8 @@ protected:
 private:
     void buildMenu();
     void run(const QString& name);
+    // The menu as the logic holds it right now, painted at once (while rights are applied item by item).
+    void repaintMenu();
     bool runLogonForm();
     bool runServerForm();
     void runUpdate();

@@ -63,7 +63,7 @@ bool MainMenuLogic::logonCommand() {
     AccessControl& access = m_dm.access();
     SetUsersLevels(
         m_menu, [&access](const QString& name) { return access.CheckAccessItems(name, QStringLiteral("Menu_Name")); },
-        m_session.connection().developerMode, u.userType == 2);
+        m_session.connection().developerMode, u.userType == 2, m_hooks.menuChanged);
     if (m_session.constants().sendSmsToUser && !m_session.connection().developerMode) sendLogonMessages();
     return true;
 }
@@ -79,7 +79,7 @@ void MainMenuLogic::sendLogonMessages() {
                      m_session.constants().managerMobiles);
     } catch (const SmsError& e) {
         // The logon itself is complete; the person learns that the notice did not go out.
-        m_prompter.info(QString::fromUtf8(e.what()));
+        m_prompter.info(MainText::LogonSmsFailed + u'\n' + QString::fromUtf8(e.what()));
     }
 }
 

@@ -23,6 +23,8 @@ public:
         std::function<void()> closeAllChildren;
         // Asks the update component for a newer build at UpdatePath and installs it; failures are silent.
         std::function<void()> runUpdate;
+        // Called after each menu item while a logon applies the rights, so the menu repaints as it is built.
+        std::function<void()> menuChanged;
     };
 
     MainMenuLogic(Session& session, DataModule& dataModule, Prompter& prompter, SmsAccount sms,
@@ -67,4 +69,6 @@ private:
 namespace MainText {
 inline const QString DownloadLatest = QStringLiteral("لطفا آخرین نسخه سامانه را دانلود کنید.");
 inline const QString OperationFailed = QStringLiteral("ایراد در اجرای عملیات");
+// The logon notice could not go out; the provider's or the network's own words follow on the next line.
+inline const QString LogonSmsFailed = QStringLiteral("پیامک ورود به سامانه ارسال نشد.");
 }  // namespace MainText

@@ -21,7 +21,11 @@ SetregistryForm::SetregistryForm(Settings& settings, QWidget* parent)
     setFont(bold);
 
     Label3 = new QLabel(QStringLiteral("لطفا آدرس سرور را وارد کنید:"));
-    Label3->setStyleSheet(QStringLiteral("color: blue"));
+    // Coloured through the palette: a style sheet on a label draws its text at the left edge in a right-to-left
+    // window.
+    QPalette blue = Label3->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    Label3->setPalette(blue);
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->installEventFilter(this);
     DPName = new QLineEdit;

@@ -5,6 +5,7 @@
 #include "appsvc/DataModule.h"
 #include "appsvc/Session.h"
 #include "common/MessageBoxes.h"
+#include "common/Translation.h"
 #include "core/Settings.h"
 #include "dialogs/ShowMessageForm.h"
 #include "vezured_version.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(VEZURED_VERSION));
+    // Qt's own buttons and menus in Persian; without the catalogue they stay English and the program runs on.
+    InstallQtPersian();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setFont(ProgramFont(12));
 

@@ -6,6 +6,9 @@
 #include <smstest/SoapTestServer.h>
 
 #include <QLineEdit>
+
+#include <fstream>
+#include <iterator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -177,8 +180,14 @@ TEST_F(PasswordTest, ChangeChecksTheOldPasswordAndTheRepetition) {
     EXPECT_EQ(prompter.infos.last(), QStringLiteral(".اطلاعات وارده نادرست است"));
     EXPECT_EQ(change.change(QStringLiteral("vanak1234"), QStringLiteral("new-2"), QStringLiteral("new-2")),
               ChangePassword::Outcome::Changed);
-    EXPECT_EQ(rawRows("select sh_pass from sh_users where sh_userid=2")[0][0],
-              UserPasswordDigest(2, QStringLiteral("new-2")).toStdString());
+    const std::string digest = UserPasswordDigest(2, QStringLiteral("new-2")).toStdString();
+    EXPECT_EQ(rawRows("select sh_pass from sh_users where sh_userid=2")[0][0], digest);
+    // The digests travel as parameters: the gateway's audit log, which holds the text of writes, has neither.
+    std::ifstream log(gateway->dataDir() / "sqlgate.log");
+    const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("sh_pass"), std::string::npos);
+    EXPECT_EQ(logText.find(digest), std::string::npos);
+    EXPECT_EQ(logText.find(UserPasswordDigest(2, QStringLiteral("vanak1234")).toStdString()), std::string::npos);
     EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("2"), QStringLiteral("vanak1234")), Logon::Outcome::Refused);
     EXPECT_EQ(logOn(Logon::ByCode, QStringLiteral("2"), QStringLiteral("new-2")), Logon::Outcome::LoggedOn);
 }

@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -181,11 +185,92 @@ TEST_F(MainWindowTest, LogonMessagesGoToTheUserAndTheManagers) {
     EXPECT_EQ(provider.requests[1].to, QStringList{QStringLiteral("09120000001")});
     EXPECT_TRUE(provider.requests[1].text.startsWith(QStringLiteral("فروشگاه تجريش در ساعت ")));
 
+    // With the provider unreachable the logon completes and says so in Persian; the technical words follow.
+    provisionSms(QStringLiteral("http://127.0.0.1:1/Api/SendSMS.asmx"));
+    form = std::make_unique<MainMenuForm>(*session, *dm, *settings, prompter);
+    form->setLogonDialog([this] {
+        Logon logon(*dm, *session, *settings, prompter);
+        return logon.logOn(Logon::ByCode, QStringLiteral("3"), QStringLiteral("tajrish123")) ==
+               Logon::Outcome::LoggedOn;
+    });
+    form->show();
+    prompter.infos.clear();
+    form->action(QStringLiteral("N1002"))->trigger();
+    EXPECT_TRUE(session->user().loggedOn);
+    ASSERT_EQ(prompter.infos.size(), 1);
+    EXPECT_EQ(prompter.infos[0].section(u'\n', 0, 0), MainText::LogonSmsFailed);
+    EXPECT_FALSE(prompter.infos[0].section(u'\n', 1).isEmpty());
+
     // Not in developer mode.
     session->connectionForOwner().developerMode = true;
     form->action(QStringLiteral("N1002"))->trigger();
     EXPECT_EQ(provider.requests.size(), 2);
     raw("update sh_constant set SendSMStoUser=0");
+}
+
+TEST_F(MainWindowTest, MenuRepaintsWhileTheRightsAreApplied) {
+    // Paintings of the menu bar that happen inside the logon command, and whether they showed a user's menu.
+    struct PaintSpy : QObject {
+        QAction* daily = nullptr;
+        int paints = 0, withDaily = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                withDaily += daily->isVisible();
+            }
+            return false;
+        }
+    } spy;
+    spy.daily = form->action(QStringLiteral("N2000"));
+    QTest::qWait(50);
+    ASSERT_FALSE(spy.daily->isVisible());
+    form->menuBar()->installEventFilter(&spy);
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    form->menuBar()->removeEventFilter(&spy);
+    EXPECT_GT(spy.withDaily, 0);
+}
+
+// The proforma list's keys from its grid, with the list maximised in its tab: Alt+P and Ctrl+W (the latter is
+// also the tab's own "close") run their commands, which say for now that they are not available yet.
+TEST_F(MainWindowTest, ListShortcutsWorkInsideTheMainWindow) {
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    form->action(QStringLiteral("N2002"))->trigger();
+    QMdiSubWindow* sub = form->mdi()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QWidget* grid = sub->widget()->findChild<QWidget*>(QStringLiteral("MainGrid"));
+    ASSERT_NE(grid, nullptr);
+    for (const char* keys : {"Alt+P", "Ctrl+W"}) {
+        SCOPED_TRACE(keys);
+        grid->setFocus();
+        QStringList seen;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&seen] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << box->text();
+                box->done(0);
+            }
+        });
+        closer.start(10);
+        QTest::keySequence(grid, QKeySequence(QString::fromLatin1(keys)));
+        QTest::qWait(30);
+        EXPECT_EQ(seen, QStringList{QStringLiteral("این عملیات هنوز در دسترس نیست.")});
+        EXPECT_EQ(form->mdi()->subWindowList().size(), 1);
+    }
+}
+
+TEST_F(MainWindowTest, OpenListFoundInTabOrderAfterTheTabsMoved) {
+    ASSERT_TRUE(logOnAs("2", "vanak1234"));
+    form->action(QStringLiteral("N2001"))->trigger();
+    form->action(QStringLiteral("N2002"))->trigger();
+    auto* tabs = form->mdi()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->moveTab(0, 1);
+    form->action(QStringLiteral("N2001"))->trigger();
+    EXPECT_EQ(form->mdi()->subWindowList().size(), 2);
+    EXPECT_EQ(form->mdi()->activeSubWindow()->windowTitle(), QStringLiteral("ليست مشتريان"));
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("ليست مشتريان"));
 }
 
 TEST_F(MainWindowTest, AddressDialogAndReconnect) {

@@ -6,12 +6,22 @@
 #include "LogonForm.h"
 #include "MainMenuForm.h"
 #include "SetregistryForm.h"
+#include "common/Translation.h"
+#include "dialogs/GetSingleTextForm.h"
 #include "dialogs/SearchAnyForm.h"
+#include "dialogs/ShowMessageForm.h"
+#include "grid/ListWindow.h"
+#include "report/FilesManageForm.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTest>
 
@@ -28,6 +38,7 @@ protected:
 };
 
 TEST_F(Screenshots, DISABLED_MainWindowLogonAndPicker) {
+    InstallQtPersian();
     MainMenuForm form(*session, *dm, *settings, prompter);
     form.setLogonDialog([this] {
         Logon logon(*dm, *session, *settings, prompter);
@@ -66,6 +77,43 @@ TEST_F(Screenshots, DISABLED_MainWindowLogonAndPicker) {
     ChangePasswordForm change(dm->connection(), *session, prompter);
     change.show();
     save(change, QStringLiteral("password-dialog"));
+
+    // The proforma list's floating filter panel and its command menu.
+    auto* list = qobject_cast<ListWindow*>(form.mdi()->activeSubWindow()->widget());
+    ASSERT_NE(list, nullptr);
+    list->showFilterPanel();
+    save(form, QStringLiteral("list-filter-panel"));
+    list->commandMenu()->popup(form.mapToGlobal(QPoint(600, 100)));
+    save(*list->commandMenu(), QStringLiteral("list-command-menu"));
+    list->commandMenu()->hide();
+
+    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("مطمئن هستيد؟"), QMessageBox::Yes | QMessageBox::No);
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.show();
+    save(box, QStringLiteral("confirm-box"));
+    box.hide();
+
+    GetSingleTextForm single;
+    single.csCaptionStr = QStringLiteral("یادداشت مشتری");
+    single.ML->setText(QStringLiteral("یادداشت :"));
+    single.csText = QStringLiteral("تحویل بعد از ظهر");
+    single.show();
+    save(single, QStringLiteral("single-text-dialog"));
+
+    ShowMessageForm wait;
+    wait.csMesage = QStringLiteral("درحال بارگذاري اطلاعات پيش فاکتورها مي باشد.");
+    wait.showWait();
+    save(wait, QStringLiteral("wait-window"));
+    wait.hide();
+
+    report::FilesManageForm files(dm->connection(), QDir::tempPath() + u'/', nullptr);
+    files.show();
+    save(files, QStringLiteral("files-dialog"));
+
+    QLineEdit edit(QStringLiteral("متن"));
+    std::unique_ptr<QMenu> editMenu(edit.createStandardContextMenu());
+    editMenu->popup(QPoint(300, 300));
+    save(*editMenu, QStringLiteral("edit-context-menu"));
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "common/GridLook.h"
 #include "common/MessageBoxes.h"
+#include "common/Translation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -19,8 +24,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "common_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing it down after the edits' clipboard and Qt Test's statics crashes at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // What the box looked like when it came up, and the answer it was given.
@@ -78,6 +84,35 @@ TEST(MessageBoxes, InfoBox) {
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_TRUE(seen.title.isEmpty());
     EXPECT_EQ(seen.direction, Qt::RightToLeft);
+}
+
+// Qt's own texts come from its Persian catalogue: the standard buttons of the boxes, the edits' menus.
+TEST(QtPersian, StandardTextsArePersian) {
+    App();
+    ASSERT_TRUE(InstallQtPersian()) << QtTranslationFolders().join(u' ').toStdString();
+    EXPECT_TRUE(InstallQtPersian());  // once is enough; a second call changes nothing
+
+    const auto persian = [](const QString& text) {
+        return !text.isEmpty() && text.contains(QRegularExpression(QStringLiteral("[\\x{0600}-\\x{06FF}]"))) &&
+               !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+    };
+    QMessageBox box(QMessageBox::Warning, QString(), u"?"_qs, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        EXPECT_TRUE(persian(box.button(b)->text())) << box.button(b)->text().toStdString();
+
+    QLineEdit edit(u"متن"_qs);
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    int items = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        ++items;
+        EXPECT_TRUE(persian(QString(a->text()).remove(u'&').section(u'\t', 0, 0))) << a->text().toStdString();
+    }
+    EXPECT_GT(items, 3);
+    // Key names as the keys show them.
+    EXPECT_EQ(QKeySequence(u"Ctrl+Del"_qs).toString(QKeySequence::NativeText), u"Ctrl+Del"_qs);
+    EXPECT_EQ(QKeySequence(u"Alt+P"_qs).toString(QKeySequence::NativeText), u"Alt+P"_qs);
 }
 
 TEST(GridLook, Styles) {

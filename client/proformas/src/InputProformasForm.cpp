@@ -2,8 +2,10 @@
 
 #include "common/MessageBoxes.h"
 #include "db/QueryRoutines.h"
+#include "grid/Columns.h"
 #include "grid/Combos.h"
 #include "grid/DataGrid.h"
+#include "grid/ListFilters.h"
 #include "grid/NumericEdit.h"
 #include "grid/SolarDateEdit.h"
 
@@ -27,28 +29,20 @@ QLineEdit* HintEdit(QWidget* parent, const char* name, const QString& hint, int 
     return edit;
 }
 
-GridColumn Amount(const char* field, const QString& title, const char* format = ",0.") {
-    GridColumn c;
-    c.field = QLatin1String(field);
-    c.title = title;
-    c.width = 105;
-    c.format = QLatin1String(format);
-    c.footer = FooterKind::Sum;
-    return c;
-}
-
-GridColumn Text(const char* field, const QString& title, int width) {
-    GridColumn c;
-    c.field = QLatin1String(field);
-    c.title = title;
-    c.width = width;
-    return c;
-}
-
 }  // namespace
 
 TInputProformasForm::TInputProformasForm(Connection& connection, const Session& session, QWidget* parent)
     : ListWindow(connection, parent), m_conn(connection), m_session(session), m_logic(session) {
+    build();
+}
+
+TInputProformasForm::TInputProformasForm(Connection& connection, const Session& session, Settings& settings,
+                                         QWidget* parent)
+    : ListWindow(connection, settings, parent), m_conn(connection), m_session(session), m_logic(session) {
+    build();
+}
+
+void TInputProformasForm::build() {
     setObjectName(QStringLiteral("TInputProformasForm"));
     setWindowTitle(caption());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -117,51 +111,53 @@ TInputProformasForm::TInputProformasForm(Connection& connection, const Session& 
 }
 
 void TInputProformasForm::buildColumns() {
-    GridColumn key = Text("pr_Key", QString(), 60);
-    key.visible = false;
-    GridColumn flags = Text("flags", QStringLiteral("وضعیت"), 95);
-    flags.pickTitles = ProformaListLogic::stateCaptions().mid(0, 5);
-    flags.pickKeys = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
-    GridColumn printed = Text("Printed", QStringLiteral("وضعیت چاپ پیش فاکتور"), 70);
-    printed.checkBox = true;
-    GridColumn counts = Text("counts", QStringLiteral("تعداد اقلام"), 50);
-    counts.format = QStringLiteral("0.");
+    const QString amountNeg = QStringLiteral(",0;(,0)");
     mainGrid()->setColumns({
-        key, flags, printed,
-        Text("dpt_Name", QStringLiteral("فروشگاه"), 110),
-        Text("pr_Series", QStringLiteral("سری"), 45),
-        Text("pr_Num", QStringLiteral("شماره"), 55),
-        Text("sdate", QStringLiteral("تاریخ"), 80),
-        counts,
-        Text("ic_Name", QStringLiteral("مشتری"), 150),
-        Text("pm_Name", QStringLiteral("روش پرداخت"), 95),
-        Amount("prtr_Price", QStringLiteral("مبلغ کل")),
-        Amount("prtr_DirectDiscount", QStringLiteral("تخفیف|فروشگاه")),
-        Amount("bossdiscount", QStringLiteral("تخفیف|مدیریت")),
-        Amount("prtr_DirectTax", QStringLiteral("مالیات برارزش افزوده")),
-        Amount("pr_OCNationalId", QStringLiteral("وجه کنسلی کالا")),
-        Amount("net_Price", QStringLiteral("خالص فروش")),
-        Amount("pr_ImpID", QStringLiteral("استرداد وجه")),
-        Amount("cust_pay", QStringLiteral("پرداختی مشتری|مالی")),
-        Amount("sh_payamount", QStringLiteral("پرداختی مشتری|فروشگاه")),
-        Amount("rem_fee", QStringLiteral("مبلغ مانده"), ",0;(,0)"),
-        Text("sh_note", QStringLiteral("یادداشت مشتری"), 150),
-        Text("pr_Desc", QStringLiteral("شرح"), 150),
-        Text("u_name", QStringLiteral("کاربر"), 100),
+        HiddenColumn(QStringLiteral("pr_Key")),
+        PickColumn(QStringLiteral("flags"), QStringLiteral("وضعیت"), 95, ProformaListLogic::stateCaptions().mid(0, 5),
+                   {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}),
+        CheckColumn(QStringLiteral("Printed"), QStringLiteral("وضعیت چاپ پیش فاکتور"), 70),
+        TextColumn(QStringLiteral("dpt_Name"), QStringLiteral("فروشگاه"), 110),
+        TextColumn(QStringLiteral("pr_Series"), QStringLiteral("سری"), 45),
+        TextColumn(QStringLiteral("pr_Num"), QStringLiteral("شماره"), 55),
+        TextColumn(QStringLiteral("sdate"), QStringLiteral("تاریخ"), 80),
+        NumberColumn(QStringLiteral("counts"), QStringLiteral("تعداد اقلام"), 50, QStringLiteral("0.")),
+        TextColumn(QStringLiteral("ic_Name"), QStringLiteral("مشتری"), 150),
+        TextColumn(QStringLiteral("pm_Name"), QStringLiteral("روش پرداخت"), 95),
+        AmountColumn(QStringLiteral("prtr_Price"), QStringLiteral("مبلغ کل")),
+        AmountColumn(QStringLiteral("prtr_DirectDiscount"), QStringLiteral("تخفیف|فروشگاه")),
+        AmountColumn(QStringLiteral("bossdiscount"), QStringLiteral("تخفیف|مدیریت")),
+        AmountColumn(QStringLiteral("prtr_DirectTax"), QStringLiteral("مالیات برارزش افزوده")),
+        AmountColumn(QStringLiteral("pr_OCNationalId"), QStringLiteral("وجه کنسلی کالا")),
+        AmountColumn(QStringLiteral("net_Price"), QStringLiteral("خالص فروش")),
+        AmountColumn(QStringLiteral("pr_ImpID"), QStringLiteral("استرداد وجه")),
+        AmountColumn(QStringLiteral("cust_pay"), QStringLiteral("پرداختی مشتری|مالی")),
+        AmountColumn(QStringLiteral("sh_payamount"), QStringLiteral("پرداختی مشتری|فروشگاه")),
+        AmountColumn(QStringLiteral("rem_fee"), QStringLiteral("مبلغ مانده"), amountNeg),
+        TextColumn(QStringLiteral("sh_note"), QStringLiteral("یادداشت مشتری"), 150),
+        TextColumn(QStringLiteral("pr_Desc"), QStringLiteral("شرح"), 150),
+        TextColumn(QStringLiteral("u_name"), QStringLiteral("کاربر"), 100),
     });
 }
 
 void TInputProformasForm::buildCommands() {
+    QList<CommandSpec> table;
+    const auto row = [this] { return ProformaRow::current(mainQ()); };
     for (const ProformaCommandInfo& info : ProformaCommands()) {
         if (info.id == ProformaCommand::Final)
-            addSeparator(QStringLiteral("N10"));
+            table.append({QStringLiteral("N10"), {}, {}, [this] { return m_logic.finalSeparatorVisible(); }, {}, {}});
         if (info.id == ProformaCommand::Reject)
-            addSeparator(QStringLiteral("RejectDash"));
+            table.append({QStringLiteral("RejectDash"), {}, {}, [this] { return m_logic.rejectSeparatorVisible(); }, {}, {}});
         const ProformaCommand id = info.id;
-        QAction* a = addCommand(QLatin1String(info.name), QString::fromUtf8(info.caption),
-                                QKeySequence(QLatin1String(info.shortcut)), [this, id] { run(id); });
-        m_actions.insert(int(id), a);
+        table.append({QLatin1String(info.name), QString::fromUtf8(info.caption), QKeySequence(QLatin1String(info.shortcut)),
+                      [this, id] { return m_logic.isVisible(id); },
+                      [this, id, row] { return m_logic.isEnabled(id, row()); }, [this, id] { run(id); }});
     }
+    const QList<QAction*> actions = addCommands(table);
+    for (QAction* a : actions)
+        for (const ProformaCommandInfo& info : ProformaCommands())
+            if (a->objectName() == QLatin1String(info.name))
+                m_actions.insert(int(info.id), a);
 }
 
 void TInputProformasForm::firstShow() {
@@ -170,12 +166,8 @@ void TInputProformasForm::firstShow() {
     showWait(loadingMessage());
     filterPanel()->move(5, 40);
     filterPanel()->hide();
-    for (const ProformaCommandInfo& info : ProformaCommands())
-        m_actions.value(int(info.id))->setVisible(m_logic.isVisible(info.id));
-    command(QStringLiteral("N10"))->setVisible(m_logic.finalSeparatorVisible());
-    command(QStringLiteral("RejectDash"))->setVisible(m_logic.rejectSeparatorVisible());
-    FillCheckedComboBox(m_logic.shopListSql(), *m_cbDept, m_conn, QStringLiteral("انتخاب فروشگاه"));
-    m_cbDept->setVisible(m_cbDept->itemCount() > 1);
+    // The commands' visibility by rights was set by the base from the command table.
+    FillShopFilter(*m_cbDept, m_conn, m_session.rights().userDeptList);
     setOrderStr(ProformaListLogic::defaultOrder());
     setDefaultFilters();
     refreshList();
@@ -184,6 +176,7 @@ void TInputProformasForm::firstShow() {
 }
 
 void TInputProformasForm::setDefaultFilters() {
+    resetRowLimit();
     const ProformaFilters d = m_logic.defaults(filters());
     m_eNum->setText(d.numbers);
     m_eTitle->setText(d.title);
@@ -191,12 +184,8 @@ void TInputProformasForm::setDefaultFilters() {
     m_cbDept->uncheckAll();
     m_cbFlags->setCurrentIndex(d.state);
     m_cbPayType->setCurrentIndex(d.payType);
-    const QString& begin = m_session.user().userBeginDate;
-    const QString& end = m_session.user().userEndDate;
-    m_bDate->setRange(begin, end);
-    m_eDate->setRange(begin, end);
-    m_bDate->setText(d.fromDate);
-    m_eDate->setText(d.toDate);
+    SetDateRange(*m_bDate, *m_eDate, m_session.user().userBeginDate, m_session.user().userEndDate, d.fromDate,
+                 d.toDate);
     m_cbRemAmount->setChecked(d.remaining);
     m_bFee->setValue(d.remFrom);
     m_eFee->setValue(d.remTo);
@@ -230,12 +219,6 @@ void TInputProformasForm::aroundRefresh() {
     mainGrid()->setMarksEnabled(m_logic.multiSelect(m_bFee->value(), m_eFee->value()));
 }
 
-void TInputProformasForm::updateCommands() {
-    const ProformaRow row = ProformaRow::current(mainQ());
-    for (const ProformaCommandInfo& info : ProformaCommands())
-        m_actions.value(int(info.id))->setEnabled(m_logic.isEnabled(info.id, row));
-}
-
 void TInputProformasForm::filterByCustomer() {
     const QString code = ProformaRow::current(mainQ()).customerCode.value_or(QString());
     setDefaultFilters();
@@ -263,4 +246,9 @@ void TInputProformasForm::run(ProformaCommand command) {
 
 QWidget* CreateInputProformasForm(Connection& connection, const Session& session, QWidget* parent) {
     return new TInputProformasForm(connection, session, parent);
+}
+
+QWidget* CreateInputProformasForm(Connection& connection, const Session& session, Settings& settings,
+                                  QWidget* parent) {
+    return new TInputProformasForm(connection, session, settings, parent);
 }

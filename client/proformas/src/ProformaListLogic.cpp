@@ -1,6 +1,8 @@
 #include "proformas/ProformaListLogic.h"
 
 #include "core/Text.h"
+#include "grid/ListFilters.h"
+#include "grid/RowValues.h"
 
 #include <QRegularExpression>
 
@@ -14,33 +16,6 @@ const QString kNoRows = QStringLiteral("and 1=0");
 
 QString Number(double v) {
     return QString::number(v, 'g', 15);
-}
-
-// "(2,3)" made of whole numbers only.
-bool IsNumberSet(const QString& text) {
-    return text.size() > 2 && text.startsWith(u'(') && text.endsWith(u')') && IsNumberList(text.mid(1, text.size() - 2));
-}
-
-std::optional<QString> TextOf(const Dataset& ds, const char* field) {
-    if (!ds.hasField(QLatin1String(field)))
-        return std::nullopt;
-    const Field f = ds.field(QLatin1String(field));
-    return f.isNull() ? std::nullopt : std::optional<QString>(f.asString());
-}
-
-std::optional<double> NumberOf(const Dataset& ds, const char* field) {
-    if (!ds.hasField(QLatin1String(field)))
-        return std::nullopt;
-    const Field f = ds.field(QLatin1String(field));
-    return f.isNull() ? std::nullopt : std::optional<double>(f.asFloat());
-}
-
-bool Is(const std::optional<QString>& v, const char* code) {
-    return v && *v == QLatin1String(code);
-}
-
-bool Equals(const std::optional<double>& v, double x) {
-    return v && *v == x;
 }
 
 }  // namespace
@@ -80,12 +55,12 @@ ProformaRow ProformaRow::current(const Dataset& list) {
     ProformaRow row;
     if (!list.isOpen() || list.recNo() < 0)
         return row;
-    row.flags = TextOf(list, "flags");
-    row.printed = NumberOf(list, "Printed");
-    row.custPay = NumberOf(list, "cust_pay");
-    row.remFee = NumberOf(list, "rem_fee");
-    row.customerCode = TextOf(list, "ic_code");
-    if (const auto key = NumberOf(list, "pr_Key"))
+    row.flags = CurrentText(list, QStringLiteral("flags"));
+    row.printed = CurrentNumber(list, QStringLiteral("Printed"));
+    row.custPay = CurrentNumber(list, QStringLiteral("cust_pay"));
+    row.remFee = CurrentNumber(list, QStringLiteral("rem_fee"));
+    row.customerCode = CurrentText(list, QStringLiteral("ic_code"));
+    if (const auto key = CurrentNumber(list, QStringLiteral("pr_Key")))
         row.key = qint64(*key);
     return row;
 }
@@ -120,7 +95,7 @@ QStringList ProformaListLogic::buildSql(const ProformaFilters& f, const QString&
     QStringList sql;
     sql << QStringLiteral("select ") + columns + QStringLiteral("from ") + kView;
     sql << QStringLiteral("where pr_Key>0");
-    sql << QStringLiteral("and sdate between ") + SqlText(f.fromDate) + QStringLiteral(" and ") + SqlText(f.toDate);
+    sql << DateRangeCondition(QStringLiteral("sdate"), f.fromDate, f.toDate);
 
     if (f.state > 4) {
         if (!f.showCancelled)
@@ -131,20 +106,7 @@ QStringList ProformaListLogic::buildSql(const ProformaFilters& f, const QString&
     if (f.payType > 0)
         sql << QStringLiteral("and pm_code = ") + QString::number(f.payType);
 
-    if (f.shops.isEmpty()) {
-        const QString depts = m_session.rights().userDeptList;
-        sql << (IsNumberSet(depts) ? QStringLiteral("and dpt_num in ") + depts : kNoRows);
-    } else {
-        QStringList numbers;
-        bool ok = true;
-        for (const QVariant& v : f.shops) {
-            bool isInt = false;
-            const qint64 n = v.toLongLong(&isInt);
-            ok = ok && isInt;
-            numbers << QString::number(n);
-        }
-        sql << (ok ? QStringLiteral("and dpt_num in (") + numbers.join(u',') + u')' : kNoRows);
-    }
+    sql << ShopCondition(QStringLiteral("dpt_num"), f.shops, m_session.rights().userDeptList);
 
     // Blanks between the numbers are harmless; anything else but digits and commas empties the list.
     QString numbers = f.numbers;
@@ -189,9 +151,7 @@ bool ProformaListLogic::refresh(Dataset& list, const ProformaFilters& filters, c
 }
 
 QString ProformaListLogic::shopListSql() const {
-    const QString depts = m_session.rights().userDeptList;
-    return QStringLiteral("SELECT sh_dept vid,sh_name vtitle FROM sh_sale.dbo.sh_users where sh_flags=1 and sh_dept in ") +
-           (IsNumberSet(depts) ? depts : QStringLiteral("(0) and 1=0")) + QStringLiteral(" order by sh_center");
+    return ShopListSql(m_session.rights().userDeptList);
 }
 
 bool ProformaListLogic::isVisible(ProformaCommand command) const {
@@ -220,19 +180,19 @@ bool ProformaListLogic::rejectSeparatorVisible() const {
 bool ProformaListLogic::isEnabled(ProformaCommand command, const ProformaRow& row) const {
     const double tolerance = m_session.constants().maxRemAmount;
     switch (command) {
-    case ProformaCommand::BackToEdit: return Is(row.flags, "2");
-    case ProformaCommand::Edit: return Is(row.flags, "1") && Equals(row.printed, 0);
-    case ProformaCommand::Delete: return Is(row.flags, "1") && Equals(row.custPay, 0) && Equals(row.printed, 0);
+    case ProformaCommand::BackToEdit: return ValueIs(row.flags, "2");
+    case ProformaCommand::Edit: return ValueIs(row.flags, "1") && ValueIs(row.printed, 0);
+    case ProformaCommand::Delete: return ValueIs(row.flags, "1") && ValueIs(row.custPay, 0) && ValueIs(row.printed, 0);
     case ProformaCommand::Final:
-        return (Is(row.flags, "0") || Is(row.flags, "2")) && row.remFee && std::fabs(*row.remFee) <= tolerance;
-    case ProformaCommand::UnFinal: return Is(row.flags, "3");
+        return (ValueIs(row.flags, "0") || ValueIs(row.flags, "2")) && row.remFee && std::fabs(*row.remFee) <= tolerance;
+    case ProformaCommand::UnFinal: return ValueIs(row.flags, "3");
     case ProformaCommand::Clearing: return isEnabled(ProformaCommand::Final, row) && row.remFee && *row.remFee != 0;
-    case ProformaCommand::Reject: return Is(row.flags, "2");
-    case ProformaCommand::UnReject: return Is(row.flags, "4");
-    case ProformaCommand::GeneratePreInv: return Is(row.flags, "1");
+    case ProformaCommand::Reject: return ValueIs(row.flags, "2");
+    case ProformaCommand::UnReject: return ValueIs(row.flags, "4");
+    case ProformaCommand::GeneratePreInv: return ValueIs(row.flags, "1");
     case ProformaCommand::Print:
     case ProformaCommand::SendPrint: return row.flags.has_value();
-    case ProformaCommand::CancelPrint: return Equals(row.printed, 1);
+    case ProformaCommand::CancelPrint: return ValueIs(row.printed, 1);
     default: return true;
     }
 }

@@ -179,8 +179,14 @@ TEST_F(ProformaFormTest, CommandsFollowTheCurrentRowAndMultiSelectTheRemainderBo
 }
 
 TEST_F(ProformaFormTest, FilterPanelButtonsAndDefaults) {
-    form->command(QStringLiteral("N6"))->trigger();
+    // "شرایط" by its keys from the number edit.
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->eNum()->setFocus();
+    QTest::keySequence(form->eNum(), QKeySequence(QStringLiteral("Ctrl+L")));
     EXPECT_TRUE(form->filterPanel()->isVisible());
+    // The defaults put the row limit back to the stored choice, too.
+    form->rowLimitBox()->setCurrentIndex(4);
     EXPECT_FALSE(form->bFee()->isEnabled());
     form->cbRemAmount()->setChecked(true);
     EXPECT_TRUE(form->bFee()->isEnabled() && form->eFee()->isEnabled());
@@ -188,6 +194,7 @@ TEST_F(ProformaFormTest, FilterPanelButtonsAndDefaults) {
     form->cbReject()->setChecked(true);
     form->filterPanel()->findChild<QPushButton*>(QStringLiteral("DefaultBtn"))->click();
     EXPECT_EQ(form->cbFlags()->currentIndex(), 5);
+    EXPECT_EQ(form->rowLimitBox()->currentIndex(), 1);
     EXPECT_FALSE(form->cbRemAmount()->isChecked());
     EXPECT_TRUE(form->cbReject()->isChecked());  // not reset by the defaults
     EXPECT_TRUE(form->filterPanel()->isVisible());

@@ -131,9 +131,15 @@ void DataModule::GetConstant() {
 }
 
 int DataModule::getPaymentLength(const QString& proformaDate) const {
-    const DateParts from = SolarToGregorian(SplitDateText(proformaDate));
-    const DateParts to = SolarToGregorian(SplitDateText(m_session.constants().serverToday));
-    return int(QDate(from.year, from.month, from.day).daysTo(QDate(to.year, to.month, to.day)));
+    // A date that cannot be read counts as today: 0 days, whatever the caller compares it with.
+    try {
+        const DateParts from = SolarToGregorian(SplitDateText(proformaDate));
+        const DateParts to = SolarToGregorian(SplitDateText(m_session.constants().serverToday));
+        const QDate a(from.year, from.month, from.day), b(to.year, to.month, to.day);
+        return a.isValid() && b.isValid() ? int(a.daysTo(b)) : 0;
+    } catch (const CoreError&) {
+        return 0;
+    }
 }
 
 bool DataModule::CheckWorkTimes(const QString& start, const QString& end, const QTime& now) {

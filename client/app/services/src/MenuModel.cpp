@@ -10,26 +10,55 @@ MenuItem* findIn(QList<MenuItem>& items, const QString& name) {
     return nullptr;
 }
 
-MenuItem leaf(const char* name, bool visible = true) { return MenuItem{QString::fromLatin1(name), 0, visible, {}}; }
+}  // namespace
 
-MenuItem top(const char* name, int tag, QList<MenuItem> items) {
-    return MenuItem{QString::fromLatin1(name), tag, true, std::move(items)};
+const QList<MenuTopEntry>& MainMenuTable() {
+    // Captions exactly as the shops know them; the tab captions differ from them in places (Arabic yeh and kaf).
+    static const QList<MenuTopEntry> table = {
+        {"N1000", "ویژه کاربر", 0,
+         {{"N1001", "اتصال به سرور", nullptr},
+          {"N1002", "ورود به سامانه", nullptr},
+          {"N1003", "تغییر رمز عبور", nullptr, false},
+          {"N1006", "بررسی نسخه جدید", nullptr, false},
+          {"N10031", nullptr, nullptr},
+          {"N1004", "خروج از سامانه", nullptr},
+          {"N1005", "قفل کردن ویندوز", nullptr}}},
+        {"N2000", "عملیات روزانه", 1,
+         {{"N2001", "ثبت و ویرایش مشتریان", "ليست مشتريان"},
+          {"N2002", "ثبت و ویرایش پیش فاکتورها", "ليست پيش فاکتور"},
+          {"N2003", "ثبت و ویرایش واریزی های مشتریان", "ليست واريزي هاي مشتريان"},
+          {"N2004", "لیست فاکتورهای فروش", "ليست فاکتورهای فروش"},
+          {"N2005", "لیست نقل و انتقال انبار", "لیست نقل و انتقال انبار"}}},
+        {"N4000", "گزارشات", 1,
+         {{"N4001", "گزارش موجودی کالاها", "گزارش موجودي کالاها"},
+          {"N4002", "گزارش پورسانت فروشگاه ها", "گزارش پورسانت فروشگاه ها"},
+          {"N4003", "گزارش 3", nullptr},
+          {"N4004", "گزارش پویا", nullptr}}},
+        {"N3000", "ویژه راهبر", 1,
+         {{"N3002", "تعریف کاربران", "تعريف کاربران"},
+          {"N3001", "تنضیمات سامانه", nullptr},
+          {"N3003", "مدیریت فایل های جانبی", nullptr},
+          {QueryExecuteItem, "Query execute", "Query Execute Form"}}},
+    };
+    return table;
 }
 
-}  // namespace
+const MenuEntry* FindMenuEntry(const QString& name) {
+    for (const MenuTopEntry& t : MainMenuTable())
+        for (const MenuEntry& e : t.items)
+            if (name == QLatin1String(e.name)) return &e;
+    return nullptr;
+}
 
 MenuItem* MenuModel::find(const QString& name) { return findIn(topItems, name); }
 
 MenuModel DefaultMainMenu() {
     MenuModel m;
-    m.topItems = {
-        top("N1000", 0,
-            {leaf("N1001"), leaf("N1002"), leaf("N1003", false), leaf("N1006", false), leaf("N10031"), leaf("N1004"),
-             leaf("N1005")}),
-        top("N2000", 1, {leaf("N2001"), leaf("N2002"), leaf("N2003"), leaf("N2004"), leaf("N2005")}),
-        top("N4000", 1, {leaf("N4001"), leaf("N4002"), leaf("N4003"), leaf("N4004")}),
-        top("N3000", 1, {leaf("N3002"), leaf("N3001"), leaf("N3003"), leaf(QueryExecuteItem)}),
-    };
+    for (const MenuTopEntry& t : MainMenuTable()) {
+        MenuItem top{QString::fromLatin1(t.name), t.tag, true, {}};
+        for (const MenuEntry& e : t.items) top.items.append(MenuItem{QString::fromLatin1(e.name), 0, e.startVisible, {}});
+        m.topItems.append(top);
+    }
     return m;
 }
 

@@ -144,6 +144,11 @@ TEST_F(ServicesTest, PaymentLengthCountsDaysToServerToday) {
     EXPECT_EQ(dm->getPaymentLength(solarOf(today)), 0);
     EXPECT_EQ(dm->getPaymentLength(solarOf(today.addDays(-1))), 1);
     EXPECT_EQ(dm->getPaymentLength(solarOf(today.addDays(-40))), 40);
+    // A date that cannot be read answers 0 instead of failing the caller.
+    for (const char* bad : {"", "1402-1-", "abcd/ef/gh", "1402/13/40", "1402/01/011"})
+        EXPECT_EQ(dm->getPaymentLength(QLatin1String(bad)), 0) << bad;
+    session.constantsForOwner().serverToday = QStringLiteral("garbage");
+    EXPECT_EQ(dm->getPaymentLength(solarOf(today)), 0);
 }
 
 // The services below read the demo database through the gateway's T-SQL translation.

@@ -3,20 +3,82 @@
 #include "core/Settings.h"
 #include "grid/DataGrid.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The row-limit drop-down: the list is re-read whenever its drop-down closes, on a choice or not. On a choice
+// Qt closes the drop-down before it takes the new item, so the closing is reported one turn of the event loop
+// later, when the item is in place.
+class RowLimitBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onClosed;
+    bool closing() const { return m_closing; }
+
+    void hidePopup() override {
+        const bool wasOpen = view() && view()->isVisible();
+        QComboBox::hidePopup();
+        if (!wasOpen || m_closing)
+            return;
+        m_closing = true;
+        QTimer::singleShot(0, this, [this] {
+            m_closing = false;
+            if (onClosed)
+                onClosed();
+        });
+    }
+
+private:
+    bool m_closing = false;
+};
+
+// The Latin key at the same place of the standard Persian keyboard, so that Alt+P still means Alt+P while the
+// Persian layout is on (the list's edits switch to it). 0 for any other key.
+int LatinKeyOfPersianLetter(int key) {
+    static const QHash<int, int> keys = [] {
+        const char16_t persian[] = u"ضصثقفغعهخحجچشسیبلاتنمکگظطزرذدپو";
+        const char latin[] = "QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,";
+        QHash<int, int> map;
+        for (int i = 0; persian[i] && latin[i]; ++i)
+            map.insert(int(persian[i]), int(latin[i]));
+        map.insert(0x064A, 'D');  // Arabic yeh
+        map.insert(0x0643, ';');  // Arabic kaf
+        return map;
+    }();
+    return keys.value(key, 0);
+}
+
+}  // namespace
+
 ListWindow::ListWindow(Connection& connection, QWidget* parent)
-    : QWidget(parent), m_mainQ(&connection), m_grid(new DataGrid(this)), m_menu(new QMenu(this)),
+    : QWidget(parent), m_mainQ(&connection), m_ownSettings(std::make_unique<Settings>()),
+      m_settings(m_ownSettings.get()), m_grid(new DataGrid(this)), m_menu(new QMenu(this)),
       m_actionBtn(new QToolButton(this)), m_filterPanel(new QFrame(this)) {
+    init();
+}
+
+ListWindow::ListWindow(Connection& connection, Settings& settings, QWidget* parent)
+    : QWidget(parent), m_mainQ(&connection), m_settings(&settings), m_grid(new DataGrid(this)),
+      m_menu(new QMenu(this)), m_actionBtn(new QToolButton(this)), m_filterPanel(new QFrame(this)) {
+    init();
+}
+
+void ListWindow::init() {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -77,6 +139,9 @@ ListWindow::ListWindow(Connection& connection, QWidget* parent)
     connect(&m_mainQ, &Dataset::afterScroll, this, [this] { updateCommands(); });
     connect(&m_mainQ, &Dataset::afterOpen, this, [this] { updateCommands(); });
     connect(&m_mainQ, &Dataset::afterClose, this, [this] { updateCommands(); });
+
+    // The command shortcuts are looked at before any widget of the window sees the key.
+    qApp->installEventFilter(this);
 }
 
 ListWindow::~ListWindow() {
@@ -103,6 +168,68 @@ QAction* ListWindow::addSeparator(const QString& name) {
     return separator;
 }
 
+QList<QAction*> ListWindow::addCommands(const QList<CommandSpec>& table) {
+    QList<QAction*> actions;
+    for (const CommandSpec& spec : table) {
+        QAction* action = spec.caption.isEmpty()
+                              ? addSeparator(spec.name)
+                              : addCommand(spec.name, spec.caption, spec.shortcut, spec.run ? spec.run : [] {});
+        m_table.append({action, spec.right, spec.enabled});
+        actions.append(action);
+    }
+    return actions;
+}
+
+void ListWindow::applyCommandRights() {
+    for (const TableRow& row : std::as_const(m_table))
+        if (row.right)
+            row.action->setVisible(row.right());
+}
+
+void ListWindow::updateCommands() {
+    for (const TableRow& row : std::as_const(m_table))
+        if (row.enabled)
+            row.action->setEnabled(row.enabled());
+}
+
+QAction* ListWindow::commandForKey(const QKeyCombination& key) const {
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
+    QList<QKeySequence> candidates{QKeySequence(QKeyCombination(modifiers, key.key()))};
+    if (const int latin = LatinKeyOfPersianLetter(int(key.key())))
+        candidates.append(QKeySequence(QKeyCombination(modifiers, Qt::Key(latin))));
+    for (const QKeySequence& pressed : candidates) {
+        for (QAction* a : m_menu->actions()) {
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                continue;
+            for (const QKeySequence& s : a->shortcuts())
+                if (s == pressed)
+                    return a;
+        }
+    }
+    return nullptr;
+}
+
+bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !(widget == this || isAncestorOf(widget)))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    QAction* action = commandForKey(key->keyCombination());
+    if (!action)
+        return QWidget::eventFilter(watched, event);
+    if (type == QEvent::ShortcutOverride) {
+        // Claimed for the key press that follows, so neither the focused widget's own use of the key nor
+        // another shortcut of the same keys (the MDI frame's) takes it.
+        key->accept();
+        return true;
+    }
+    action->trigger();
+    return true;
+}
+
 QAction* ListWindow::command(const QString& name) const {
     for (QAction* a : m_menu->actions())
         if (a->objectName() == name)
@@ -116,10 +243,16 @@ QList<int> ListWindow::rowLimitValues() {
 
 void ListWindow::enableRowLimit(const QString& allCaption, bool remember) {
     if (!m_rowLimit) {
-        m_rowLimit = new QComboBox(this);
+        auto* box = new RowLimitBox(this);
+        m_rowLimit = box;
         m_rowLimit->setObjectName(QStringLiteral("cbRecordCounts"));
-        // The list is re-read whenever the drop-down closes on a choice, even the same one.
-        connect(m_rowLimit, &QComboBox::activated, this, [this] { refreshList(); });
+        // The list is re-read whenever the drop-down closes, on a choice (even the same one) or not; a choice
+        // made with the keys while it is closed re-reads at once.
+        box->onClosed = [this] { refreshList(); };
+        connect(m_rowLimit, &QComboBox::activated, this, [this, box] {
+            if (!box->closing())
+                refreshList();
+        });
         m_topPanel->insertWidget(m_topPanel->count() - 1, m_rowLimit);
     }
     m_rowLimit->clear();
@@ -128,6 +261,16 @@ void ListWindow::enableRowLimit(const QString& allCaption, bool remember) {
         m_rowLimit->addItem(QString::number(v) + QStringLiteral(" مورد اول"), v);
     m_rowLimit->setCurrentIndex(1);
     m_rememberRowLimit = remember;
+}
+
+int ListWindow::storedRowLimit() const {
+    const int stored = m_settings->showProformasCount();
+    return m_rowLimit && stored >= 0 && stored < m_rowLimit->count() ? stored : 1;
+}
+
+void ListWindow::resetRowLimit() {
+    if (m_rowLimit)
+        m_rowLimit->setCurrentIndex(storedRowLimit());
 }
 
 int ListWindow::rowLimit() const {
@@ -194,17 +337,15 @@ void ListWindow::showEvent(QShowEvent* event) {
     if (m_shown)
         return;
     m_shown = true;
-    if (m_rowLimit) {
-        const int stored = Settings().showProformasCount();
-        m_rowLimit->setCurrentIndex(stored >= 0 && stored < m_rowLimit->count() ? stored : 1);
-    }
+    resetRowLimit();
+    applyCommandRights();
     firstShow();
 }
 
 void ListWindow::closeEvent(QCloseEvent* event) {
     // A window closed before it was ever shown never read the stored choice: it must not overwrite it.
     if (m_rowLimit && m_rememberRowLimit && m_shown)
-        Settings().setShowProformasCount(m_rowLimit->currentIndex());
+        m_settings->setShowProformasCount(m_rowLimit->currentIndex());
     m_mainQ.close();
     QWidget::closeEvent(event);
 }

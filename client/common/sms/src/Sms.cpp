@@ -104,7 +104,7 @@ int SendGroupSmsSimple(const SmsAccount& account, const QStringList& to, const Q
 }
 
 void SendLocalSMS(const SmsAccount& account, const QString& msg, const QString& mobile) {
-    if (!account.isProvisioned()) return;
+    if (!account.isProvisioned() || mobile.trimmed().isEmpty()) return;
     SendGroupSmsSimple(account, QStringList{mobile}, msg);
 }
 

@@ -79,11 +79,14 @@ TEST_F(SmsTest, FaultsAndUnreachableServiceAreErrors) {
     }
 }
 
-TEST_F(SmsTest, UnprovisionedAccountSendsNothing) {
+TEST_F(SmsTest, UnprovisionedAccountOrEmptyNumberSendsNothing) {
     SmsAccount none = account;
     none.token.clear();
     SendLocalSMS(none, QStringLiteral("x"), QStringLiteral("09121111111"));
     SendMultiSMS(none, QStringLiteral("x"), {QStringLiteral("09121111111")});
+    // A user without a mobile: no request to nobody.
+    SendLocalSMS(account, QStringLiteral("x"), QString());
+    SendLocalSMS(account, QStringLiteral("x"), QStringLiteral("  "));
     EXPECT_TRUE(server.requests.isEmpty());
     EXPECT_THROW(SendGroupSmsSimple(none, {QStringLiteral("09121111111")}, QStringLiteral("x")), SmsError);
 }

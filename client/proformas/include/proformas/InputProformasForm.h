@@ -8,6 +8,7 @@
 class CheckedComboBox;
 class NumericEdit;
 class Session;
+class Settings;
 class SolarDateEdit;
 class QCheckBox;
 class QComboBox;
@@ -19,6 +20,8 @@ class TInputProformasForm : public ListWindow {
     Q_OBJECT
 public:
     TInputProformasForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
+    TInputProformasForm(Connection& connection, const Session& session, Settings& settings,
+                        QWidget* parent = nullptr);
 
     static QString caption() { return QStringLiteral("ليست پيش فاکتور"); }
     static QString loadingMessage() { return QStringLiteral("درحال بارگذاري اطلاعات پيش فاکتورها مي باشد."); }
@@ -45,11 +48,11 @@ public:
     NumericEdit* eFee() const { return m_eFee; }
 
 protected:
-    void updateCommands() override;
     void firstShow() override;
     void aroundRefresh() override;
 
 private:
+    void build();
     void buildColumns();
     void buildCommands();
     void run(ProformaCommand command);
@@ -76,3 +79,5 @@ private:
 
 // For the main window: a new proforma list, to be shown in its MDI area under TInputProformasForm::caption().
 QWidget* CreateInputProformasForm(Connection& connection, const Session& session, QWidget* parent);
+QWidget* CreateInputProformasForm(Connection& connection, const Session& session, Settings& settings,
+                                  QWidget* parent);

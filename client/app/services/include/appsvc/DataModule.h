@@ -47,7 +47,7 @@ public:
     void GetConstant();
     // The server's date as a Solar text "yyyy/mm/dd"; the workstation's date when the server cannot be asked.
     QString Get_TodayDate();
-    // Whole days from a Solar date to ServerToday. Throws CoreError when either date cannot be read.
+    // Whole days from a Solar date to ServerToday; 0 (the neutral answer) when either date cannot be read.
     int getPaymentLength(const QString& proformaDate) const;
     // Whether the workstation's time (HH:MM) lies within the user's shop hours, bounds included.
     bool CheckWorkTimes() const;

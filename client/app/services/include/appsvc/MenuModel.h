@@ -19,7 +19,27 @@ struct MenuModel {
     MenuItem* find(const QString& name);
 };
 
-// The main menu as the program defines it, with the start-up visibility (N1003 and N1006 hidden).
+// The one table of the main menu: every item's number, caption, and the child window it opens. The right that
+// shows an item is named after its number (CheckAccessItems over Menu_Name). An item with a tab caption opens
+// a child window, keyed by that caption; the window itself is registered by the main window under the item's
+// number (MainMenuForm::setChildFactory). Items without a tab caption run a command of the main window.
+struct MenuEntry {
+    const char* name;        // component name, e.g. "N2002"
+    const char* caption;     // nullptr: a separator
+    const char* tabCaption;  // child windows: the tab caption, which differs from the caption in places
+    bool startVisible = true;
+};
+struct MenuTopEntry {
+    const char* name;
+    const char* caption;
+    int tag;  // 0 = stays visible while nobody is logged on
+    QList<MenuEntry> items;
+};
+const QList<MenuTopEntry>& MainMenuTable();
+// The table's entry of an item (not of a top item); nullptr when there is none.
+const MenuEntry* FindMenuEntry(const QString& name);
+
+// The main menu as the table defines it, with the start-up visibility (N1003 and N1006 hidden).
 MenuModel DefaultMainMenu();
 
 // Shows exactly the items the user holds. `holds` answers whether the user holds the right named after an

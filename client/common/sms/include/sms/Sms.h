@@ -37,7 +37,8 @@ int SendGroupSmsSimple(const SmsAccount& account, const QStringList& to, const Q
                        int timeoutMs = 30000);
 
 // Notifications whose result nobody reads: one request to one mobile, or to the managers' list (which may be
-// empty: the request still goes out). An unprovisioned account sends nothing. Errors reach the caller.
+// empty: the request still goes out). An unprovisioned account sends nothing, nor does SendLocalSMS to an empty
+// (or blank) number. Errors reach the caller.
 void SendLocalSMS(const SmsAccount& account, const QString& msg, const QString& mobile);
 void SendMultiSMS(const SmsAccount& account, const QString& msg, const QStringList& managerMobiles);
 
