@@ -1,6 +1,6 @@
 // Renders a search dialog with results and an entry dialog (edit and view) over the demo data into PNGs in the
 // folder given as argument 1 (default: the current folder): search_dialog.png, entry_dialog.png,
-// entry_dialog_view.png.
+// entry_dialog_view.png, and a grid with row numbers, marks and a row text colour: grid_rows.png.
 #include "dbtest/GatewayFixture.h"
 
 #include "core/Text.h"
@@ -124,5 +124,23 @@ int main(int argc, char** argv) {
     app.processEvents();
     ok = view.grab().save(out.filePath(QStringLiteral("entry_dialog_view.png"))) && ok;
     view.reject();
+
+    Dataset goods(&conn);
+    goods.sql() = {QStringLiteral("select mat_code, mat_name, mat_cdc from _Mats order by mat_code")};
+    DataGrid grid;
+    grid.setColumns({GridColumn{QStringLiteral("mat_code"), QStringLiteral("کد کالا"), 90},
+                     GridColumn{QStringLiteral("mat_name"), QStringLiteral("نام کالا"), 260}});
+    grid.setDataset(&goods);
+    grid.setRowNumbers(true);
+    grid.setMarksEnabled(true);
+    grid.gridModel()->setRowTextColour([](const DatasetModel& m, int row) {
+        return m.value(row, QStringLiteral("mat_cdc")).toInt() != 0 ? QColor(0x80, 0, 0) : QColor();
+    });
+    grid.resize(460, 280);
+    grid.show();
+    goods.open();
+    grid.gridModel()->setMarked(1, true);
+    app.processEvents();
+    ok = grid.grab().save(out.filePath(QStringLiteral("grid_rows.png"))) && ok;
     return ok ? 0 : 1;
 }
