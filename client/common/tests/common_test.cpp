@@ -1,6 +1,7 @@
 #include "common/GridLook.h"
 #include "common/MessageBoxes.h"
 #include "common/Translation.h"
+#include "db/DbError.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -113,6 +114,21 @@ TEST(QtPersian, StandardTextsArePersian) {
     // Key names as the keys show them.
     EXPECT_EQ(QKeySequence(u"Ctrl+Del"_qs).toString(QKeySequence::NativeText), u"Ctrl+Del"_qs);
     EXPECT_EQ(QKeySequence(u"Alt+P"_qs).toString(QKeySequence::NativeText), u"Alt+P"_qs);
+}
+
+TEST(MessageBoxes, DbErrorBoxShowsTextThenClassAndMessage) {
+    App();
+    Seen seen;
+    auto timer = Answer(QMessageBox::Ok, seen);
+    DbErrorBox(DbError(u"SqlError"_qs, u"no such table: x"_qs, 400));
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.text, u"ایراد در اجرای عملیات\nSqlError\nno such table: x"_qs);
+    EXPECT_EQ(seen.direction, Qt::RightToLeft);
+
+    timer = Answer(QMessageBox::Ok, seen);
+    DbErrorBox(DbError(DbError::Timeout, u"no answer"_qs), u"ایراد در ذخیره اطلاعات"_qs);
+    EXPECT_EQ(seen.text, u"ایراد در ذخیره اطلاعات\nETimeout\nno answer"_qs);
 }
 
 TEST(GridLook, Styles) {
