@@ -1,5 +1,7 @@
 #include "Translator.h"
 
+#include "LimitClause.h"
+
 #include "Lexer.h"
 #include "SqlFunctions.h"
 
@@ -322,7 +324,7 @@ void topToLimit(List& l) {
             if (nIsKw(l[k], "UNION") || nIsKw(l[k], "EXCEPT") || nIsKw(l[k], "INTERSECT")) unsupported("TOP in a UNION member");
         std::string limit = emitted(l, j + 1, j + 2);
         l.erase(l.begin() + static_cast<std::ptrdiff_t>(j), l.begin() + static_cast<std::ptrdiff_t>(j + 2));
-        l.back().post += (l.back().post.empty() ? "" : " ") + std::string("LIMIT ") + limit;
+        l.back().post += (l.back().post.empty() ? "" : " ") + limitClause(limit);
     }
 }
 
