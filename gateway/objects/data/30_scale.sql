@@ -5,6 +5,9 @@
 -- The proportions are listed in docs/server-objects.md. Everything is set-based and derived
 -- arithmetically from the row number, so it is reproducible.
 
+-- Stock balances are rebuilt once at the end (see 46_stock.sql): their refresh waits until then.
+INSERT INTO sh_StockBalanceQueue (stock, mat) VALUES (NULL, NULL);
+
 CREATE TEMP TABLE scale_seq (i INTEGER PRIMARY KEY);
 WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < (SELECT n FROM temp.scale_n))
 INSERT INTO scale_seq SELECT i FROM s;
@@ -253,6 +256,10 @@ ORDER BY t.iart_ArtKey, k.i;
 
 INSERT INTO sh_ProformaTotals (pr_key, gross, disc, tax, boss, cust_pay)
 SELECT pr_key, gross, disc, tax, boss, cust_pay FROM sh_vwPrTotalsCalc WHERE pr_key <= (SELECT n FROM scale_cfg);
+
+INSERT OR REPLACE INTO sh_StockBalances (stock, mat, total, reserved)
+SELECT stock, mat, total, reserved FROM sh_vwStockBalanceCalc;
+DELETE FROM sh_StockBalanceQueue;
 
 DROP TABLE temp.scale_seq;
 DROP TABLE temp.scale_cfg;

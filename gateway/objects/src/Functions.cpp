@@ -51,9 +51,15 @@ const char* const kReservedBulkSql =
     "   AND ifnull(pr.pr_OCNationalId2, '') <> '4'"
     " ORDER BY p.iptr_MatKey, p.iptr_Key";
 
+// Without cut-off keys the balances are those kept by the triggers of 46_stock.sql: a missing row
+// is an item the store never had lines for.
+const char* const kKeptSql = "SELECT total, reserved FROM sh_StockBalances WHERE stock = ?2 AND mat = ?1";
+const char* const kKeptBulkSql = "SELECT mat, total, reserved FROM sh_StockBalances WHERE stock = ?1";
+
 // After this many calls for one store within one statement (a stock report over a store rather
-// than the few rows of a look-up), the balances of the whole store are summed in one pass.
-constexpr int kBulkAfterCalls = 256;
+// than the few rows of a look-up), the balances of the whole store are read (or, with cut-off
+// keys, summed) in one pass.
+constexpr int kBulkAfterCalls = 1024;
 
 struct Key {
     sqlite3_int64 mat = 0, stock = 0, itrKey = 0, iptrKey = 0;
@@ -71,6 +77,7 @@ struct Kept {
     int tokens = 0;
     sqlite3_stmt* total = nullptr;
     sqlite3_stmt* reserved = nullptr;
+    sqlite3_stmt* keptRow = nullptr;
     Key last;
     bool lastValid = false, lastHasTotal = false, lastHasReserved = false;
     double lastTotal = 0, lastReserved = 0;
@@ -82,7 +89,8 @@ struct Kept {
     void clear() {
         sqlite3_finalize(total);
         sqlite3_finalize(reserved);
-        total = reserved = nullptr;
+        sqlite3_finalize(keptRow);
+        total = reserved = keptRow = nullptr;
         lastValid = bulkReady = false;
         bulkCalls = 0;
         bulkTotal.clear();
@@ -151,6 +159,42 @@ bool runBulk(sqlite3_context* ctx, const char* sql, sqlite3_int64 stock, sqlite3
     return rc == SQLITE_DONE;
 }
 
+bool readKeptRow(sqlite3_context* ctx, sqlite3_stmt*& stmt, const Key& k, double& total, double& reserved) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    if (!stmt && sqlite3_prepare_v3(db, kKeptSql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        stmt = nullptr;
+        return false;
+    }
+    sqlite3_bind_int64(stmt, 1, k.mat);
+    sqlite3_bind_int64(stmt, 2, k.stock);
+    int rc = sqlite3_step(stmt);
+    total = rc == SQLITE_ROW ? sqlite3_column_double(stmt, 0) : 0;
+    reserved = rc == SQLITE_ROW ? sqlite3_column_double(stmt, 1) : 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+bool readKeptStore(sqlite3_context* ctx, sqlite3_int64 stock, std::unordered_map<sqlite3_int64, double>& totals,
+                   std::unordered_map<sqlite3_int64, double>& reserved) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, kKeptBulkSql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return false;
+    }
+    sqlite3_bind_int64(stmt, 1, stock);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        totals[sqlite3_column_int64(stmt, 0)] = sqlite3_column_double(stmt, 1);
+        reserved[sqlite3_column_int64(stmt, 0)] = sqlite3_column_double(stmt, 2);
+    }
+    if (rc != SQLITE_DONE) sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
 // kind 0: firm (total - reserved), 1: total, 2: reserved; anything else 0.
 void balance(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 itrKey, sqlite3_int64 iptrKey) {
     const Key k{intArg(argv[0]), intArg(argv[1]), itrKey, iptrKey};
@@ -169,9 +213,12 @@ void balance(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 itrKey, s
     if (kept.tokens > 0 && !kept.bulkReady) {
         if (kept.bulkCalls > 0 && kept.bulkKey == store) {
             if (++kept.bulkCalls >= kBulkAfterCalls) {
-                if (!runBulk(ctx, kTotalBulkSql, k.stock, k.itrKey, kept.bulkTotal) ||
-                    !runBulk(ctx, kReservedBulkSql, k.stock, k.iptrKey, kept.bulkReserved))
+                if (k.itrKey == 0 && k.iptrKey == 0) {
+                    if (!readKeptStore(ctx, k.stock, kept.bulkTotal, kept.bulkReserved)) return;
+                } else if (!runBulk(ctx, kTotalBulkSql, k.stock, k.itrKey, kept.bulkTotal) ||
+                           !runBulk(ctx, kReservedBulkSql, k.stock, k.iptrKey, kept.bulkReserved)) {
                     return;
+                }
                 kept.bulkReady = true;
             }
         } else {
@@ -191,8 +238,12 @@ void balance(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 itrKey, s
             kept.lastValid = kept.tokens > 0;
             kept.lastHasTotal = kept.lastHasReserved = false;
         }
+        if (k.itrKey == 0 && k.iptrKey == 0 && !(kept.lastHasTotal && kept.lastHasReserved)) {
+            if (!readKeptRow(ctx, kept.keptRow, k, kept.lastTotal, kept.lastReserved)) return;
+            kept.lastHasTotal = kept.lastHasReserved = true;
+        }
         if (needTotal) {
-            if (same && kept.lastHasTotal) {
+            if (kept.lastHasTotal) {
                 total = kept.lastTotal;
             } else {
                 if (!runSum(ctx, kept.total, kTotalSql, k, k.itrKey, total)) return;
@@ -201,7 +252,7 @@ void balance(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 itrKey, s
             }
         }
         if (needReserved) {
-            if (same && kept.lastHasReserved) {
+            if (kept.lastHasReserved) {
                 reserved = kept.lastReserved;
             } else {
                 if (!runSum(ctx, kept.reserved, kReservedSql, k, k.iptrKey, reserved)) return;

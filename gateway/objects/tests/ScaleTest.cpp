@@ -145,11 +145,41 @@ std::string functionBalances(const std::string& call, const std::string& tail) {
            "), printf('%.4f', " + call + "2" + tail + ") FROM _Mats ORDER BY mat_key";
 }
 
+// Writes that move a balance: inventory lines added, changed, moved and removed; a voucher moved to
+// another store and one removed with its lines; request lines added, unreserved and removed; a
+// delivery undone; a proforma cancelled, restored, and removed while cancelled.
+const std::vector<std::string> kStockWrites = {
+    "INSERT INTO _InvTranses (itr_ArtKey, itr_Order, itr_MatKey, itr_Amount) VALUES (50000001, 99999, 1013, 7)",
+    "UPDATE _InvTranses SET itr_Amount = itr_Amount + 2 WHERE itr_ArtKey = 50000001 AND itr_MatKey = 1021",
+    "UPDATE _InvTranses SET itr_MatKey = 1022 WHERE itr_ArtKey = 50000001 AND itr_MatKey = 1023",
+    "DELETE FROM _InvTranses WHERE itr_ArtKey = 50000001 AND itr_MatKey = 1024",
+    "UPDATE _InvArts SET iart_StockKey = 21 WHERE iart_ArtKey = (SELECT min(iart_ArtKey) FROM _InvArts WHERE iart_KindKey = 2)",
+    "DELETE FROM _Arts WHERE art_key = (SELECT min(iart_ArtKey) FROM _InvArts WHERE iart_KindKey = 13)",
+    "INSERT INTO _InvPreTranses (iptr_InvPreArtKey, iptr_MatKey, iptr_Reserved, iptr_Amount, iptr_StockKey)"
+    " VALUES (12, 1013, 1, 3, 10)",
+    "UPDATE _InvPreTranses SET iptr_Reserved = 0 WHERE iptr_InvPreArtKey = 13",
+    "DELETE FROM _InvPreTranses WHERE iptr_InvPreArtKey = 14",
+    "DELETE FROM _InvTranses WHERE itr_InvPreTransKey IN (SELECT iptr_Key FROM _InvPreTranses WHERE iptr_InvPreArtKey = 16)",
+    "UPDATE _Proformas SET pr_OCNationalId2 = '4' WHERE pr_key = 15",
+    "UPDATE _Proformas SET pr_OCNationalId2 = '2' WHERE pr_key = 19",
+    "DELETE FROM _Proformas WHERE pr_key = 29",
+    "DELETE FROM _InvPreArts WHERE ipart_key = 22",
+};
+
+void expectBalancesAsDefined(const TestDb& t, const std::string& when) {
+    for (const char* stock : {"10", "21", "31"}) {
+        EXPECT_EQ(t.query(functionBalances("sh_getMatBalance(mat_key, " + std::string(stock) + ", ", ")")).rows,
+                  t.query(referenceBalances(stock, "0", "0")).rows) << stock << " " << when;
+        EXPECT_EQ(t.query(functionBalances("sh_getAdvMatBalance(mat_key, " + std::string(stock) + ", ", ", 300, 500)")).rows,
+                  t.query(referenceBalances(stock, "300", "500")).rows) << stock << " " << when;
+    }
+}
+
 }  // namespace
 
-// A store's report switches to one pass over the store after some hundred rows; look-ups of a few
-// rows and a store taken from a column ask per item. All give the figures of the definition, and a
-// write between two statements is seen by the second.
+// The balances kept by triggers and the sums with cut-off keys, for a whole store (read in one pass
+// after a thousand calls), a few rows and a store taken from a column, equal the definition, after
+// writes of every kind too.
 TEST(StockBalances, EqualTheirDefinitionPerItemAndForAWholeStore) {
     TestDb t(false);
     objects::generateScaleData(t.db(), 600);
@@ -157,11 +187,10 @@ TEST(StockBalances, EqualTheirDefinitionPerItemAndForAWholeStore) {
     // Reserved lines that a cancelled proforma no longer holds, and lines below the cut-offs.
     ASSERT_GT(t.integer("SELECT count(*) FROM _InvPreTranses p JOIN _Proformas pr ON pr.pr_key = p.iptr_InvPreArtKey"
                         " WHERE pr.pr_OCNationalId2 = '4' AND p.iptr_Reserved = 1"), 0);
-    for (const char* stock : {"10", "21", "31"}) {
-        EXPECT_EQ(t.query(functionBalances("sh_getMatBalance(mat_key, " + std::string(stock) + ", ", ")")).rows,
-                  t.query(referenceBalances(stock, "0", "0")).rows) << stock;
-        EXPECT_EQ(t.query(functionBalances("sh_getAdvMatBalance(mat_key, " + std::string(stock) + ", ", ", 300, 500)")).rows,
-                  t.query(referenceBalances(stock, "300", "500")).rows) << stock;
+    expectBalancesAsDefined(t, "as created");
+    for (const std::string& write : kStockWrites) {
+        t.exec(write);
+        expectBalancesAsDefined(t, "after " + write);
     }
     const auto all = t.query(referenceBalances("10", "0", "0")).rows;
     const auto few = t.query("SELECT mat_key, printf('%.4f', sh_getMatBalance(mat_key, 10, 0)), printf('%.4f',"
@@ -174,7 +203,4 @@ TEST(StockBalances, EqualTheirDefinitionPerItemAndForAWholeStore) {
               t.value("SELECT group_concat(v, '/') FROM (SELECT printf('%.4f', sh_getMatBalance(1013, 10, 0)) v"
                       " UNION ALL SELECT printf('%.4f', sh_getMatBalance(1013, 21, 0))"
                       " UNION ALL SELECT printf('%.4f', sh_getMatBalance(1013, 31, 0)))"));
-    const std::string before = t.value("SELECT sh_getMatBalance(1013, 10, 1)");
-    t.exec("INSERT INTO _InvTranses (itr_ArtKey, itr_Order, itr_MatKey, itr_Amount) VALUES (50000001, 99999, 1013, 7)");
-    EXPECT_EQ(std::stod(t.value("SELECT sh_getMatBalance(1013, 10, 1)")), std::stod(before) + 7);
 }
