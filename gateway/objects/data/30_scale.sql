@@ -254,8 +254,8 @@ FROM (SELECT iart_ArtKey, CASE WHEN iart_ArtKey >= 35000000 THEN iart_ArtKey - 3
 JOIN scale_cfg c JOIN scale_seq k ON k.i <= 1 + (t.n * 7) % 20
 ORDER BY t.iart_ArtKey, k.i;
 
-INSERT INTO sh_ProformaTotals (pr_key, gross, disc, tax, boss, cust_pay)
-SELECT pr_key, gross, disc, tax, boss, cust_pay FROM sh_vwPrTotalsCalc WHERE pr_key <= (SELECT n FROM scale_cfg);
+INSERT INTO sh_ProformaTotals (pr_key, gross, disc, tax, boss, cust_pay, u_name)
+SELECT pr_key, gross, disc, tax, boss, cust_pay, u_name FROM sh_vwPrTotalsCalc WHERE pr_key <= (SELECT n FROM scale_cfg);
 
 INSERT OR REPLACE INTO sh_StockBalances (stock, mat, total, reserved)
 SELECT stock, mat, total, reserved FROM sh_vwStockBalanceCalc;

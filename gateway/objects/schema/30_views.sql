@@ -21,8 +21,9 @@ SELECT p.pr_key AS pr_Key,
 FROM _Proformas p;
 
 -- The proforma header with its amounts in rials. The goods, discount, VAT, management-discount and
--- payment totals are read from sh_ProformaTotals (45_totals.sql), which triggers keep equal to
--- their computation, so each is read once per row whatever the number of columns that show it.
+-- payment totals and the user of the first line are read from sh_ProformaTotals (45_totals.sql),
+-- which triggers keep equal to their computation, so each is read once per row whatever the number
+-- of columns that show it.
 -- Cancelled goods and refunds are the header columns, which the payment triggers keep equal to the
 -- booked sums (and which hold the accounting system's own figures for proformas it recorded
 -- itself). cust_pay counts booked payments plus and booked refunds minus. The header comes first,
@@ -35,8 +36,7 @@ SELECT p.*,
        ifnull(s.boss, 0)        AS boss,
        p.pr_OCNationalId        AS cancelled,
        ifnull(s.cust_pay, 0)    AS cust_pay,
-       (SELECT u.u_name FROM _ProformaTranses t JOIN _users u ON u.u_num = t.prtr_Inserter
-         WHERE t.prtr_ProformaKey = p.pr_key ORDER BY t.prtr_Order LIMIT 1) AS u_name
+       ifnull(s.u_name, NULL)   AS u_name    -- an expression, like the look-up it replaces: no declared type
 FROM _Proformas p
 LEFT JOIN sh_ProformaTotals s ON s.pr_key = p.pr_key;
 

@@ -19,3 +19,5 @@ CREATE INDEX ix_Dets_addressbook ON _Dets(det_AddressBookKey);
 CREATE INDEX ix_InvPreTranses_stock ON _InvPreTranses(iptr_StockKey, iptr_MatKey);
 -- Proformas by number alone (the list's number filter, across series).
 CREATE INDEX ix_Proformas_prnum ON _Proformas(pr_Num);
+-- Lines by the accounting user who entered them (the kept user name of a proforma's first line).
+CREATE INDEX ix_ProformaTranses_inserter ON _ProformaTranses(prtr_Inserter);

@@ -59,7 +59,8 @@ LEFT JOIN sh_Calendar     cal ON cal.gdate  = substr(a.pr_Date, 1, 10);
 
 // Every write that moves a total: lines added, repriced, moved, hidden and removed; management
 // discounts; payments unbooked by their voucher's removal or by unlinking, booked later when the
-// voucher appears, changed, turned into cancellations and removed; a proforma removed and renumbered.
+// voucher appears, changed, turned into cancellations and removed; the first line and its user
+// changed, a user renamed and removed; a proforma removed and renumbered.
 const std::vector<std::string> kWrites = {
     "INSERT INTO _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_UnitPrice, prtr_Price,"
     " prtr_DirectDiscount, prtr_DirectTax) VALUES (11, 9999, 1, 2, 1234.5, 2469, 12.34, 0.07)",
@@ -81,6 +82,10 @@ const std::vector<std::string> kWrites = {
     "UPDATE sh_CustomerPay SET prkey = 35, paynum = paynum + 10 WHERE prkey = 34",
     "DELETE FROM sh_CustomerPay WHERE prkey = 36",
     "UPDATE _Arts SET art_key = 4999998 WHERE art_key = (SELECT min(payartkey) FROM sh_CustomerPay WHERE prkey = 37)",
+    "UPDATE _ProformaTranses SET prtr_Order = 1 WHERE prtr_ProformaKey = 20 AND prtr_Order = 3072",
+    "UPDATE _ProformaTranses SET prtr_Inserter = 1 WHERE prtr_ProformaKey = 21",
+    "UPDATE _users SET u_name = 'کاربر تازه' WHERE u_num = 101",
+    "DELETE FROM _users WHERE u_num = 102",
     "DELETE FROM _Proformas WHERE pr_key = 31",
     "UPDATE _Proformas SET pr_key = 999999 WHERE pr_key = 32",
 };
