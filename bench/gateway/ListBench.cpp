@@ -108,6 +108,8 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
             }
             return median(ms);
         };
+        // Every proforma once, so that the first figures are not those of a cold cache.
+        const double all = timed(listSql("", kDefaultOrder), 1);
         const double base = timed(listSql("TOP(1000)", kDefaultOrder), reps);
         std::string line = "list_limits proformas=" + std::to_string(scale) + " base_1000_ms=" + std::to_string(base);
         for (int limit : {100, 200, 300, 400, 500, 1000}) {
@@ -115,7 +117,7 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
             line += " top" + std::to_string(limit) + "=" + std::to_string(ratio).substr(0, 5);
             if (ratio > worstLimit) worstLimit = ratio, worstLimitAt = std::to_string(scale) + "/top" + std::to_string(limit);
         }
-        line += " all=" + std::to_string(timed(listSql("", kDefaultOrder), 1) / base).substr(0, 6);
+        line += " all=" + std::to_string(all / base).substr(0, 6);
         // The same 1000 rows read from a table holding the list's columns, flattened once.
         {
             sqlite3* db = gwserver::openDatabase(gw.databaseFile(), false);
