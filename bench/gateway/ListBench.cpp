@@ -2,6 +2,13 @@
 // the same text run in-process by the same engine on the same file and written as the same JSON.
 // Goal: gateway / in-process <= 1.25.
 //   gateway_list_bench [repetitions=30] [proformas=100000]
+//
+// Row limits and sorts at several scales: every row-limit choice of the list and every column title
+// sort (first 100), each over the 1000-row list in its default order at the same scale, and that
+// list over the same rows read from a flattened table, measured through the gateway in one run.
+// Prints one line per scale (sorts: the descending ratio per column) and the worst ratios.
+// Goal: every row limit <= 1.5.
+//   gateway_list_bench limits [repetitions=5] [scales=10000,100000,300000]
 // Until the scale generator and the translator can run the list query, the benchmark falls back to
 // a synthetic 100,000-row table read 1000 rows at a time, and says so in its output.
 #include "gwserver/Database.h"
@@ -18,6 +25,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
@@ -61,9 +70,106 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The list as the window sends it with its default filters; TOP and ORDER BY as given.
+std::string listSql(const std::string& top, const std::string& order) {
+    return "select " + top +
+           " sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where "
+           "pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) "
+           "from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) "
+           "from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee "
+           "from sh_sale.dbo.sh_vwProformas0\r\nwhere pr_Key>0\r\nand sdate between '1300/01/01' and '1500/12/29'\r\n"
+           "and flags <> 4\r\nand dpt_num in (2,3)\r\n" + order;
+}
+
+const char* const kDefaultOrder = "order by pr_Series desc, pr_Num desc";
+const char* const kSortColumns[] = {"flags", "Printed", "dpt_Name", "pr_Series", "pr_Num", "sdate", "counts", "ic_Name",
+                                    "pm_Name", "prtr_Price", "prtr_DirectDiscount", "bossdiscount", "prtr_DirectTax",
+                                    "pr_OCNationalId", "net_Price", "pr_ImpID", "cust_pay", "sh_payamount", "rem_fee",
+                                    "sh_note", "pr_Desc", "u_name"};
+
+int limitsAtScales(int reps, const std::vector<int>& scales) {
+    double worstLimit = 0, worstSort = 0;
+    std::string worstLimitAt, worstSortAt;
+    for (int scale : scales) {
+        std::fprintf(stderr, "preparing the %d-proforma database (first run builds it once)...\n", scale);
+        gwtest::GatewayOptions options;
+        options.scale = scale;
+        options.config = {{"maxRows", 2000000}};  // "every proforma" at the largest scale
+        gwtest::GatewayProcess gw(options);
+        gwtest::GatewayClient client(gw.port());
+        auto timed = [&](const std::string& sql, int rounds) {
+            std::vector<double> ms;
+            for (int i = 0; i < rounds + 1; ++i) {  // the first round warms caches and is not counted
+                auto t0 = Clock::now();
+                auto r = client.execute(sql);
+                double m = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                if (r.status != 200) throw std::runtime_error("gateway answered " + std::to_string(r.status) + ": " + r.body);
+                if (i > 0) ms.push_back(m);
+            }
+            return median(ms);
+        };
+        // Every proforma once, so that the first figures are not those of a cold cache.
+        const double all = timed(listSql("", kDefaultOrder), 1);
+        const double base = timed(listSql("TOP(1000)", kDefaultOrder), reps);
+        std::string line = "list_limits proformas=" + std::to_string(scale) + " base_1000_ms=" + std::to_string(base);
+        for (int limit : {100, 200, 300, 400, 500, 1000}) {
+            double ratio = timed(listSql("TOP(" + std::to_string(limit) + ")", kDefaultOrder), reps) / base;
+            line += " top" + std::to_string(limit) + "=" + std::to_string(ratio).substr(0, 5);
+            if (ratio > worstLimit) worstLimit = ratio, worstLimitAt = std::to_string(scale) + "/top" + std::to_string(limit);
+        }
+        line += " all=" + std::to_string(all / base).substr(0, 6);
+        // The same 1000 rows read from a table holding the list's columns, flattened once.
+        {
+            sqlite3* db = gwserver::openDatabase(gw.databaseFile(), false);
+            char* err = nullptr;
+            int rc = sqlite3_exec(
+                db,
+                "create table bench_flat as select sh_vwProformas0.*, ifnull((select count(*) from sh_PrintProformas"
+                " where pp_prKey=pr_Key),0) Printed, ifnull((select sum(case when payflags=0 then payamount else"
+                " (-1)*payamount end) from sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount,"
+                " (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) counts,"
+                " ifnull(net_Price,0)-ifnull(cust_pay,0) rem_fee from sh_vwProformas0 where pr_Key>0"
+                " and sdate between '1300/01/01' and '1500/12/29' and flags <> 4 and dpt_num in (2,3);"
+                " create index bench_flat_num on bench_flat(pr_Series, pr_Num)",
+                nullptr, nullptr, &err);
+            std::string message = err ? err : "";
+            sqlite3_free(err);
+            sqlite3_close(db);
+            if (rc != SQLITE_OK) throw std::runtime_error("cannot flatten the list: " + message);
+        }
+        line += " list_vs_flattened=" +
+                std::to_string(base / timed("select top(1000) * from bench_flat order by pr_Series desc, pr_Num desc", reps))
+                    .substr(0, 5);
+        std::string sorts;
+        for (const char* column : kSortColumns)
+            for (const char* dir : {"", " desc"}) {
+                double ratio = timed(listSql("TOP(100)", std::string("ORDER BY ") + column + dir), 2) / base;
+                if (*dir) sorts += std::string(" ") + column + "=" + std::to_string(ratio).substr(0, 5);
+                if (ratio > worstSort) worstSort = ratio, worstSortAt = std::to_string(scale) + "/" + column + dir;
+            }
+        line += sorts;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    std::printf("list_limits worst_limit_ratio=%.3f at=%s goal_ratio=1.5 met=%s worst_sort_ratio=%.3f at=%s\n", worstLimit,
+                worstLimitAt.c_str(), worstLimit <= 1.5 ? "yes" : "no", worstSort, worstSortAt.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "limits") {
+        int reps = argc > 2 ? std::atoi(argv[2]) : 5;
+        std::vector<int> scales;
+        std::string list = argc > 3 ? argv[3] : "10000,100000,300000";
+        for (std::size_t at = 0; at < list.size();) {
+            std::size_t comma = list.find(',', at);
+            scales.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+            at = comma == std::string::npos ? list.size() : comma + 1;
+        }
+        return limitsAtScales(std::max(1, reps), scales);
+    }
     int reps = argc > 1 ? std::atoi(argv[1]) : 30;
     int proformas = argc > 2 ? std::atoi(argv[2]) : 100000;
     std::fprintf(stderr, "preparing the %d-proforma database (first run builds it once)...\n", proformas);

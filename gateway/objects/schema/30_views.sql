@@ -20,27 +20,25 @@ SELECT p.pr_key AS pr_Key,
                 WHERE b.prkey = p.pr_key AND b.payflags = 2), 0) AS cancelled
 FROM _Proformas p;
 
--- The proforma header with its amounts in rials. Cancelled goods and refunds are the header
--- columns, which the payment triggers keep equal to the booked sums (and which hold the accounting
--- system's own figures for proformas it recorded itself). cust_pay counts booked payments plus and
--- booked refunds minus. Built on _Proformas alone, so that the list's ORDER BY can walk an index
--- and compute the amounts only for the rows it returns.
+-- The proforma header with its amounts in rials. The goods, discount, VAT, management-discount and
+-- payment totals and the user of the first line are read from sh_ProformaTotals (45_totals.sql),
+-- which triggers keep equal to their computation, so each is read once per row whatever the number
+-- of columns that show it.
+-- Cancelled goods and refunds are the header columns, which the payment triggers keep equal to the
+-- booked sums (and which hold the accounting system's own figures for proformas it recorded
+-- itself). cust_pay counts booked payments plus and booked refunds minus. The header comes first,
+-- so that the list's ORDER BY can walk an index of _Proformas.
 CREATE VIEW sh_vwPrAmounts AS
 SELECT p.*,
-       CAST(round(ifnull((SELECT sum(t.prtr_Price) FROM _ProformaTranses t
-                           WHERE t.prtr_ProformaKey = p.pr_key AND t.prtr_TransKind >= 0), 0) * 100) AS bigint) AS gross,
-       CAST(round(ifnull((SELECT sum(t.prtr_DirectDiscount) FROM _ProformaTranses t
-                           WHERE t.prtr_ProformaKey = p.pr_key AND t.prtr_TransKind >= 0), 0) * 100) AS bigint) AS disc,
-       CAST(round(ifnull((SELECT sum(t.prtr_DirectTax) FROM _ProformaTranses t
-                           WHERE t.prtr_ProformaKey = p.pr_key AND t.prtr_TransKind >= 0), 0) * 100) AS bigint) AS tax,
-       CAST(round(ifnull((SELECT sum(b.bdi_amount) FROM sh_BossDiscountItems b
-                           WHERE b.bdi_prkey = p.pr_key), 0) * 100) AS bigint) AS boss,
-       p.pr_OCNationalId AS cancelled,
-       CAST(ifnull((SELECT sum(CASE b.payflags WHEN 0 THEN b.payamount WHEN 1 THEN -b.payamount ELSE 0 END)
-                      FROM sh_vwBookedPay b WHERE b.prkey = p.pr_key), 0) AS bigint) AS cust_pay,
-       (SELECT u.u_name FROM _ProformaTranses t JOIN _users u ON u.u_num = t.prtr_Inserter
-         WHERE t.prtr_ProformaKey = p.pr_key ORDER BY t.prtr_Order LIMIT 1) AS u_name
-FROM _Proformas p;
+       ifnull(s.gross, 0)       AS gross,
+       ifnull(s.disc, 0)        AS disc,
+       ifnull(s.tax, 0)         AS tax,
+       ifnull(s.boss, 0)        AS boss,
+       p.pr_OCNationalId        AS cancelled,
+       ifnull(s.cust_pay, 0)    AS cust_pay,
+       ifnull(s.u_name, NULL)   AS u_name    -- an expression, like the look-up it replaces: no declared type
+FROM _Proformas p
+LEFT JOIN sh_ProformaTotals s ON s.pr_key = p.pr_key;
 
 -- Proforma list. flags is the plain state column (char(1)): flags = 2 and flags = '2' both match.
 -- net_Price = gross - shop discount - management discount + VAT - cancelled goods.

@@ -51,13 +51,31 @@ TEST(ScaleData, ProportionalAndConsistent) {
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0"), 3000);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwcustomer"), 1000);
     EXPECT_EQ(t.integer("SELECT count(*) FROM _ProformaTranses"), 9000);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM _Mats"), 3007);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwTariffs WHERE tar_Key = 1"), 3005);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwSend"), 60);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwReceive WHERE art_RefNum IS NOT NULL"), 30);
-    // Settled and requested proformas are paid in full by booked payments; invoices carry the same sums.
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price <> cust_pay"), 0);
+    // Receipts for detection: six matching one transfer, three pairs matching the same one.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwReceive r WHERE art_RefNum IS NULL AND EXISTS (SELECT 1 FROM sh_vwSend s"
+                        " WHERE s.art_RefNum IS NULL AND s.matSum = r.matSum AND s.cnt = r.cnt AND s.targetSTKey = r.stKey)"),
+              12);
+    // Proformas past editing are paid in full, except those waiting for vouchers and those with
+    // cancelled goods; invoices carry the same sums, VAT except on the notes left without it.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price <> cust_pay"
+                        " AND pr_Key % 20 <> 2 AND pr_Key % 40 <> 4"), 0);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price <> cust_pay"), 225);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price > 0"), 2100);
-    EXPECT_EQ(t.value("SELECT sum(amounts + tax_amount) FROM sh_vwSaleArts"),
-              t.value("SELECT sum(net_Price) FROM sh_vwProformas0 WHERE flags = 3"));
+    EXPECT_EQ(t.integer("SELECT count(*) FROM _Proformas WHERE pr_ImpID > 0"), 120);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM _Proformas WHERE pr_OCNationalId > 0"), 75);
+    EXPECT_EQ(t.value("SELECT sum(amounts) FROM sh_vwSaleArts"),
+              t.value("SELECT sum(prtr_Price - prtr_DirectDiscount) FROM sh_vwProformas0 WHERE flags = 3"));
+    EXPECT_EQ(t.value("SELECT sum(tax_amount) FROM sh_vwSaleArts"),
+              t.value("SELECT sum(prtr_DirectTax) FROM sh_vwProformas0 WHERE flags = 3 AND pr_Key % 20 <> 6"));
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwSaleArts WHERE art_state = 0 AND tax_amount = 0"), 150);
+    // Settled proformas are delivered: none of their request lines is still waiting.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM _InvPreTranses p JOIN _Proformas pr ON pr.pr_key = p.iptr_InvPreArtKey"
+                        " WHERE pr.pr_OCNationalId2 = '3' AND NOT EXISTS (SELECT 1 FROM _InvTranses t"
+                        " WHERE t.itr_InvPreTransKey = p.iptr_Key)"), 0);
     // Every voucher balances.
     EXPECT_EQ(t.integer("SELECT count(*) FROM (SELECT art_key FROM sh_vwArts GROUP BY art_key HAVING sum(debit) <> sum(credit))"), 0);
     // Codes follow the same pattern as those the triggers form.

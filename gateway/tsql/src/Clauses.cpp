@@ -1,5 +1,6 @@
 // Clauses that only T-SQL has: locking hints, TOP, assignments and `name =` aliases in a select list.
 #include "Syntax.h"
+#include "LimitClause.h"
 #include "Typing.h"
 
 namespace tsql::detail {
@@ -65,7 +66,7 @@ void topToLimit(List& l) {
             if (nIsKw(l[k], "UNION") || nIsKw(l[k], "EXCEPT") || nIsKw(l[k], "INTERSECT")) unsupported("TOP in a UNION member");
         std::string limit = emitted(l, j + 1, j + 2);
         l.erase(l.begin() + static_cast<std::ptrdiff_t>(j), l.begin() + static_cast<std::ptrdiff_t>(j + 2));
-        l.back().post += (l.back().post.empty() ? "" : " ") + std::string("LIMIT ") + limit;
+        l.back().post += (l.back().post.empty() ? "" : " ") + limitClause(limit);
     }
 }
 

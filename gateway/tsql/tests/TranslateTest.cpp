@@ -52,13 +52,13 @@ TEST(Translate, RewritesTsqlConstructs) {
          "select sh_vwSaleArts.* from sh_vwSaleArts where sh_vwSaleArts.x = f(1)"},
         {"select * from dbo._Proformas, sh_sale..sh_users", "select * from _Proformas, sh_users"},
         // TOP moves behind the last ORDER BY line, and inside a subquery before its closing parenthesis.
-        {"select  TOP(100) v.* from v\r\nwhere a > 0\r\nORDER BY net_Price DESC", "select v.* from v where a > 0 ORDER BY net_Price DESC LIMIT (100)"},
-        {"select top 1000\n a\nfrom t\norder by a,b", "select a from t order by a, b LIMIT 1000"},
+        {"select  TOP(100) v.* from v\r\nwhere a > 0\r\nORDER BY net_Price DESC", "select v.* from v where a > 0 ORDER BY net_Price DESC LIMIT (SELECT (100))"},
+        {"select top 1000\n a\nfrom t\norder by a,b", "select a from t order by a, b LIMIT (SELECT 1000)"},
         {"select case when p = 2 then (select top 1 co_name from o where co_key=c) else 'x' end n from t",
-         "select CASE when p = 2 then(select co_name from o where co_key = c LIMIT 1) else 'x' END n from t"},
+         "select CASE when p = 2 then(select co_name from o where co_key = c LIMIT (SELECT 1)) else 'x' END n from t"},
         {"select a from t where x in (select top (5) y from u order by y) order by a",
-         "select a from t where x in(select y from u order by y LIMIT (5)) order by a"},
-        {"select distinct top(:n) a from t", "select distinct a from t LIMIT (:n)"},
+         "select a from t where x in(select y from u order by y LIMIT (SELECT (5))) order by a"},
+        {"select distinct top(:n) a from t", "select distinct a from t LIMIT (SELECT (:n))"},
         // Functions SQLite lacks or spells differently.
         {"select isnull(a,0), IsNull(b,''), iif(a = 0,1,2) from t", "select ifnull(a, 0), ifnull(b, ''), iif(a = 0, 1, 2) from t"},
         {"select convert(varchar(10),art_date,111) val from dbo._arts", "select substr(replace(substr(art_date,1,10),'-','/'),1,10) val from _arts"},
