@@ -14,6 +14,7 @@
 #include <QStaticText>
 #include <QStyle>
 #include <QTextOption>
+#include <QTimer>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -327,9 +328,19 @@ DataGrid::DataGrid(QWidget* parent)
                 m_indicator->viewport()->update();
                 if (m_syncing || !current.isValid() || current.row() == previous.row())
                     return;
-                if (Dataset* ds = dataset(); ds && ds->isOpen())
-                    ds->moveTo(current.row());
+                // The row showing the edit buffer is already the dataset's; leaving it posts the edit, and a
+                // post that fails keeps the grid on it.
+                if (current.row() == m_model->editRow())
+                    return;
+                if (Dataset* ds = dataset(); ds && ds->isOpen()) {
+                    try {
+                        ds->moveTo(current.row());
+                    } catch (const DbError&) {
+                        QTimer::singleShot(0, this, &DataGrid::followDatasetRow);
+                    }
+                }
             });
+    connect(m_model, &DatasetModel::editRowChanged, this, &DataGrid::followDatasetRow);
 }
 
 DataGrid::~DataGrid() = default;
@@ -501,7 +512,7 @@ void DataGrid::followDatasetRow() {
     Dataset* ds = dataset();
     if (!ds || !ds->isOpen())
         return;
-    const int row = ds->recNo();
+    const int row = m_model->editRow() >= 0 ? m_model->editRow() : ds->recNo();
     if (row < 0 || row >= m_model->rowCount())
         return;
     if (currentIndex().row() == row)

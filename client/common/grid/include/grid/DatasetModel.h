@@ -39,6 +39,12 @@ public:
     // Re-reads the dataset's rows (done on its own signals; call it after changing rows some other way).
     void reload();
 
+    // In-place editing (grid/GridEditing.h): the row that shows the dataset's edit buffer (the current row
+    // while it is edited, one extra row at the end while a new one is inserted), -1 when none.
+    int editRow() const { return m_editRow; }
+    void setColumnEditable(int column, bool editable);
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -63,10 +69,13 @@ public:
 
 signals:
     void reloaded();
+    void editRowChanged(int row);
     void marksChanged();
 
 private:
     void computeFooters();
+    void followEditState();
+    QVariant cellValue(int row, int field) const;
     int fieldOf(int column) const { return m_fieldIndex.value(column, -1); }
 
     QPointer<Dataset> m_ds;
@@ -78,4 +87,7 @@ private:
     QList<double> m_footers;
     QSet<int> m_marks;
     RowColour m_rowColour;
+    QSet<int> m_editable;
+    int m_editRow = -1;
+    bool m_inserting = false;
 };
