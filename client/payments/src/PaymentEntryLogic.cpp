@@ -265,6 +265,15 @@ bool PaymentEntryLogic::isEditing() const {
     return m_payQ.state() == Dataset::State::Edit || m_payQ.state() == Dataset::State::Insert;
 }
 
+bool PaymentEntryLogic::setField(const QString& field, const QVariant& value) {
+    if (!m_payQ.isOpen() || csMode == 1)
+        return false;
+    if (!isEditing())
+        m_payQ.edit();
+    m_payQ.setValue(field, value);
+    return true;
+}
+
 void PaymentEntryLogic::applyPayType(int payType) {
     const qint64 first = fillAccounts(payType);
     if (isEditing())
@@ -291,7 +300,7 @@ void PaymentEntryLogic::appendNew() {
 }
 
 bool PaymentEntryLogic::pickByNumber(const QString& typed) {
-    const QString number = typed.trimmed();
+    const QString number = LatinDigits(typed).trimmed();
     qint64 key = 0;
     if (IsNumberText(number)) {
         key = GetFieldValue(QStringLiteral("sh_sale.dbo.sh_vwProformas"), QStringLiteral("pr_key"), m_conn,

@@ -1,6 +1,7 @@
 #include "PaySession.h"
 #include "gridtest/WidgetFixture.h"
 
+#include "core/Text.h"
 #include "db/QueryRoutines.h"
 #include "payments/AccountListsLogic.h"
 #include "payments/PaymentEntryLogic.h"
@@ -277,7 +278,7 @@ TEST_F(AccountListsTest, ShopAccountsSaveInOneRequestAndKeepKindsPerShop) {
         l.mainQ().setValue(k, v);
     EXPECT_EQ(l.save(), QString());
     EXPECT_EQ(l.mainQ().recordCount(), rows + 1);
-    EXPECT_EQ(l.mainQ().field(QStringLiteral("bp_name")).asString(), QStringLiteral("حساب ملت دفتر مرکزی"));
+    EXPECT_EQ(l.mainQ().field(QStringLiteral("bp_name")).asString(), ToArabicLetters(QStringLiteral("حساب ملت دفتر مرکزی")));
 }
 
 }  // namespace

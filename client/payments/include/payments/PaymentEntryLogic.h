@@ -123,6 +123,8 @@ public:
     // Appends the new record with its defaults.
     void appendNew();
     bool isEditing() const;
+    // A change from an editor: a browsing record goes into edit first. False when the record is closed.
+    bool setField(const QString& field, const QVariant& value);
 
     // Advance dialog: the proforma by its number in the user's year; false (both queries closed) when the
     // text is no number or no such proforma exists.
