@@ -50,6 +50,8 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
         auto* pl = new QGridLayout(proformaPanel);
         SearchBtn = new QPushButton(QStringLiteral("جستجوی پیش فاکتور"), proformaPanel);
         SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+        // Enter in the number edit picks by number; it must not also press a button of the dialog.
+        SearchBtn->setAutoDefault(false);
         eNum = new QLineEdit(proformaPanel);
         eNum->setObjectName(QStringLiteral("eNum"));
         eNum->setPlaceholderText(QStringLiteral("شماره پیش فاکتور"));

@@ -22,6 +22,12 @@
 
 namespace {
 
+// Types text of any script, a key event per character (QTest::keyClicks takes ASCII only).
+void TypeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
 class PaymentFormTest : public gridtest::WidgetTest {
 protected:
     void SetUp() override { FillShopSession(session); }
@@ -110,7 +116,7 @@ TEST_F(PaymentFormTest, SaveClicksQueuedDuringTheRequestGiveOneRow) {
     auto f = entry(6, 2);
     f->show();
     f->eAmount->setValue(2500000);
-    QTest::keyClicks(f->eDesc, QStringLiteral("واریز 'دوم'"));
+    TypeText(f->eDesc, QStringLiteral("واریز 'دوم'"));
     // The clicks are delivered while the first save waits for its answer, and after it.
     for (int i = 0; i < 3; ++i)
         QMetaObject::invokeMethod(f->SaveBtn, &QPushButton::click, Qt::QueuedConnection);
@@ -122,17 +128,15 @@ TEST_F(PaymentFormTest, SaveClicksQueuedDuringTheRequestGiveOneRow) {
 }
 
 TEST_F(PaymentFormTest, AdvanceDialogPicksByNumberAndWaitsForTheProformaSearch) {
+    MessageCatcher boxes;
     std::unique_ptr<PaymentEntryForm> f(CreateEnterAdvCustomerPayForm(*conn, session, DemoToday, {}, nullptr));
     f->logic().csMode = 2;
     f->show();
     EXPECT_FALSE(f->paymentPanel->isEnabled());
     EXPECT_FALSE(f->SaveBtn->isEnabled());
-    {
-        MessageCatcher boxes;
-        QTest::mouseClick(f->SearchBtn, Qt::LeftButton);
-        EXPECT_EQ(boxes.texts, QStringList{PaymentEntryForm::notAvailableMessage()});
-    }
-    QTest::keyClicks(f->eNum, QStringLiteral("۹"));
+    f->searchProforma();
+    EXPECT_EQ(boxes.texts, QStringList{PaymentEntryForm::notAvailableMessage()});
+    TypeText(f->eNum, QStringLiteral("۹"));
     QTest::keyClick(f->eNum, Qt::Key_Return);
     EXPECT_TRUE(f->paymentPanel->isEnabled());
     EXPECT_EQ(f->logic().csprKey, 9);
@@ -154,6 +158,7 @@ TEST_F(PaymentFormTest, AdvanceDialogPicksByNumberAndWaitsForTheProformaSearch) 
     EXPECT_TRUE(f->cbCompanyOwner->isChecked());
     f->cbCompanyOwner->click();
     EXPECT_EQ(f->logic().input().chOwner, 0);
+    EXPECT_EQ(boxes.texts.size(), 1);
 }
 
 class AccountFormTest : public gridtest::WidgetTest {
@@ -220,8 +225,9 @@ TEST_F(AccountFormTest, ChequeOwnersEditInPlaceUnderTheNavigator) {
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("پخش آرام یک"));
+    TypeText(editor, QStringLiteral("پخش آرام یک"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor commits on the next turn of the event loop
     EXPECT_EQ(f->logic().mainQ().field(QStringLiteral("co_name")).asString(), QStringLiteral("پخش آرام یک"));
     nav->click(RecordNavigator::Post);
     EXPECT_EQ(f->logic().mainQ().state(), Dataset::State::Browse);
