@@ -2,6 +2,7 @@
 //   open_ratio   creating, opening and painting the dialog for an existing payment, over the sum of the bare
 //                gateway round trips of the reads it needs (day, owners, accounts, payment) on the same
 //                connection (goal <= 1.5); medians of the repetitions
+//   create_ms    building the dialog's widgets alone (before it opens), reported apart
 //   payments_bench [scale=2000] [repetitions=15]
 #include "PaySession.h"
 #include "dbtest/GatewayFixture.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     };
     const Params payParams{{QStringLiteral("p1"), prKey}, {QStringLiteral("p2"), payNum}};
 
-    std::vector<double> raw, dialog;
+    std::vector<double> raw, dialog, create;
     for (int i = 0; i < reps; ++i) {
         QElapsedTimer t;
         t.start();
@@ -68,7 +69,10 @@ int main(int argc, char** argv) {
         raw.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();
+        QElapsedTimer c;
+        c.start();
         std::unique_ptr<PaymentEntryForm> f(CreateEnterCustomerPayForm(conn, session, today, nullptr));
+        create.push_back(c.nsecsElapsed() / 1e6);
         f->logic().csprKey = prKey;
         f->logic().csNum = payNum;
         f->logic().csMode = 4;
@@ -81,6 +85,9 @@ int main(int argc, char** argv) {
     const double rawMs = Median(raw), dialogMs = Median(dialog);
     std::printf("scale=%d repetitions=%d\n", scale, reps);
     std::printf("raw_round_trips_ms=%.2f dialog_open_paint_ms=%.2f\n", rawMs, dialogMs);
-    std::printf("open_ratio=%.2f\n", rawMs > 0 ? dialogMs / rawMs : 0.0);
+    const double createMs = Median(create);
+    std::printf("create_ms=%.2f\n", createMs);
+    std::printf("open_ratio=%.2f open_ratio_without_create=%.2f\n", rawMs > 0 ? dialogMs / rawMs : 0.0,
+                rawMs > 0 ? (dialogMs - createMs) / rawMs : 0.0);
     return 0;
 }

@@ -85,6 +85,7 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
     paymentPanel = new QGroupBox(this);
     if (!advance)
         paymentPanel->setFlat(true);
+    paymentPanel->setMinimumWidth(380);
     auto* form = new QFormLayout(paymentPanel);
     cbPayType = new QComboBox(paymentPanel);
     cbPayType->setObjectName(QStringLiteral("cbPayType"));
@@ -98,6 +99,7 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
     eAmount->setLayoutDirection(Qt::LeftToRight);
     CTDate = new SolarDateEdit(paymentPanel);
     CTDate->setObjectName(QStringLiteral("CTDate"));
+    CTDate->setMaximumWidth(150);
     eFishNo = new NumericEdit(paymentPanel);
     eFishNo->setObjectName(QStringLiteral("eFishNo"));
     eFishNo->setKind(NumericEdit::Kind::Digits);
@@ -243,6 +245,9 @@ void PaymentEntryForm::showRecord() {
     }
     m_loading = false;
     updateButtons();
+    // Rows shown or hidden: the fixed border follows the controls.
+    layout()->activate();
+    adjustSize();
 }
 
 void PaymentEntryForm::typeChosen() {

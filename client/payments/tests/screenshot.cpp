@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         QTest::keyClicks(f->eNum, QStringLiteral("11"));
         QTest::keyClick(f->eNum, Qt::Key_Return);
         f->eAmount->setFocus();
+        f->eAmount->selectAll();
         QTest::keyClicks(f->eAmount, QStringLiteral("2500000"));
         f->eDesc->setFocus();
         save(*f, "advance_payment.png");
