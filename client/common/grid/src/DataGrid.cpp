@@ -330,7 +330,7 @@ DataGrid::DataGrid(QWidget* parent)
                     return;
                 // The row showing the edit buffer is already the dataset's; leaving it posts the edit, and a
                 // post that fails keeps the grid on it.
-                if (current.row() == m_model->editRow())
+                if (current.row() == m_model->editRow() || m_model->isMovingEditRow())
                     return;
                 if (Dataset* ds = dataset(); ds && ds->isOpen()) {
                     try {
@@ -341,6 +341,8 @@ DataGrid::DataGrid(QWidget* parent)
                 }
             });
     connect(m_model, &DatasetModel::editRowChanged, this, &DataGrid::followDatasetRow);
+    // A cancelled insert takes its row away: the dataset keeps its row, the grid returns to it.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::followDatasetRow);
 }
 
 DataGrid::~DataGrid() = default;

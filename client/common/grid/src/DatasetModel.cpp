@@ -84,6 +84,7 @@ void DatasetModel::followEditState() {
     const int old = m_editRow;
     if (inserting != m_inserting) {
         const int row = int(m_rows.size());
+        m_movingEditRow = true;
         if (inserting)
             beginInsertRows({}, row, row);
         else
@@ -94,6 +95,7 @@ void DatasetModel::followEditState() {
             endInsertRows();
         else
             endRemoveRows();
+        m_movingEditRow = false;
     }
     if (!m_inserting)
         m_editRow = (m_ds && m_ds->state() == Dataset::State::Edit) ? m_ds->recNo() : -1;

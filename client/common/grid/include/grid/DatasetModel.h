@@ -44,6 +44,8 @@ public:
     int editRow() const { return m_editRow; }
     void setColumnEditable(int column, bool editable);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // True while the inserted row is added or taken away (the view's current row moves then by itself).
+    bool isMovingEditRow() const { return m_movingEditRow; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -90,4 +92,5 @@ private:
     QSet<int> m_editable;
     int m_editRow = -1;
     bool m_inserting = false;
+    bool m_movingEditRow = false;
 };
