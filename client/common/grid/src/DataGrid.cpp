@@ -14,6 +14,7 @@
 #include <QStaticText>
 #include <QStyle>
 #include <QTextOption>
+#include <QTimer>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -337,9 +338,21 @@ DataGrid::DataGrid(QWidget* parent)
                 m_indicator->viewport()->update();
                 if (m_syncing || !current.isValid() || current.row() == previous.row())
                     return;
-                if (Dataset* ds = dataset(); ds && ds->isOpen())
-                    ds->moveTo(m_model->datasetRow(current.row()));
+                // The row showing the edit buffer is already the dataset's; leaving it posts the edit, and a
+                // post that fails keeps the grid on it.
+                if (current.row() == m_model->editRow() || m_model->isMovingEditRow())
+                    return;
+                if (Dataset* ds = dataset(); ds && ds->isOpen()) {
+                    try {
+                        ds->moveTo(m_model->datasetRow(current.row()));
+                    } catch (const DbError&) {
+                        QTimer::singleShot(0, this, &DataGrid::followDatasetRow);
+                    }
+                }
             });
+    connect(m_model, &DatasetModel::editRowChanged, this, &DataGrid::followDatasetRow);
+    // A cancelled insert takes its row away: the dataset keeps its row, the grid returns to it.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::followDatasetRow);
 }
 
 DataGrid::~DataGrid() = default;
@@ -548,7 +561,7 @@ void DataGrid::followDatasetRow() {
     Dataset* ds = dataset();
     if (!ds || !ds->isOpen())
         return;
-    const int row = m_model->viewRow(ds->recNo());
+    const int row = m_model->editRow() >= 0 ? m_model->editRow() : m_model->viewRow(ds->recNo());
     if (row < 0 || row >= m_model->rowCount())
         return;
     if (currentIndex().row() == row)

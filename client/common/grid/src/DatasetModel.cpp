@@ -29,6 +29,11 @@ void DatasetModel::setDataset(Dataset* dataset) {
         connect(m_ds, &Dataset::afterClose, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterPost, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterDelete, this, &DatasetModel::reload);
+        connect(m_ds, &Dataset::stateChanged, this, &DatasetModel::followEditState);
+        connect(m_ds, &Dataset::dataChanged, this, [this] {
+            if (m_editRow >= 0 && !m_columns.isEmpty())
+                emit dataChanged(index(m_editRow, 0), index(m_editRow, int(m_columns.size()) - 1));
+        });
     }
     reload();
 }
@@ -72,8 +77,60 @@ void DatasetModel::reload() {
         m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
     computeFooters();
     applySort();
+    m_inserting = m_ds && m_ds->state() == Dataset::State::Insert;
+    m_editRow = m_inserting ? int(m_rows.size())
+                : (m_ds && m_ds->state() == Dataset::State::Edit) ? viewRow(m_ds->recNo()) : -1;
     endResetModel();
     emit reloaded();
+}
+
+void DatasetModel::followEditState() {
+    const bool inserting = m_ds && m_ds->state() == Dataset::State::Insert;
+    const int old = m_editRow;
+    if (inserting != m_inserting) {
+        const int row = int(m_rows.size());
+        m_movingEditRow = true;
+        if (inserting)
+            beginInsertRows({}, row, row);
+        else
+            beginRemoveRows({}, row, row);
+        m_inserting = inserting;
+        m_editRow = inserting ? row : -1;
+        if (inserting)
+            endInsertRows();
+        else
+            endRemoveRows();
+        m_movingEditRow = false;
+    }
+    if (!m_inserting)
+        m_editRow = (m_ds && m_ds->state() == Dataset::State::Edit) ? viewRow(m_ds->recNo()) : -1;
+    for (int row : {old, m_editRow})
+        if (row >= 0 && row < rowCount() && !m_columns.isEmpty())
+            emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    if (old != m_editRow)
+        emit editRowChanged(m_editRow);
+}
+
+QVariant DatasetModel::cellValue(int row, int field) const {
+    if (field < 0)
+        return {};
+    if (row == m_editRow && m_ds)
+        return Field(m_ds.data(), field).value();
+    return rowAt(row).at(field);
+}
+
+void DatasetModel::setColumnEditable(int column, bool editable) {
+    if (editable)
+        m_editable.insert(column);
+    else
+        m_editable.remove(column);
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && m_editable.contains(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
 }
 
 void DatasetModel::sortRows(int column, bool descending) {
@@ -185,7 +242,7 @@ void DatasetModel::computeFooters() {
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size()) + (m_inserting ? 1 : 0);
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
@@ -193,11 +250,11 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const GridColumn& col = m_columns.at(index.column());
     const int f = fieldOf(index.column());
-    const QVariant& v = f >= 0 ? rowAt(index.row()).at(f) : QVariant();
+    const QVariant v = cellValue(index.row(), f);
     switch (role) {
     case Qt::DisplayRole:
         if (col.checkBox)
@@ -255,9 +312,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 
 QVariant DatasetModel::value(int row, const QString& field) const {
     const int f = GridColumnIndex(m_fieldNames, field);
-    if (f < 0 || row < 0 || row >= m_rows.size())
+    if (f < 0 || row < 0 || row >= rowCount())
         return {};
-    return rowAt(row).at(f);
+    return cellValue(row, f);
 }
 
 double DatasetModel::footerValue(int column) const {

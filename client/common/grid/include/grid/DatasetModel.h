@@ -43,6 +43,14 @@ public:
     // Re-reads the dataset's rows (done on its own signals; call it after changing rows some other way).
     void reload();
 
+    // In-place editing (grid/GridEditing.h): the row that shows the dataset's edit buffer (the current row
+    // while it is edited, one extra row at the end while a new one is inserted), -1 when none.
+    int editRow() const { return m_editRow; }
+    void setColumnEditable(int column, bool editable);
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // True while the inserted row is added or taken away (the view's current row moves then by itself).
+    bool isMovingEditRow() const { return m_movingEditRow; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -80,10 +88,13 @@ public:
 
 signals:
     void reloaded();
+    void editRowChanged(int row);
     void marksChanged();
 
 private:
     void computeFooters();
+    void followEditState();
+    QVariant cellValue(int row, int field) const;
     void applySort();
     const QVariantList& rowAt(int viewRow) const { return m_rows.at(m_order.isEmpty() ? viewRow : m_order.at(viewRow)); }
     int fieldOf(int column) const { return m_fieldIndex.value(column, -1); }
@@ -97,6 +108,10 @@ private:
     QList<double> m_footers;
     QSet<int> m_marks;  // dataset rows
     RowColour m_rowColour;
+    QSet<int> m_editable;
+    int m_editRow = -1;
+    bool m_inserting = false;
+    bool m_movingEditRow = false;
     RowColour m_rowTextColour;
     QList<int> m_order;   // view row -> dataset row; empty = same order
     QList<int> m_viewOf;  // dataset row -> view row; empty = same order
