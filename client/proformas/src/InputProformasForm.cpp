@@ -116,7 +116,7 @@ TInputProformasForm::TInputProformasForm(Connection& connection, const Session& 
     buildCommands();
 }
 
-void TInputProformasForm::buildColumns() {
+QList<GridColumn> ProformaListColumns() {
     GridColumn key = Text("pr_Key", QString(), 60);
     key.visible = false;
     GridColumn flags = Text("flags", QStringLiteral("وضعیت"), 95);
@@ -126,7 +126,7 @@ void TInputProformasForm::buildColumns() {
     printed.checkBox = true;
     GridColumn counts = Text("counts", QStringLiteral("تعداد اقلام"), 50);
     counts.format = QStringLiteral("0.");
-    mainGrid()->setColumns({
+    return {
         key, flags, printed,
         Text("dpt_Name", QStringLiteral("فروشگاه"), 110),
         Text("pr_Series", QStringLiteral("سری"), 45),
@@ -148,7 +148,11 @@ void TInputProformasForm::buildColumns() {
         Text("sh_note", QStringLiteral("یادداشت مشتری"), 150),
         Text("pr_Desc", QStringLiteral("شرح"), 150),
         Text("u_name", QStringLiteral("کاربر"), 100),
-    });
+    };
+}
+
+void TInputProformasForm::buildColumns() {
+    mainGrid()->setColumns(ProformaListColumns());
 }
 
 void TInputProformasForm::buildCommands() {
@@ -254,6 +258,23 @@ void TInputProformasForm::run(ProformaCommand command) {
     case ProformaCommand::Refresh: refreshList(); return;
     case ProformaCommand::Exit: close(); return;
     case ProformaCommand::Excel: return;  // no action in this window
+    case ProformaCommand::CustomerNote:
+    case ProformaCommand::CustomerInfo: {
+        const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
+        if (!key)
+            return;  // an empty list: nothing to open
+        if (command == ProformaCommand::CustomerNote && m_editNote) {
+            if (m_editNote(*key))
+                refreshAndReturn(QStringLiteral("pr_Key"));
+            return;
+        }
+        if (command == ProformaCommand::CustomerInfo && m_showCustomer) {
+            m_showCustomer(*key);
+            return;
+        }
+        InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
+        return;
+    }
     default:
         // The proforma actions arrive with the state-action, entry and payment windows.
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
