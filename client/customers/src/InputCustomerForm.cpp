@@ -8,11 +8,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 
 namespace {
 
-GridColumn Column(const char* field, const QString& title, int width) {
+GridColumn TextColumn(const char* field, const QString& title, int width) {
     GridColumn c;
     c.field = QLatin1String(field);
     c.title = title;
@@ -54,17 +55,17 @@ TInputCustomerForm::TInputCustomerForm(Connection& connection, const Session& se
     }
     topPanel()->insertStretch(topPanel()->count() - 1);
 
-    GridColumn code = Column("det_Code", QStringLiteral("کد تفصیلی"), 90);
+    GridColumn code = TextColumn("det_Code", QStringLiteral("کد تفصیلی"), 90);
     code.footer = FooterKind::Count;
-    GridColumn counts = Column("counts", QStringLiteral("تعداد خرید"), 70);
+    GridColumn counts = TextColumn("counts", QStringLiteral("تعداد خرید"), 70);
     counts.format = QStringLiteral("0.");
     mainGrid()->setColumns({
         code,
-        Column("dpt_Name", QStringLiteral("نام فروشگاه"), 120),
+        TextColumn("dpt_Name", QStringLiteral("نام فروشگاه"), 120),
         counts,
-        Column("mobile", QStringLiteral("موبایل"), 110),
-        Column("ic_Name", QStringLiteral("عنوان"), 220),
-        Column("address", QStringLiteral("آدرس"), 420),
+        TextColumn("mobile", QStringLiteral("موبایل"), 110),
+        TextColumn("ic_Name", QStringLiteral("عنوان"), 220),
+        TextColumn("address", QStringLiteral("آدرس"), 420),
     });
 
     for (const CustomerCommandInfo& info : CustomerCommands()) {
