@@ -213,7 +213,8 @@ void FieldBinding::bind(NumericEdit* edit, const QString& field) {
     add(
         edit, field, show, [this, edit] { edit->setReadOnly(m_readOnly); },
         [edit] {
-            if (edit->kind() != NumericEdit::Kind::Digits && edit->hasFocus())
+            // Reads typed text only; the formatted text it shows itself is left alone.
+            if (edit->kind() != NumericEdit::Kind::Digits)
                 emit edit->editingFinished();
         });
 }
@@ -260,10 +261,7 @@ void FieldBinding::bind(SolarDateEdit* edit, const QString& field) {
     });
     add(
         edit, field, show, [this, edit] { edit->setEnabled(!m_readOnly); },
-        [edit] {
-            if (edit->lineEdit()->hasFocus())
-                emit edit->lineEdit()->editingFinished();
-        });
+        [edit] { emit edit->lineEdit()->editingFinished(); });
 }
 
 void FieldBinding::bind(QCheckBox* box, const QString& field) {
