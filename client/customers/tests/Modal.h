@@ -35,3 +35,15 @@ inline void AnswerMessage(QString* text) {
         box->accept();
     });
 }
+
+#include <QKeyEvent>
+
+// Types a text into an editor as key presses (any script: QTest::keyClicks knows ASCII only).
+inline void TypeText(QWidget* editor, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &release);
+    }
+}

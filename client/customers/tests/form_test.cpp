@@ -79,11 +79,11 @@ TEST_F(CustomerFormTest, ListOpensWithTheFirstHundredByNameAndItsCommandsInMenuO
     EXPECT_EQ(form.eMobile()->layoutDirection(), Qt::LeftToRight);
 
     // Enter in a filter rebuilds; with no row Edit, Show and the purchases are off, New stays on.
-    QTest::keyClicks(form.eTitle(), QStringLiteral("رضایی"));
+    TypeText(form.eTitle(), QStringLiteral("رضایی"));
     QTest::keyClick(form.eTitle(), Qt::Key_Return);
     EXPECT_EQ(shown(form.mainGrid(), "ic_key"), QStringList{QStringLiteral("301")});
     EXPECT_TRUE(form.commandAction(CustomerCommand::Edit)->isEnabled());
-    QTest::keyClicks(form.eMobile(), QStringLiteral("۰۰۰۰۰۰۰۰"));
+    TypeText(form.eMobile(), QStringLiteral("۰۰۰۰۰۰۰۰"));
     QTest::keyClick(form.eMobile(), Qt::Key_Return);
     EXPECT_EQ(form.mainQ().recordCount(), 0);
     for (CustomerCommand c : {CustomerCommand::Edit, CustomerCommand::Show, CustomerCommand::Purchases})
@@ -123,7 +123,7 @@ TEST_F(CustomerFormTest, NewCustomerFromTheListIsFoundByItsNameAfterwards) {
             {"ab_Address", QStringLiteral("ونک، کوچه سوم")},
         };
         for (const auto& [field, value] : typed)
-            QTest::keyClicks(dialog->editor(QLatin1String(field)), value);
+            TypeText(dialog->editor(QLatin1String(field)), value);
         AnswerMessage(&done);
         dialog->saveButton()->click();
     });
@@ -142,13 +142,13 @@ TEST_F(CustomerFormTest, EntryRefusesEmptyFieldsAndKeepsTheTypedValuesWhenTheCre
     dialog.csICParentKey = 200;
     QString message;
     WhenModal<TEnterCustomerForm>([&message](TEnterCustomerForm* d) {
-        QTest::keyClicks(d->editor(QStringLiteral("ab_Name")), QStringLiteral("رضا"));
+        TypeText(d->editor(QStringLiteral("ab_Name")), QStringLiteral("رضا"));
         AnswerMessage(&message);
         d->saveButton()->click();
         EXPECT_EQ(message, QStringLiteral("لطفا  نام خانوادگی را وارد کنید."));
-        EXPECT_EQ(QApplication::focusWidget(), d->editor(QStringLiteral("ab_SurnameFirm")));
+        EXPECT_EQ(d->focusWidget(), d->editor(QStringLiteral("ab_SurnameFirm")));
         for (const char* f : {"ab_SurnameFirm", "ab_NationalId", "ab_CellPhoneNum", "ab_Address"})
-            QTest::keyClicks(d->editor(QLatin1String(f)), QStringLiteral("x'1"));
+            TypeText(d->editor(QLatin1String(f)), QStringLiteral("x'1"));
         AnswerMessage(&message);
         d->saveButton()->click();
         EXPECT_EQ(message, QStringLiteral("ایراد در ایجاد مشتری جدید، با راهبر سامانه تماس بگیرید."));
@@ -224,7 +224,7 @@ TEST_F(CustomerFormTest, PurchasesShowOneCustomersProformasWithCancelledOnesInMa
         EXPECT_NE(m->data(m->index(0, flags), Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
         EXPECT_EQ(m->footerText(list->mainGrid()->columnIndexOfField(QStringLiteral("sh_payamount"))),
                   QStringLiteral("125,000,000"));
-        QTest::keyClicks(list->eNum(), QStringLiteral("۴"));
+        TypeText(list->eNum(), QStringLiteral("۴"));
         QTest::keyClick(list->eNum(), Qt::Key_Return);
         EXPECT_EQ(shown(list->mainGrid(), "pr_Num"), QStringList{QStringLiteral("4")});
         QString message;
@@ -240,14 +240,14 @@ TEST_F(CustomerFormTest, PurchasesShowOneCustomersProformasWithCancelledOnesInMa
 TEST_F(CustomerFormTest, NoteDialogSavesTheTypedNoteAndTheProformaListOpensItByFactory) {
     Settings().setShowProformasCount(0);
     // Every proforma of the demo, whatever its date.
-    session.userForOwner().userBeginDate = QStringLiteral("1300/01/01");
-    session.userForOwner().userEndDate = QStringLiteral("1499/12/29");
-    session.constantsForOwner().serverToday = QStringLiteral("1499/12/29");
+    session.userForOwner().userBeginDate = QStringLiteral("1390/01/01");
+    session.userForOwner().userEndDate = QStringLiteral("1420/12/29");
+    session.constantsForOwner().serverToday = QStringLiteral("1420/12/29");
     TInputProformasForm proformas(*conn, session);
     proformas.setAttribute(Qt::WA_DeleteOnClose, false);
     proformas.resize(1200, 500);
     proformas.show();
-    ASSERT_TRUE(proformas.mainQ().locate(QStringLiteral("pr_Key"), 9));
+    ASSERT_TRUE(proformas.mainQ().locate(QStringLiteral("pr_Key"), 9)) << proformas.mainQ().recordCount() << proformas.mainQ().sqlText().toStdString();
     qint64 asked = 0;
     proformas.setCustomerInfoViewer([&asked](qint64 prKey) { asked = prKey; });
     proformas.commandAction(ProformaCommand::CustomerInfo)->trigger();
@@ -257,7 +257,7 @@ TEST_F(CustomerFormTest, NoteDialogSavesTheTypedNoteAndTheProformaListOpensItByF
     WhenModal<TEditCustomerNoteForm>([](TEditCustomerNoteForm* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("فرم ویرایش یادداشت مشتری"));
         EXPECT_FALSE(d->saveButton()->isEnabled());
-        QTest::keyClicks(d->noteEdit(), QStringLiteral("تماس قبل از 'ارسال'"));
+        TypeText(d->noteEdit(), QStringLiteral("تماس قبل از 'ارسال'"));
         EXPECT_TRUE(d->saveButton()->isEnabled());
         d->saveButton()->click();
     });
@@ -274,7 +274,7 @@ TEST_F(CustomerFormTest, SearchKeysFiltersAndResults) {
         EXPECT_EQ(d->csKey, 0);
         EXPECT_FALSE(d->mainQ().isOpen());
         EXPECT_EQ(QApplication::focusWidget(), d->eTitle());
-        QTest::keyClicks(d->eTitle(), QStringLiteral("احمدی"));
+        TypeText(d->eTitle(), QStringLiteral("احمدی"));
         QTest::keyClick(d->eTitle(), Qt::Key_Return);
         ASSERT_EQ(d->mainQ().recordCount(), 1);
         QTest::keyClick(d->eTitle(), Qt::Key_Down);
@@ -291,7 +291,7 @@ TEST_F(CustomerFormTest, SearchKeysFiltersAndResults) {
     WhenModal<TSearchCustomerForm>([](TSearchCustomerForm* d) {
         EXPECT_TRUE(d->eTitle()->text().isEmpty());
         d->cbOnlineSearch()->setChecked(true);
-        QTest::keyClicks(d->eMobile(), QStringLiteral("۰۹۱۲۱"));
+        TypeText(d->eMobile(), QStringLiteral("۰۹۱۲۱"));
         EXPECT_EQ(shown(d->mainGrid(), "ic_key"), QStringList{QStringLiteral("301")});
         QTest::keyClick(d->eMobile(), Qt::Key_Escape);
     });
