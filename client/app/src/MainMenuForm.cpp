@@ -6,6 +6,10 @@
 #include "Startup.h"
 #include "Updater.h"
 #include "core/Settings.h"
+#include "customers/EditCustomerNoteForm.h"
+#include "customers/EnterCustomerForm.h"
+#include "customers/InputCustomerForm.h"
+#include "customers/SearchCustomerForm.h"
 #include "proformas/InputProformasForm.h"
 #include "report/FilesManageForm.h"
 
@@ -125,8 +129,17 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     }
 
     buildMenu();
-    setChildFactory(QStringLiteral("N2002"),
-                    [this] { return CreateInputProformasForm(m_dm.connection(), m_session, m_settings, nullptr); });
+    setChildFactory(QStringLiteral("N2002"), [this] {
+        auto* list = new TInputProformasForm(m_dm.connection(), m_session, m_settings);
+        list->setCustomerNoteEditor([this, list](qint64 prKey) { return EditCustomerNote(m_dm.connection(), prKey, list); });
+        list->setCustomerInfoViewer(
+            [this, list](qint64 prKey) { ShowCustomerOfProforma(m_dm.connection(), m_session, prKey, list); });
+        return list;
+    });
+    setChildFactory(QStringLiteral("N2001"),
+                    [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
+    // Dialogs that live for the whole run.
+    CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };
     m_logic.setHooks({[this] { return m_runLogon(); }, [this] { return runServerForm(); },
                       [this] { closeAllChildren(); }, [this] { runUpdate(); }, [this] { repaintMenu(); }});

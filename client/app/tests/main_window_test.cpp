@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 #include "Logon.h"
 #include "MainMenuForm.h"
+#include "customers/InputCustomerForm.h"
+#include "customers/SearchCustomerForm.h"
 #include "SetregistryForm.h"
 
 #include <smstest/SoapTestServer.h>
@@ -111,6 +113,9 @@ TEST_F(MainWindowTest, EachListOpensOnceAndLogonClosesThem) {
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("ليست پيش فاکتور"));
     EXPECT_EQ(windows[1]->windowTitle(), QStringLiteral("ليست مشتريان"));
+    EXPECT_TRUE(qobject_cast<TInputCustomerForm*>(windows[1]->widget()));
+    // The customer search is made once, at start-up, for the proforma entry.
+    EXPECT_EQ(TSearchCustomerForm::instance().parentWidget(), form.get());
     EXPECT_EQ(form->mdi()->activeSubWindow(), windows[0]);
 
     int made = 0;

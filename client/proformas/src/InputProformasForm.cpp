@@ -110,9 +110,9 @@ void TInputProformasForm::build() {
     buildCommands();
 }
 
-void TInputProformasForm::buildColumns() {
+QList<GridColumn> ProformaListColumns() {
     const QString amountNeg = QStringLiteral(",0;(,0)");
-    mainGrid()->setColumns({
+    return {
         HiddenColumn(QStringLiteral("pr_Key")),
         PickColumn(QStringLiteral("flags"), QStringLiteral("وضعیت"), 95, ProformaListLogic::stateCaptions().mid(0, 5),
                    {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}),
@@ -137,7 +137,11 @@ void TInputProformasForm::buildColumns() {
         TextColumn(QStringLiteral("sh_note"), QStringLiteral("یادداشت مشتری"), 150),
         TextColumn(QStringLiteral("pr_Desc"), QStringLiteral("شرح"), 150),
         TextColumn(QStringLiteral("u_name"), QStringLiteral("کاربر"), 100),
-    });
+    };
+}
+
+void TInputProformasForm::buildColumns() {
+    mainGrid()->setColumns(ProformaListColumns());
 }
 
 void TInputProformasForm::buildCommands() {
@@ -237,6 +241,23 @@ void TInputProformasForm::run(ProformaCommand command) {
     case ProformaCommand::Refresh: refreshList(); return;
     case ProformaCommand::Exit: close(); return;
     case ProformaCommand::Excel: return;  // no action in this window
+    case ProformaCommand::CustomerNote:
+    case ProformaCommand::CustomerInfo: {
+        const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
+        if (!key)
+            return;  // an empty list: nothing to open
+        if (command == ProformaCommand::CustomerNote && m_editNote) {
+            if (m_editNote(*key))
+                refreshAndReturn(QStringLiteral("pr_Key"));
+            return;
+        }
+        if (command == ProformaCommand::CustomerInfo && m_showCustomer) {
+            m_showCustomer(*key);
+            return;
+        }
+        InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
+        return;
+    }
     default:
         // The proforma actions arrive with the state-action, entry and payment windows.
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));

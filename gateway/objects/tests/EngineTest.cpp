@@ -173,7 +173,7 @@ TEST(ClientTexts, NewCustomerBatchesReadBackTheCodesTheDatabaseForms) {
         "select @det_Key as detkey, @det_code as detcode;");
     ASSERT_EQ(det.results.back().rows.size(), 1u);
     std::string detKey = std::to_string(std::get<std::int64_t>(det.results.back().rows[0][0]));
-    EXPECT_EQ(std::get<std::string>(det.results.back().rows[0][1]), "10020004");
+    EXPECT_EQ(std::get<std::string>(det.results.back().rows[0][1]), "10020104");
     auto ic = t.run(
         "declare @det_Key int;\ndeclare @ic_Key int;\ndeclare @ic_code nvarchar(25);\ndeclare @ic_ParentKey int;\n"
         "declare @ic_Num int;\nset @det_Key = " + detKey + "\nset @ic_ParentKey = 200\n"
@@ -182,7 +182,7 @@ TEST(ClientTexts, NewCustomerBatchesReadBackTheCodesTheDatabaseForms) {
         "select det_key, @ic_ParentKey, @ic_Num,0, 0, det_name, det_othername,5,0,0\nfrom _dets\nwhere det_key = @det_Key;\n"
         "set @ic_Key = @@IDENTITY;\nset @ic_code = (select ic_code from _InvCenters where ic_key=@ic_Key);\n"
         "select @ic_Key as ickey, @ic_code as iccode;");
-    EXPECT_EQ(std::get<std::string>(ic.results.back().rows[0][1]), "20004");
+    EXPECT_EQ(std::get<std::string>(ic.results.back().rows[0][1]), "20104");
     EXPECT_EQ(t.scalar("SELECT top(50) dpt_num from sh_sale.dbo.sh_vwcustomer where ic_key>0 and ic_ParentKey = 200"
                        " and det_AddressBookKey=" + ab),
               "2");

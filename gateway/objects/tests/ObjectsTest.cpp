@@ -161,7 +161,8 @@ TEST(Views, TariffsCustomersRightsAndInvoices) {
     // Customers only, with codes formed by the database; store parties are not listed.
     EXPECT_EQ(t.value("SELECT group_concat(ic_Code || '/' || det_Code) FROM sh_vwcustomer WHERE dpt_num = 3"),
               "30001/10030001,30002/10030002");
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwcustomer"), 5);
+    // C1-C5 and the hundred customers of the Vanak shop that show the list limits.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwcustomer"), 105);
     // Rights by presence of a row, the integer user code compared with the text column.
     EXPECT_EQ(t.value("SELECT group_concat(FORM_NAME) FROM sh_vwmenuitems WHERE userscode = 2 AND FORM_NAME IS NOT NULL"),
               "CSEXPORT2EXCEL,CSPRINT,CSEDITCUSTOMERINFO,CSDIRECTTAX,CSCUSTOMERREPAY,CSSHOWSHOPINGBALANCE,CSENTERARTKEY");
@@ -219,8 +220,8 @@ TEST(Triggers, FormCodesOfNewCustomersFromTheirParents) {
            " VALUES (3, (SELECT max(det_Num) + 1 FROM _Dets WHERE det_ParentKey = 3), 'مشتری تازه', 0, 2, 1)");
     t.exec("INSERT INTO _InvCenters (ic_DetKey, ic_ParentKey, ic_Num, ic_Name, ic_Roles)"
            " VALUES (last_insert_rowid(), 200, (SELECT max(ic_Num) + 1 FROM _InvCenters WHERE ic_ParentKey = 200), 'x', 5)");
-    EXPECT_EQ(t.value("SELECT det_code FROM _Dets WHERE det_Name = 'مشتری تازه'"), "10020004");
-    EXPECT_EQ(t.value("SELECT ic_code FROM _InvCenters WHERE ic_Name = 'x'"), "20004");
+    EXPECT_EQ(t.value("SELECT det_code FROM _Dets WHERE det_Name = 'مشتری تازه'"), "10020104");
+    EXPECT_EQ(t.value("SELECT ic_code FROM _InvCenters WHERE ic_Name = 'x'"), "20104");
     // IDENT_CURRENT reads the sequence.
     EXPECT_EQ(t.value("SELECT seq FROM sqlite_sequence WHERE name = '_InvCenters'"),
               t.value("SELECT max(ic_Key) FROM _InvCenters"));

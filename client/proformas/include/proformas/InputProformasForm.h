@@ -1,9 +1,12 @@
 #pragma once
 
+#include "grid/GridColumn.h"
 #include "grid/ListWindow.h"
 #include "proformas/ProformaListLogic.h"
 
 #include <QHash>
+
+#include <functional>
 
 class CheckedComboBox;
 class NumericEdit;
@@ -44,6 +47,12 @@ public:
     SolarDateEdit* eDate() const { return m_eDate; }
     QCheckBox* cbRemAmount() const { return m_cbRemAmount; }
     QCheckBox* cbReject() const { return m_cbReject; }
+
+    // The customer dialogs live in another subsystem; the main window hands them over. The note editor gets
+    // the proforma key and answers whether the note was saved; the customer details get the proforma key.
+    // Until they are set the two commands say the operation is not available.
+    void setCustomerNoteEditor(std::function<bool(qint64 prKey)> editor) { m_editNote = std::move(editor); }
+    void setCustomerInfoViewer(std::function<void(qint64 prKey)> viewer) { m_showCustomer = std::move(viewer); }
     NumericEdit* bFee() const { return m_bFee; }
     NumericEdit* eFee() const { return m_eFee; }
 
@@ -75,7 +84,12 @@ private:
     QCheckBox* m_cbReject;
     NumericEdit* m_bFee;
     NumericEdit* m_eFee;
+    std::function<bool(qint64)> m_editNote;
+    std::function<void(qint64)> m_showCustomer;
 };
+
+// The proforma columns of the list (the customer's purchases show the same ones).
+QList<GridColumn> ProformaListColumns();
 
 // For the main window: a new proforma list, to be shown in its MDI area under TInputProformasForm::caption().
 QWidget* CreateInputProformasForm(Connection& connection, const Session& session, QWidget* parent);
