@@ -65,6 +65,12 @@ std::string pathOfRequestLine(std::string_view raw) {
 
 }  // namespace
 
+// The deadline of one request's head and body; shared with its timer, which may fire late.
+struct Deadline {
+    bool armed = true;
+    bool passed = false;
+};
+
 // One accepted connection, as far as stop() needs to see it. Touched only on the connection's strand.
 struct Conn {
     enum class Phase { Reading, Busy, Writing };
@@ -258,7 +264,17 @@ struct Front::Impl {
                 if (ec || conn->closing) break;
             }
             const auto t0 = Clock::now();
-            tcp.expires_after(s.requestTimeout);  // one deadline for the head and the body
+            // One deadline for the head and the body. Not the stream's own expiry: that closes the
+            // socket, and a client past the deadline gets a 408 first.
+            tcp.expires_never();
+            auto deadline = std::make_shared<Deadline>();
+            asio::steady_timer deadlineTimer(conn->executor, s.requestTimeout);
+            deadlineTimer.async_wait([deadline, conn](const beast::error_code& e) {
+                if (e || !deadline->armed || !conn->tcp) return;
+                deadline->passed = true;
+                beast::error_code ignored;
+                conn->tcp->socket().cancel(ignored);
+            });
             http::request_parser<http::string_body> parser;
             parser.header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(s.maxHeadBytes, UINT32_MAX)));
             // Checked against the Content-Length below, so that a refusal can name the path.
@@ -284,8 +300,8 @@ struct Front::Impl {
 
             std::optional<FrontAnswer> refusal;
             if (ec) {
-                if (conn->closing || ec == asio::error::operation_aborted) break;
-                if (ec == beast::error::timeout) refusal = errorAnswer(408, "request", "request not complete in time");
+                if (conn->closing) break;
+                if (deadline->passed) refusal = errorAnswer(408, "request", "request not complete in time");
                 else if (ec == http::error::header_limit) refusal = errorAnswer(431, "too_large", "request head too large");
                 else if (ec == http::error::body_limit) refusal = errorAnswer(413, "too_large", "request too large");
                 else if (isHttpError(ec)) refusal = errorAnswer(400, "request", "malformed request");
@@ -303,13 +319,15 @@ struct Front::Impl {
                     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
                 }
                 if (ec) {
-                    if (conn->closing || ec == asio::error::operation_aborted) break;
-                    if (ec == beast::error::timeout) refusal = errorAnswer(408, "request", "request not complete in time");
+                    if (conn->closing) break;
+                    if (deadline->passed) refusal = errorAnswer(408, "request", "request not complete in time");
                     else if (ec == http::error::body_limit) refusal = errorAnswer(413, "too_large", "request too large");
                     else if (isHttpError(ec)) refusal = errorAnswer(400, "request", "malformed request");
                     else break;
                 }
             }
+            deadline->armed = false;
+            deadlineTimer.cancel();
             if (refusal) {
                 refusal->log.path = req.path;
                 refusal->log.clientId = req.clientId;

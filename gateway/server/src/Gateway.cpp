@@ -11,6 +11,7 @@
 #include "tsql/Engine.h"
 #include "vezured_version.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -53,6 +54,7 @@ struct Gateway::Impl {
     Authenticator auth;
     AuditLog log;
     std::unique_ptr<LogonThrottle> throttle;
+    std::atomic<bool> stopping{false};
     std::unique_ptr<Front> front;  // last: destroyed first, while what its handlers use still exists
 
     explicit Impl(Config c)
@@ -104,6 +106,11 @@ struct Gateway::Impl {
                 auto a = errorAnswer(429, "auth", "too many failed logons from this address; try again later");
                 a.headers.emplace_back("Retry-After", std::to_string(std::max(1, cfg.authFailDelayMaxMs / 1000)));
                 done(std::move(a));
+                return;
+            }
+            if (stopping) {
+                throttle->finished(peer, true);  // nothing was checked
+                done(errorAnswer(503, "unavailable", "the gateway is stopping"));
                 return;
             }
             front->onWorker([this, request, done, peer] {
@@ -176,6 +183,9 @@ int Gateway::bind() { return impl_->front->bind(); }
 
 void Gateway::run() { impl_->front->run(); }
 
-void Gateway::stop() { impl_->front->stop(); }
+void Gateway::stop() {
+    impl_->stopping = true;
+    impl_->front->stop();
+}
 
 }  // namespace gwserver
