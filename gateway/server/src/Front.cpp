@@ -108,6 +108,8 @@ struct Front::Impl {
             tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                              asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                              asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+            // Thousands of idle TLS connections: OpenSSL frees a connection's buffers between records.
+            SSL_CTX_set_mode(tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
             beast::error_code ec;
             tls->use_certificate_chain_file(s.tlsCert.string(), ec);
             if (!ec) tls->use_private_key_file(s.tlsKey.string(), asio::ssl::context::pem, ec);
@@ -256,9 +258,11 @@ struct Front::Impl {
             conn->phase = Conn::Phase::Reading;
             if (conn->closing) break;
             if (buffer.size() == 0) {
-                // Idle between requests: costs a socket and this frame, nothing more.
+                // Idle between requests: costs a socket, this frame and a small buffer, nothing
+                // more (the buffer of an earlier big request is given back first).
+                buffer.shrink_to_fit();
                 tcp.expires_after(s.idleTimeout);
-                std::size_t n = co_await stream.async_read_some(buffer.prepare(8192),
+                std::size_t n = co_await stream.async_read_some(buffer.prepare(4096),
                                                                 asio::redirect_error(asio::use_awaitable, ec));
                 buffer.commit(n);
                 if (ec || conn->closing) break;
