@@ -6,6 +6,12 @@
 
 #include <utility>  // before Asio: its awaitable.hpp uses std::exchange without including it
 
+// Asio 1.18 looks for C++20 coroutines only under GCC's name for them; Clang (the fuzzing build)
+// has them too, in the same <coroutine>.
+#if defined(__clang__) && defined(__cpp_impl_coroutine) && !defined(BOOST_ASIO_HAS_CO_AWAIT)
+#define BOOST_ASIO_HAS_CO_AWAIT 1
+#endif
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
