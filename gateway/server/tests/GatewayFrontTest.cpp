@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -238,6 +239,8 @@ TEST(GatewayFront, LookupsKeepAnsweringUnderIdleSlowAndGuessingClients) {
     trickle.join();
     for (auto& t : guessers) t.join();
 
+    std::printf("look-ups: worst %.1f ms quiet, %.1f ms under load; guesser: %d checks, %d refused at once in %.0f ms\n",
+                quietWorst, loadedWorst, refused.load(), throttled.load(), guessingMs);
     // "Each within 1 s"; on a machine so loaded that even the quiet look-ups crawl, relative to them.
     EXPECT_LT(loadedWorst, std::max(1000.0, 20 * quietWorst)) << "quiet worst " << quietWorst << " ms";
     // Every idle connection was held and still answers.
