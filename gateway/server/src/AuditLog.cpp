@@ -23,6 +23,27 @@ AuditLog::~AuditLog() {
     if (file_) std::fclose(file_);
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[0] (1..4), or 0 when it is not one.
+std::size_t utf8Length(std::string_view s) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char c = b(0);
+    std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (n == 0 || s.size() < n) return 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c == 0xE0) lo = 0xA0;
+    else if (c == 0xED) hi = 0x9F;
+    else if (c == 0xF0) lo = 0x90;
+    else if (c == 0xF4) hi = 0x8F;
+    if (b(1) < lo || b(1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
 void AuditLog::appendQuoted(std::string& out, std::string_view v, std::size_t max) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
@@ -35,7 +56,18 @@ void AuditLog::appendQuoted(std::string& out, std::string_view v, std::size_t ma
         } else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c == 0x7f) {
+        else if (c >= 0x80) {
+            // Text (Persian included) stays readable; bytes that are not UTF-8 are escaped.
+            std::size_t len = utf8Length(v.substr(i, n - i));
+            if (len) {
+                out.append(v.substr(i, len));
+                i += len - 1;
+            } else {
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        } else if (c < 0x20 || c == 0x7f) {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 15];

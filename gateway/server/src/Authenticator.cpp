@@ -28,23 +28,38 @@ std::string Authenticator::tag(std::string_view account, std::string_view passwo
     return std::string(reinterpret_cast<char*>(out), len);
 }
 
-std::optional<std::string> Authenticator::check(std::string_view header) {
+bool Authenticator::parse(std::string_view header, std::string& account, std::string& password) {
     constexpr std::string_view scheme = "Basic ";
-    if (header.size() <= scheme.size() || header.size() > 1024) return std::nullopt;
+    if (header.size() <= scheme.size() || header.size() > 1024) return false;
     for (std::size_t i = 0; i < scheme.size() - 1; ++i)
         if (std::tolower(static_cast<unsigned char>(header[i])) != std::tolower(static_cast<unsigned char>(scheme[i])))
-            return std::nullopt;
-    if (header[scheme.size() - 1] != ' ') return std::nullopt;
+            return false;
+    if (header[scheme.size() - 1] != ' ') return false;
     std::string_view b64 = header.substr(scheme.size());
     while (!b64.empty() && b64.front() == ' ') b64.remove_prefix(1);
     while (!b64.empty() && b64.back() == ' ') b64.remove_suffix(1);
     auto decoded = base64Decode(b64);
-    if (!decoded) return std::nullopt;
+    if (!decoded) return false;
     auto colon = decoded->find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    std::string account = decoded->substr(0, colon);
-    std::string_view password = std::string_view(*decoded).substr(colon + 1);
+    if (colon == std::string::npos) return false;
+    account = decoded->substr(0, colon);
+    password = decoded->substr(colon + 1);
+    return true;
+}
 
+Authenticator::Quick Authenticator::quickCheck(std::string_view header, std::string& account) {
+    std::string password;
+    if (!parse(header, account, password)) return Quick::Refused;
+    std::string t = tag(account, password);
+    std::shared_lock lock(mutex_);
+    auto it = verified_.find(account);
+    if (it != verified_.end() && constantTimeEqual(it->second, t)) return Quick::Accepted;
+    return Quick::NeedsCheck;
+}
+
+std::optional<std::string> Authenticator::check(std::string_view header) {
+    std::string account, password;
+    if (!parse(header, account, password)) return std::nullopt;
     std::string t = tag(account, password);
     {
         std::shared_lock lock(mutex_);

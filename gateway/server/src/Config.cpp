@@ -70,6 +70,11 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
             else if (key == "statementTimeoutMs") cfg.statementTimeoutMs = number(v, key, 1, 86400000);
             else if (key == "busyTimeoutMs") cfg.busyTimeoutMs = number(v, key, 0, 86400000);
             else if (key == "authFailDelayMs") cfg.authFailDelayMs = number(v, key, 0, 10000);
+            else if (key == "authFailDelayMaxMs") cfg.authFailDelayMaxMs = number(v, key, 0, 3600000);
+            else if (key == "maxConnections") cfg.maxConnections = number(v, key, 1, 1000000);
+            else if (key == "maxConnectionsPerPeer") cfg.maxConnectionsPerPeer = number(v, key, 1, 1000000);
+            else if (key == "idleTimeoutMs") cfg.idleTimeoutMs = number(v, key, 100, 86400000);
+            else if (key == "requestTimeoutMs") cfg.requestTimeoutMs = number(v, key, 100, 86400000);
             else if (key == "tls") {
                 if (!v.is_object()) throw std::runtime_error("\"tls\" must be an object");
                 for (auto& [k, t] : v.items()) {

@@ -3,38 +3,48 @@
 #include "gwserver/AuditLog.h"
 #include "gwserver/Authenticator.h"
 #include "gwserver/Database.h"
+#include "gwserver/Front.h"
+#include "gwserver/LogonThrottle.h"
 #include "gwserver/Protocol.h"
 
 #include "objects/Objects.h"
 #include "tsql/Engine.h"
 #include "vezured_version.h"
 
-#include <httplib.h>
-
-#include <sys/socket.h>
-
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace gwserver {
 
 namespace {
-constexpr const char* kJson = "application/json; charset=utf-8";
 
-// What the execute handler learned about a request, for the log line written after the answer.
-struct RequestNote {
-    bool set = false;
-    std::string account;
-    std::size_t rows = 0;
-    std::int64_t affected = 0;
-    bool wrote = false;
-    std::string sql;
-    tsql::Params params;
-    std::string error;
-};
-thread_local RequestNote tlsNote;
-thread_local std::chrono::steady_clock::time_point tlsStart;
+FrontAnswer errorAnswer(int status, std::string_view cls, std::string_view message) {
+    FrontAnswer a;
+    a.status = status;
+    a.body = errorBody(cls, message);
+    a.log.error = std::string(message);
+    return a;
+}
+
+FrontSettings frontSettings(const Config& cfg) {
+    FrontSettings s;
+    s.host = cfg.host;
+    s.port = cfg.port;
+    if (cfg.tlsEnabled()) {
+        s.tlsCert = cfg.resolve(cfg.tlsCert);
+        s.tlsKey = cfg.resolve(cfg.tlsKey);
+    }
+    s.workers = cfg.threads;
+    s.maxConnections = cfg.maxConnections;
+    s.maxConnectionsPerPeer = cfg.maxConnectionsPerPeer;
+    s.idleTimeout = std::chrono::milliseconds(cfg.idleTimeoutMs);
+    s.requestTimeout = std::chrono::milliseconds(cfg.requestTimeoutMs);
+    s.maxRequestBytes = cfg.maxRequestBytes;
+    return s;
+}
+
 }  // namespace
 
 struct Gateway::Impl {
@@ -43,8 +53,9 @@ struct Gateway::Impl {
     std::unique_ptr<Database> db;
     Authenticator auth;
     AuditLog log;
-    std::unique_ptr<httplib::Server> server;
-    int listenFd = -1;
+    std::unique_ptr<LogonThrottle> throttle;
+    std::atomic<bool> stopping{false};
+    std::unique_ptr<Front> front;  // last: destroyed first, while what its handlers use still exists
 
     explicit Impl(Config c)
         : cfg(std::move(c)),
@@ -54,152 +65,127 @@ struct Gateway::Impl {
         db = std::make_unique<Database>(cfg.databasePath(), engine,
                                         DatabaseLimits{cfg.maxRows, std::chrono::milliseconds(cfg.statementTimeoutMs),
                                                        std::chrono::milliseconds(cfg.busyTimeoutMs), cfg.maxResultBytes});
-        if (cfg.tlsEnabled()) {
-            auto cert = cfg.resolve(cfg.tlsCert).string();
-            auto key = cfg.resolve(cfg.tlsKey).string();
-            auto ssl = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-            if (!ssl->is_valid()) throw std::runtime_error("cannot use the TLS certificate " + cert + " with key " + key);
-            server = std::move(ssl);
-        } else {
-            server = std::make_unique<httplib::Server>();
-        }
-        setUp();
+        front = std::make_unique<Front>(
+            frontSettings(cfg), [this](FrontRequest&& req, Front::Done done) { handle(std::move(req), std::move(done)); },
+            [this](const AuditEntry& e) { log.write(e); });
+        throttle = std::make_unique<LogonThrottle>(
+            std::chrono::milliseconds(cfg.authFailDelayMs), std::chrono::milliseconds(cfg.authFailDelayMaxMs),
+            [this](std::chrono::milliseconds delay, std::function<void()> fn) { front->after(delay, std::move(fn)); });
     }
 
-    void setUp() {
-        auto& s = *server;
-        int threads = cfg.threads;
-        s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-        s.set_tcp_nodelay(true);
-        // Only SO_REUSEADDR: with httplib's default SO_REUSEPORT a second gateway could bind the same
-        // port and take half of the connections. The descriptor is kept to widen the backlog.
-        s.set_socket_options([this](socket_t sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-            listenFd = sock;
-        });
-        s.set_keep_alive_max_count(1000000);
-        s.set_keep_alive_timeout(5);
-        s.set_payload_max_length(cfg.maxRequestBytes);
-        s.set_read_timeout(30, 0);
-        s.set_write_timeout(30, 0);
-
-        s.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-            tlsStart = std::chrono::steady_clock::now();
-            tlsNote = RequestNote{};
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        s.Get("/Ravok/health", [](const httplib::Request&, httplib::Response& res) {
-            std::string body = "{\"status\":\"ok\",\"version\":";
-            appendJsonString(body, VEZURED_VERSION);
-            body += '}';
-            res.set_content(body, kJson);
-        });
-        s.Post("/Ravok/execute", [this](const httplib::Request& req, httplib::Response& res) { execute(req, res); });
-        // Answers httplib makes itself (unknown path, too large, unreadable request) get the same
-        // error body as ours.
-        s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            std::string cls = "request", msg = "malformed request";
-            if (res.status == 404) cls = "not_found", msg = "unknown path";
-            else if (res.status == 405) cls = "not_found", msg = "method not allowed";
-            else if (res.status == 413) cls = "too_large", msg = "request too large";
-            else if (res.status == 414) cls = "too_large", msg = "request line too long";
-            else if (res.status >= 500) cls = "internal", msg = "internal error";
-            res.set_content(errorBody(cls, msg), kJson);
-            tlsNote.error = msg;
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            res.status = 500;
-            res.set_content(errorBody("internal", "internal error"), kJson);
-        });
-        s.set_logger([this](const httplib::Request& req, const httplib::Response& res) { writeLog(req, res); });
-    }
-
-    void execute(const httplib::Request& req, httplib::Response& res) {
-        RequestNote& note = tlsNote;
-        note.set = true;
-        auto account = auth.check(req.get_header_value("Authorization"));
-        if (!account) {
-            // Slows down guessing; the PBKDF2 check already costs a little.
-            std::this_thread::sleep_for(std::chrono::milliseconds(cfg.authFailDelayMs));
-            res.status = 401;
-            res.set_header("WWW-Authenticate", "Basic realm=\"sqlgate\", charset=\"UTF-8\"");
-            res.set_content(errorBody("auth", "invalid credentials"), kJson);
-            note.error = "invalid credentials";
+    // On the event loop: routes, and sends everything that may take time to a worker or a timer.
+    void handle(FrontRequest&& req, Front::Done done) {
+        if (req.path == "/Ravok/health" && req.method == "GET") {
+            FrontAnswer a;
+            a.body = "{\"status\":\"ok\",\"version\":";
+            appendJsonString(a.body, VEZURED_VERSION);
+            a.body += '}';
+            done(std::move(a));
             return;
         }
-        note.account = *account;
+        if (req.path != "/Ravok/execute" || req.method != "POST") {
+            done(errorAnswer(404, "not_found", "unknown path"));
+            return;
+        }
+        auto request = std::make_shared<FrontRequest>(std::move(req));
+        std::string account;
+        switch (auth.quickCheck(request->authorization, account)) {
+        case Authenticator::Quick::Accepted:
+            front->onWorker([this, request, account, done] { answer(*request, account, done); });
+            return;
+        case Authenticator::Quick::Refused:
+            deny(done);
+            return;
+        case Authenticator::Quick::NeedsCheck:
+            break;
+        }
+        // A full password check: one at a time per peer, later and later after failures.
+        const std::string peer = request->peer;
+        throttle->acquire(peer, [this, request, done, peer](bool allowed) {
+            if (!allowed) {
+                auto a = errorAnswer(429, "auth", "too many failed logons from this address; try again later");
+                a.headers.emplace_back("Retry-After", std::to_string(std::max(1, cfg.authFailDelayMaxMs / 1000)));
+                done(std::move(a));
+                return;
+            }
+            if (stopping) {
+                throttle->finished(peer, true);  // nothing was checked
+                done(errorAnswer(503, "unavailable", "the gateway is stopping"));
+                return;
+            }
+            front->onWorker([this, request, done, peer] {
+                std::optional<std::string> account;
+                try {
+                    account = auth.check(request->authorization);
+                } catch (...) {
+                }
+                throttle->finished(peer, account.has_value());
+                if (!account) deny(done);
+                else answer(*request, *account, done);
+            });
+        });
+    }
+
+    // Slows down guessing without holding a thread: the answer leaves after a timer.
+    void deny(const Front::Done& done) {
+        front->after(std::chrono::milliseconds(cfg.authFailDelayMs), [done] {
+            auto a = errorAnswer(401, "auth", "invalid credentials");
+            a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"sqlgate\", charset=\"UTF-8\"");
+            done(std::move(a));
+        });
+    }
+
+    // On a worker.
+    void answer(const FrontRequest& req, const std::string& account, const Front::Done& done) {
+        try {
+            done(execute(req, account));
+        } catch (const std::exception&) {
+            auto a = errorAnswer(500, "internal", "internal error");
+            a.log.account = account;
+            done(std::move(a));
+        }
+    }
+
+    FrontAnswer execute(const FrontRequest& req, const std::string& account) {
+        FrontAnswer a;
+        a.log.account = account;
         ExecuteRequest er;
         std::string error;
         if (!parseExecuteRequest(req.body, er, error)) {
-            res.status = 400;
-            res.set_content(errorBody("request", error), kJson);
-            note.error = error;
-            return;
+            a.status = 400;
+            a.body = errorBody("request", error);
+            a.log.error = error;
+            return a;
         }
         Outcome o = db->run(er.sql, er.params);
-        note.wrote = o.wrote || looksLikeWrite(er.sql);
-        if (note.wrote || cfg.logReads) {  // reads only with the opt-in read trace
-            note.sql = std::move(er.sql);
-            note.params = std::move(er.params);
+        a.log.wrote = o.wrote || looksLikeWrite(er.sql);
+        if (a.log.wrote || cfg.logReads) {  // reads only with the opt-in read trace
+            a.log.sql = std::move(er.sql);
+            a.params = std::move(er.params);
         }
-        res.status = o.status;
+        a.status = o.status;
         if (o.status != 200) {
-            note.error = o.errorClass + ": " + o.message;
-            res.set_content(errorBody(o.errorClass, o.message), kJson);
-            return;
+            a.log.error = o.errorClass + ": " + o.message;
+            a.body = errorBody(o.errorClass, o.message);
+            return a;
         }
-        note.rows = rowCount(o.result);
-        note.affected = o.result.rowsAffected;
-        std::string body;
-        appendExecResult(body, o.result);
-        res.body = std::move(body);
-        res.set_header("Content-Type", kJson);
-    }
-
-    void writeLog(const httplib::Request& req, const httplib::Response& res) {
-        RequestNote& note = tlsNote;
-        AuditEntry e;
-        e.status = res.status;
-        e.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tlsStart).count();
-        e.peer = req.remote_addr;
-        e.clientId = req.get_header_value("X-Client-Id");
-        e.userCode = req.get_header_value("X-User-Code");
-        e.path = req.path;
-        e.account = note.account;
-        e.rows = note.rows;
-        e.affected = note.affected;
-        e.wrote = note.wrote;
-        e.sql = std::move(note.sql);
-        e.params = &note.params;
-        e.error = std::move(note.error);
-        log.write(e);
-        tlsNote = RequestNote{};
+        a.log.rows = rowCount(o.result);
+        a.log.affected = o.result.rowsAffected;
+        appendExecResult(a.body, o.result);
+        return a;
     }
 };
 
 Gateway::Gateway(Config cfg) : impl_(std::make_unique<Impl>(std::move(cfg))) {}
 Gateway::~Gateway() = default;
 
-int Gateway::bind() {
-    auto& cfg = impl_->cfg;
-    int port = cfg.port;
-    if (port == 0) {
-        port = impl_->server->bind_to_any_port(cfg.host);
-        if (port <= 0) throw std::runtime_error("cannot listen on " + cfg.host);
-    } else if (!impl_->server->bind_to_port(cfg.host, cfg.port)) {
-        throw std::runtime_error("cannot listen on " + cfg.host + ":" + std::to_string(cfg.port));
-    }
-    // httplib listens with a backlog of 5; many clients connecting at once would overflow it and
-    // see their first request reset.
-    if (impl_->listenFd >= 0) ::listen(impl_->listenFd, SOMAXCONN);
-    return port;
+int Gateway::bind() { return impl_->front->bind(); }
+
+void Gateway::run() { impl_->front->run(); }
+
+void Gateway::stop() {
+    impl_->stopping = true;
+    impl_->front->stop();
 }
-
-void Gateway::run() { impl_->server->listen_after_bind(); }
-
-void Gateway::stop() { impl_->server->stop(); }
 
 }  // namespace gwserver

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <optional>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,16 @@ void createDemoDatabase(const fs::path& file, int scale) {
     if (fd >= 0) ::close(fd);
     if (!synced) throw std::runtime_error("cannot sync " + tmp.string());
     fs::rename(tmp, file);
+}
+
+// Every open connection is a descriptor; the usual soft limit of 1024 would refuse clients long
+// before the configured caps do.
+void raiseDescriptorLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+        lim.rlim_cur = lim.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
 }
 
 std::string readPassword() {
@@ -175,6 +186,7 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         std::signal(SIGPIPE, SIG_IGN);
 
+        raiseDescriptorLimit();
         gwserver::Gateway gateway(cfg);
         int port = gateway.bind();
         std::thread([&gateway, set] {

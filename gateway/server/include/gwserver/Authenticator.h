@@ -20,7 +20,15 @@ public:
     // The account name when the Authorization header carries valid credentials.
     std::optional<std::string> check(std::string_view authorizationHeader);
 
+    // The cheap part of check(), for the event loop: Accepted (account set) when the credentials
+    // match a password verified before, Refused when the header cannot carry credentials, and
+    // NeedsCheck when only check() with its full password hash can tell.
+    enum class Quick { Accepted, Refused, NeedsCheck };
+    Quick quickCheck(std::string_view authorizationHeader, std::string& account);
+
 private:
+    // Splits "Basic base64(user:password)"; false when malformed.
+    static bool parse(std::string_view header, std::string& account, std::string& password);
     std::string tag(std::string_view account, std::string_view password) const;
 
     std::map<std::string, std::string> accounts_;

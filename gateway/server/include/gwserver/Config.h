@@ -2,6 +2,8 @@
 // The gateway's settings. The configuration file is JSON; every key is optional:
 //   {"listen": "127.0.0.1:8184", "threads": 64, "maxRequestBytes": 16777216, "maxRows": 200000,
 //    "maxResultBytes": 134217728, "statementTimeoutMs": 30000, "busyTimeoutMs": 10000, "authFailDelayMs": 300,
+//    "authFailDelayMaxMs": 10000, "maxConnections": 10000, "maxConnectionsPerPeer": 500,
+//    "idleTimeoutMs": 60000, "requestTimeoutMs": 30000,
 //    "tls": {"cert": "cert.pem", "key": "key.pem"},
 //    "log": {"file": "sqlgate.log", "stderr": false, "reads": false},
 //    "accounts": {"name": "pbkdf2-sha256$..."}}
@@ -18,13 +20,19 @@ struct Config {
     std::string host = "127.0.0.1";
     int port = 8184;  // 0: any free port
     std::filesystem::path dataDir = ".";
-    int threads = 64;  // one per open client connection (keep-alive holds a thread)
+    int threads = 64;  // workers running requests; connections themselves hold no thread
     std::size_t maxRequestBytes = 16u << 20;
     std::size_t maxRows = 200000;
     std::size_t maxResultBytes = std::size_t(128) << 20;  // values of one answer; also the largest single value
     int statementTimeoutMs = 30000;
     int busyTimeoutMs = 10000;
     int authFailDelayMs = 300;
+    // The front (see Front.h): connections and the time a request may take to arrive.
+    int maxConnections = 10000;        // open client connections in total
+    int maxConnectionsPerPeer = 500;   // open client connections from one address
+    int idleTimeoutMs = 60000;         // a kept-alive connection without a request is closed
+    int requestTimeoutMs = 30000;      // from a request's first byte until its head and body are in
+    int authFailDelayMaxMs = 10000;    // failed-logon delay per peer doubles up to this
     std::filesystem::path tlsCert, tlsKey;  // both set: HTTPS
     std::filesystem::path logFile = "sqlgate.log";  // empty: no log file
     bool logToStderr = false;
