@@ -1,5 +1,6 @@
 #include "common/GridLook.h"
 #include "common/MessageBoxes.h"
+#include "db/DbError.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,6 +79,21 @@ TEST(MessageBoxes, InfoBox) {
     EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_TRUE(seen.title.isEmpty());
     EXPECT_EQ(seen.direction, Qt::RightToLeft);
+}
+
+TEST(MessageBoxes, DbErrorBoxShowsTextThenClassAndMessage) {
+    App();
+    Seen seen;
+    auto timer = Answer(QMessageBox::Ok, seen);
+    DbErrorBox(DbError(u"SqlError"_qs, u"no such table: x"_qs, 400));
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.text, u"ایراد در اجرای عملیات\nSqlError\nno such table: x"_qs);
+    EXPECT_EQ(seen.direction, Qt::RightToLeft);
+
+    timer = Answer(QMessageBox::Ok, seen);
+    DbErrorBox(DbError(DbError::Timeout, u"no answer"_qs), u"ایراد در ذخیره اطلاعات"_qs);
+    EXPECT_EQ(seen.text, u"ایراد در ذخیره اطلاعات\nETimeout\nno answer"_qs);
 }
 
 TEST(GridLook, Styles) {

@@ -51,6 +51,18 @@ QString ReplaceAll(const QString& pattern, const QString& replacement, const QSt
     return out;
 }
 
+QString LatinDigits(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0));
+        else if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660));
+    }
+    return out;
+}
+
 bool IsDigits(const QString& text) {
     for (QChar c : text)
         if (c < u'0' || c > u'9')

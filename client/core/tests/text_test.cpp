@@ -149,4 +149,22 @@ TEST_F(LikeOnSqlite, QuotesStayInsideTheLiteral) {
     EXPECT_EQ(ids(u"o"_qs), (std::vector<int>{1, 4}));  // table untouched
 }
 
+TEST(LatinDigits, Cases) {
+    const struct {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"۰۱۲۳۴۵۶۷۸۹", u"0123456789"},
+        {u"٠١٢٣٤٥٦٧٨٩", u"0123456789"},
+        {u"۰۹۱۲-٣٤5 abc", u"0912-345 abc"},
+        {u"کد ۱۲", u"کد 12"},  // letters untouched
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LatinDigits(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+    // The neighbours of both digit blocks stay as they are.
+    const QString edges = QString(QChar(0x065F)) + QChar(0x066A) + QChar(0x06EF) + QChar(0x06FA);
+    EXPECT_EQ(LatinDigits(edges), edges);
+}
+
 }  // namespace

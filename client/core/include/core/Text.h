@@ -22,6 +22,10 @@ QString ReplaceChar(const QString& text, QChar from, QChar to);
 // into "," at the end - including semicolons the source already had. See docs/core.md.
 QString ReplaceAll(const QString& pattern, const QString& replacement, const QString& source);
 
+// Persian (U+06F0-06F9) and Arabic-Indic (U+0660-0669) digits become Latin 0-9; everything else is kept.
+// Apply it to typed numbers before IsNumberText / IsNumberList: the Persian keyboard layout types Persian digits.
+QString LatinDigits(const QString& text);
+
 // True when every character is '0'..'9'. An empty text gives true: use IsNumberText for typed numbers.
 bool IsDigits(const QString& text);
 
