@@ -86,7 +86,7 @@ void SaleLineLogic::setNewLineDefaults() {
         {"prtr_Amount", 1},            {"prtr_UseMinorUnit", 0},      {"prtr_PriceOrg", 1},
         {"prtr_PriceKind", 0},         {"prtr_HideUnitPrice", 0},     {"prtr_TariffLineKey", 0},
         {"prtr_UnitPrice", 0},         {"prtr_Price", 0},             {"prtr_DirectDiscount", 0},
-        {"prtr_PaymentMethodKey", m_args.pay}, {"prtr_MatSpec", QString(u"")}, {"prtr_ComboMatState", 0},
+        {"prtr_PaymentMethodKey", m_args.pay}, {"prtr_MatSpec", QString(QLatin1String(""))}, {"prtr_ComboMatState", 0},
         {"prtr_Desc", null},           {"prtr_State", 0},             {"prtr_Inserter", u.userRavokKey},
         {"prtr_Confirmed", 0},         {"prtr_Confirmer", null},      {"prtr_DirectFare", 0},
         {"prtr_DirectTax", 0},         {"prtr_OtherNum", u.userStock2},

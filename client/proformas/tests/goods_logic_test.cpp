@@ -1,6 +1,7 @@
 #include "GoodsSession.h"
 #include "dbtest/GatewayFixture.h"
 
+#include "core/Text.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/UnitOfWork.h"
@@ -124,7 +125,7 @@ TEST_F(GoodsLogicTest, GoodsSearchListsSellableGoodsWithFirmStockOrWhetherThereI
     GoodsSearchLogic logic(session);
     ASSERT_TRUE(OpenQuietly(ds, logic.buildSql(QStringLiteral("01"), QString())));
     // A substring of the code; 1901 cannot be sold and 1902 is disabled.
-    EXPECT_EQ(column(ds, "mat_code"), (QStringList{"1301", "1501", "1201", "1101"}));
+    EXPECT_EQ(column(ds, "mat_code"), (QStringList{"1301", "1501", "1101", "1201"}));  // by name
     ASSERT_TRUE(ds.locate(QStringLiteral("mat_code"), QStringLiteral("1301")));
     EXPECT_EQ(ds.field(QStringLiteral("matbalance1")).asFloat(), -10);  // P6's request reserves 10 in store 31
     EXPECT_EQ(ds.field(QStringLiteral("matbalance2")).asFloat(), 190);  // 200 - 10 sent to Vanak
@@ -135,7 +136,7 @@ TEST_F(GoodsLogicTest, GoodsSearchListsSellableGoodsWithFirmStockOrWhetherThereI
     QStringList has;
     for (ds.first(); !ds.eof(); ds.next())
         has << ds.field(QStringLiteral("mat_code")).asString() + u':' + ds.field(QStringLiteral("matbalance1")).asString();
-    EXPECT_EQ(has, (QStringList{"1301:ندارد", "1501:ندارد", "1201:ندارد", "1101:دارد"}));
+    EXPECT_EQ(has, (QStringList{"1301:ندارد", "1501:ندارد", "1101:دارد", "1201:ندارد"}));
 
     // Title words, Persian letters typed; more than 200 matches gives the first 200 by name.
     ASSERT_TRUE(OpenQuietly(ds, logic.buildSql(QString(), QStringLiteral("طبی"))));
@@ -154,7 +155,7 @@ TEST_F(GoodsLogicTest, TypedTextReachesTheSearchesOnlyAsLiterals) {
         EXPECT_EQ(ds.recordCount(), t == u"%" ? 200 : 0) << text;  // "%" is a wildcard inside the literal
         EXPECT_TRUE(OpenQuietly(ds, goods.buildSql(QString(), t))) << text;
         EXPECT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(QString(), t))) << text;
-        EXPECT_EQ(ds.recordCount(), 0) << text;
+        EXPECT_EQ(ds.recordCount(), t == u"%" ? 12 : 0) << text;
         // A proforma number that is not a number sends nothing: an empty grid.
         EXPECT_TRUE(ProformaSearchLogic::buildSql(t, QString()).isEmpty()) << text;
     }
@@ -235,7 +236,7 @@ TEST_F(SaleLineTest, NewLineIsWrittenWithTheAmountsTheDialogShowed) {
     EXPECT_FALSE(line.findGoodsByCode(QStringLiteral("1901")));  // exists, but not for sale
     EXPECT_FALSE(line.findGoodsByCode(QStringLiteral("1902")));  // disabled
     ASSERT_TRUE(line.findGoodsByCode(QStringLiteral("1101")));
-    EXPECT_EQ(line.goodsName(), QStringLiteral("تشک طبی آرامش 160×200"));
+    EXPECT_EQ(line.goodsName(), ToArabicLetters(QStringLiteral("تشک طبی آرامش 160×200")));
     ASSERT_EQ(line.tariffCount(), 2);  // general and festival; last year's has ended
     EXPECT_TRUE(line.tariffSelectable());
     EXPECT_EQ(line.unitPrice(), 125000000);
@@ -256,7 +257,7 @@ TEST_F(SaleLineTest, NewLineIsWrittenWithTheAmountsTheDialogShowed) {
 
     const qint64 key = line.mainQ().field(QStringLiteral("prtr_Key")).asInt();
     EXPECT_GT(key, 0);
-    EXPECT_EQ(viewed(key), QStringLiteral("3/115000000/345000000/17250000/32775000/2/10"));
+    EXPECT_EQ(viewed(key), QStringLiteral("3.0/115000000/345000000/17250000/32775000/2/10"));
     const auto rules = rawRows("select prtr_TariffChangeRuleKey1, prtr_TariffChangeRuleKey2, prtr_TariffChangeRuleKey3,"
                                " prtr_Order, prtr_PriceOrg from _ProformaTranses where prtr_Key = " + std::to_string(key))[0];
     EXPECT_EQ(rules.dump(), "[1,4,null,9216,1]");

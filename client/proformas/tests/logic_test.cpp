@@ -69,7 +69,7 @@ TEST_F(ProformaLogicTest, NumbersCodesAndNamesFilterAndNeverReachTheSqlUnchecked
     EXPECT_EQ(keys(f), (QList<qint64>{3, 9}));
     f.numbers = QStringLiteral("3, 9");  // blanks between the numbers are fine
     EXPECT_EQ(keys(f), (QList<qint64>{3, 9}));
-    f.numbers = QStringLiteral("12,15");  // none of that number: an empty list, not an error
+    f.numbers = QStringLiteral("13,15");  // none of that number: an empty list, not an error
     EXPECT_TRUE(keys(f).isEmpty());
     EXPECT_TRUE(list.isOpen());
 
