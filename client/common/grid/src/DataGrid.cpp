@@ -154,6 +154,13 @@ protected:
                         (m_grid->gridModel()->isMarked(logical) ? QStyle::State_On : QStyle::State_Off);
             style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
         }
+        if (m_grid->rowNumbers()) {
+            // Between the current-row arrow and, with marks on, the check box.
+            const int box = m_grid->marksEnabled() ? 20 : 3;
+            const QRect text = rtl ? rect.adjusted(12, 0, -box, 0) : rect.adjusted(box, 0, -12, 0);
+            p->setPen(palette().color(QPalette::ButtonText));
+            p->drawText(text, Qt::AlignCenter, QString::number(logical + 1));
+        }
     }
 
 private:
@@ -230,7 +237,9 @@ public:
             return;
         const Qt::Alignment align = QStyle::visualAlignment(
             option.direction, Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
-        p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QVariant foreground = selected ? QVariant() : index.data(Qt::ForegroundRole);
+        p->setPen(foreground.isValid() ? foreground.value<QColor>()
+                                       : option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect area = option.rect.adjusted(4, 0, -4, 0);
         const QStaticText& shaped = shape(text, option);
         const QSizeF size = shaped.size();
@@ -318,6 +327,7 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
     connect(m_model, &DatasetModel::reloaded, this, [this] {
+        updateIndicatorWidth();
         applyColumnLayout();
         followDatasetRow();
         m_footer->update();
@@ -328,7 +338,7 @@ DataGrid::DataGrid(QWidget* parent)
                 if (m_syncing || !current.isValid() || current.row() == previous.row())
                     return;
                 if (Dataset* ds = dataset(); ds && ds->isOpen())
-                    ds->moveTo(current.row());
+                    ds->moveTo(m_model->datasetRow(current.row()));
             });
 }
 
@@ -412,6 +422,16 @@ void DataGrid::onTitleClicked(int column) {
         return;
     const SortMarker next = sortMarker(column) == SortMarker::Up ? SortMarker::Down : SortMarker::Up;
     setSortMarker(column, next);
+    if (m_localSort) {
+        m_model->sortRows(column, next == SortMarker::Down);
+        // To the first row of the new order; the dataset follows.
+        if (m_model->rowCount() > 0) {
+            Dataset* ds = dataset();
+            if (ds && ds->isOpen())
+                ds->moveTo(m_model->datasetRow(0));
+            followDatasetRow();
+        }
+    }
     emit titleClicked(column, m_model->column(column).field, next == SortMarker::Down);
 }
 
@@ -440,9 +460,36 @@ void DataGrid::setMarksEnabled(bool enabled) {
     if (enabled == m_marksEnabled)
         return;
     m_marksEnabled = enabled;
-    m_indicator->setFixedWidth(enabled ? kMarkIndicatorWidth : kIndicatorWidth);
+    updateIndicatorWidth();
+}
+
+void DataGrid::setRowNumbers(bool on) {
+    if (on == m_rowNumbers)
+        return;
+    m_rowNumbers = on;
+    updateIndicatorWidth();
+}
+
+void DataGrid::updateIndicatorWidth() {
+    int width = m_marksEnabled ? kMarkIndicatorWidth : kIndicatorWidth;
+    if (m_rowNumbers) {
+        const int digits = int(QString::number(std::max(1, m_model->rowCount())).size());
+        width += fontMetrics().horizontalAdvance(QString(digits, u'9')) + 6;
+    }
+    if (m_indicator->width() != width || m_indicator->minimumWidth() != width)
+        m_indicator->setFixedWidth(width);
     m_indicator->viewport()->update();
     updateGeometries();
+}
+
+void DataGrid::setLocalSort(bool on) {
+    if (on == m_localSort)
+        return;
+    m_localSort = on;
+    if (!on) {
+        m_model->clearSort();
+        setSortMarker(-1, SortMarker::None);
+    }
 }
 
 void DataGrid::setFooterVisible(bool visible) {
@@ -501,7 +548,7 @@ void DataGrid::followDatasetRow() {
     Dataset* ds = dataset();
     if (!ds || !ds->isOpen())
         return;
-    const int row = ds->recNo();
+    const int row = m_model->viewRow(ds->recNo());
     if (row < 0 || row >= m_model->rowCount())
         return;
     if (currentIndex().row() == row)

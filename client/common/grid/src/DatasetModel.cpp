@@ -4,6 +4,8 @@
 #include "db/Dataset.h"
 #include "grid/DisplayFormat.h"
 
+#include <QCollator>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -41,6 +43,8 @@ void DatasetModel::setColumns(const QList<GridColumn>& columns) {
     for (const GridColumn& c : m_columns)
         m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
     computeFooters();
+    m_sortColumn = -1;  // new columns: the old sort column means nothing now
+    applySort();
     endResetModel();
 }
 
@@ -67,8 +71,91 @@ void DatasetModel::reload() {
     for (const GridColumn& c : m_columns)
         m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
     computeFooters();
+    applySort();
     endResetModel();
     emit reloaded();
+}
+
+void DatasetModel::sortRows(int column, bool descending) {
+    if (column < 0 || column >= m_columns.size())
+        return;
+    beginResetModel();
+    m_sortColumn = column;
+    m_sortDescending = descending;
+    applySort();
+    endResetModel();
+}
+
+void DatasetModel::clearSort() {
+    if (m_sortColumn < 0)
+        return;
+    beginResetModel();
+    m_sortColumn = -1;
+    applySort();
+    endResetModel();
+}
+
+void DatasetModel::applySort() {
+    m_order.clear();
+    m_viewOf.clear();
+    const int f = m_sortColumn >= 0 ? fieldOf(m_sortColumn) : -1;
+    if (f < 0 || m_rows.size() < 2)
+        return;
+    // One sort key per row: 0 NULL, 1 number, 2 text (texts as collation keys, computed once per row).
+    struct Key {
+        int kind;
+        double number;
+        int text;  // index into texts
+    };
+    QCollator collator{QLocale(QLocale::Persian, QLocale::Iran)};
+    collator.setNumericMode(true);
+    QList<QCollatorSortKey> texts;
+    QList<Key> keys;
+    keys.reserve(m_rows.size());
+    for (const QVariantList& row : std::as_const(m_rows)) {
+        const QVariant& v = row.at(f);
+        if (IsNull(v))
+            keys.append({0, 0, -1});
+        else if (IsNumericValue(v))
+            keys.append({1, v.toDouble(), -1});
+        else {
+            texts.append(collator.sortKey(v.toString()));
+            keys.append({2, 0, int(texts.size()) - 1});
+        }
+    }
+    const auto less = [&](int a, int b) {
+        const Key& x = keys.at(a);
+        const Key& y = keys.at(b);
+        if (x.kind != y.kind)
+            return x.kind < y.kind;
+        if (x.kind == 1)
+            return x.number < y.number;
+        if (x.kind == 2)
+            return texts.at(x.text).compare(texts.at(y.text)) < 0;
+        return false;
+    };
+    m_order.resize(m_rows.size());
+    for (int i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    if (m_sortDescending)
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), less);
+    m_viewOf.resize(m_order.size());
+    for (int v = 0; v < m_order.size(); ++v)
+        m_viewOf[m_order.at(v)] = v;
+}
+
+int DatasetModel::datasetRow(int viewRow) const {
+    if (viewRow < 0 || viewRow >= m_rows.size())
+        return -1;
+    return m_order.isEmpty() ? viewRow : m_order.at(viewRow);
+}
+
+int DatasetModel::viewRow(int datasetRow) const {
+    if (datasetRow < 0 || datasetRow >= m_rows.size())
+        return -1;
+    return m_viewOf.isEmpty() ? datasetRow : m_viewOf.at(datasetRow);
 }
 
 void DatasetModel::computeFooters() {
@@ -110,7 +197,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         return {};
     const GridColumn& col = m_columns.at(index.column());
     const int f = fieldOf(index.column());
-    const QVariant& v = f >= 0 ? m_rows.at(index.row()).at(f) : QVariant();
+    const QVariant& v = f >= 0 ? rowAt(index.row()).at(f) : QVariant();
     switch (role) {
     case Qt::DisplayRole:
         if (col.checkBox)
@@ -140,6 +227,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
                 return c;
         }
         return {};
+    case Qt::ForegroundRole:
+        if (m_rowTextColour) {
+            const QColor c = m_rowTextColour(*this, index.row());
+            if (c.isValid())
+                return c;
+        }
+        return {};
     case ValueRole:
         return v;
     default:
@@ -163,7 +257,7 @@ QVariant DatasetModel::value(int row, const QString& field) const {
     const int f = GridColumnIndex(m_fieldNames, field);
     if (f < 0 || row < 0 || row >= m_rows.size())
         return {};
-    return m_rows.at(row).at(f);
+    return rowAt(row).at(f);
 }
 
 double DatasetModel::footerValue(int column) const {
@@ -186,13 +280,20 @@ void DatasetModel::setRowColour(RowColour hook) {
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1), {Qt::BackgroundRole});
 }
 
+void DatasetModel::setRowTextColour(RowColour hook) {
+    m_rowTextColour = std::move(hook);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1), {Qt::ForegroundRole});
+}
+
 void DatasetModel::setMarked(int row, bool marked) {
-    if (row < 0 || row >= m_rows.size() || marked == m_marks.contains(row))
+    const int dsRow = datasetRow(row);
+    if (dsRow < 0 || marked == m_marks.contains(dsRow))
         return;
     if (marked)
-        m_marks.insert(row);
+        m_marks.insert(dsRow);
     else
-        m_marks.remove(row);
+        m_marks.remove(dsRow);
     emit headerDataChanged(Qt::Vertical, row, row);
     emit marksChanged();
 }

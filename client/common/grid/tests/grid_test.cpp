@@ -187,4 +187,86 @@ TEST_F(DataGridTest, RowColourHookColoursWholeRows) {
     EXPECT_FALSE(grid->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
 }
 
+TEST_F(DataGridTest, LocalSortOrdersTheReadRowsAndKeepsTheDatasetInStep) {
+    grid->setLocalSort(true);
+    QSignalSpy clicked(grid.get(), &DataGrid::titleClicked);
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out.append(cell(r, 0));
+        return out.join(u',');
+    };
+    ds->last();
+    clickTitle(3);  // amount: numbers as numbers, NULL first
+    EXPECT_EQ(ids(), QStringLiteral("3,2,1,4"));
+    EXPECT_EQ(grid->currentIndex().row(), 0);  // moved to the first row, and the dataset with it
+    EXPECT_EQ(ds->field(QStringLiteral("id")).asInt(), 3);
+    clickTitle(3);  // down: NULL last
+    EXPECT_EQ(ids(), QStringLiteral("4,1,2,3"));
+    EXPECT_EQ(grid->sortMarker(3), DataGrid::SortMarker::Down);
+    ASSERT_EQ(clicked.size(), 2);  // the window still hears the clicks
+    EXPECT_TRUE(clicked[1][2].toBool());
+
+    // Grid row -> dataset row and back.
+    grid->setCurrentIndex(grid->model()->index(2, 1));
+    EXPECT_EQ(ds->field(QStringLiteral("id")).asInt(), 2);
+    ASSERT_TRUE(ds->locate(QStringLiteral("id"), 1));
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(grid->gridModel()->value(1, QStringLiteral("name")).toString(), QStringLiteral("الف"));
+
+    // Texts in Persian alphabetical order (peh between beh and teh, not after them as in code points).
+    clickTitle(1);
+    EXPECT_EQ(ids(), QStringLiteral("1,2,3,4"));
+    clickTitle(1);
+    EXPECT_EQ(ids(), QStringLiteral("4,3,2,1"));
+
+    // Marks name dataset rows whatever the order.
+    grid->setMarksEnabled(true);
+    grid->gridModel()->setMarked(0, true);  // the row of id 4
+    EXPECT_EQ(grid->gridModel()->markedRows(), QList<int>{3});
+    EXPECT_TRUE(grid->gridModel()->isMarked(0));
+
+    // A new read is shown in the chosen order; switching the mode off restores the server's order.
+    ds->open();
+    EXPECT_EQ(ids(), QStringLiteral("4,3,2,1"));
+    EXPECT_EQ(ds->field(QStringLiteral("id")).asInt(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    grid->setLocalSort(false);
+    EXPECT_EQ(ids(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(grid->sortMarker(1), DataGrid::SortMarker::None);
+    clickTitle(3);
+    EXPECT_EQ(ids(), QStringLiteral("1,2,3,4"));  // server sort again: the window re-reads
+}
+
+TEST_F(DataGridTest, RowTextColourAndRowNumbers) {
+    grid->gridModel()->setRowTextColour([](const DatasetModel& m, int row) {
+        return m.value(row, QStringLiteral("kind")).toInt() == 9 ? QColor(0x80, 0, 0) : QColor();
+    });
+    EXPECT_EQ(grid->model()->index(3, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
+    EXPECT_FALSE(grid->model()->index(0, 2).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(grid->model()->index(3, 2).data(Qt::BackgroundRole).isValid());  // the other hook is apart
+
+    // The indicator widens for the numbers, and again for marks beside them.
+    const int plain = grid->verticalHeader()->width();
+    grid->setRowNumbers(true);
+    const int numbered = grid->verticalHeader()->width();
+    EXPECT_GT(numbered, plain);
+    grid->setMarksEnabled(true);
+    EXPECT_GT(grid->verticalHeader()->width(), numbered);
+    // Painted: the indicator of the first row shows "1" (dark pixels where the plain indicator has none).
+    const auto darkPixels = [&] {
+        const QImage img = grid->verticalHeader()->grab().toImage();
+        int dark = 0;
+        for (int y = 2; y < grid->verticalHeader()->sectionSize(0) - 2; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                dark += qGray(img.pixel(x, y)) < 100;
+        return dark;
+    };
+    grid->setMarksEnabled(false);
+    grid->setCurrentIndex(grid->model()->index(1, 0));  // no arrow on the first row
+    const int withNumber = darkPixels();
+    grid->setRowNumbers(false);
+    EXPECT_GT(withNumber, darkPixels());
+}
+
 }  // namespace

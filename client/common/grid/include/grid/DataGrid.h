@@ -14,8 +14,10 @@ class QLabel;
 // The data grid of every list window: a right-to-left table over a Dataset with SetGridLook styles, display
 // formats, footers, two-level titles, pick-list and check-box columns, sort markers, marks and the loading note.
 //
-// The grid does not sort by itself: a title click cycles that column's marker (none -> up -> down -> up ...)
-// and reports the field and direction through titleClicked; the window puts the ORDER BY into its query.
+// By default the grid does not sort by itself: a title click cycles that column's marker (none -> up -> down ->
+// up ...) and reports the field and direction through titleClicked; the window puts the ORDER BY into its
+// query. With setLocalSort(true) the click also sorts the rows already read (in the model) and moves to the
+// first row; titleClicked is still emitted.
 class DataGrid : public QTableView, public PickListGrid {
     Q_OBJECT
 public:
@@ -48,6 +50,14 @@ public:
     void setMarksEnabled(bool enabled);
     bool marksEnabled() const { return m_marksEnabled; }
 
+    // 1-based row numbers painted in the row indicator (beside the mark check box when marks are on).
+    void setRowNumbers(bool on);
+    bool rowNumbers() const { return m_rowNumbers; }
+
+    // Title clicks sort the rows already read instead of (only) asking the window; off by default.
+    void setLocalSort(bool on);
+    bool localSort() const { return m_localSort; }
+
     bool footerVisible() const { return m_footerVisible; }
     void setFooterVisible(bool visible);
     // The footer's cell rectangle of a column, in grid coordinates (for tests and screenshots).
@@ -68,6 +78,7 @@ private:
     void followDatasetRow();
     void applyColumnLayout();
     bool hasFooter() const;
+    void updateIndicatorWidth();
     friend class GridFooter;
 
     DatasetModel* m_model;
@@ -79,6 +90,8 @@ private:
     QList<int> m_widths;
     bool m_applyingLayout = false;
     bool m_marksEnabled = false;
+    bool m_rowNumbers = false;
+    bool m_localSort = false;
     bool m_footerVisible = true;
     bool m_syncing = false;
 };

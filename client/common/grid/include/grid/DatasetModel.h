@@ -18,6 +18,10 @@ class Dataset;
 // The rows are read from the dataset once per open (and after a post or delete), together with the footer
 // aggregates, so painting and scrolling never go back to the dataset and a screenful costs the same for 100
 // rows as for 100,000. The current row is the dataset's own; the grid follows it.
+//
+// Rows of the model ("view rows") are the dataset's rows in the same order, unless a local sort
+// (sortRows) has reordered them; datasetRow / viewRow translate between the two. Every row argument of this
+// class is a view row except where a comment says otherwise.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -47,6 +51,16 @@ public:
     // A value of a row by field name (any field of the dataset, shown or not); invalid when there is none.
     QVariant value(int row, const QString& field) const;
 
+    // Local sort: orders the rows already read by a column's field without asking the server. Numbers compare
+    // as numbers, texts as text (Persian collation), NULLs first when ascending and last when descending,
+    // equal rows keep their order. The sort is applied again after every reload until clearSort().
+    void sortRows(int column, bool descending);
+    void clearSort();
+    int sortColumn() const { return m_sortColumn; }
+    // View row -> dataset row and back (-1 outside the rows).
+    int datasetRow(int viewRow) const;
+    int viewRow(int datasetRow) const;
+
     // Footer: the aggregate of the column over all rows, formatted; empty for a column without a footer.
     QString footerText(int column) const;
     double footerValue(int column) const;
@@ -54,9 +68,12 @@ public:
     // Row colour hook: a colour for a row (invalid colour = the grid's own). Re-evaluated on paint.
     using RowColour = std::function<QColor(const DatasetModel& model, int row)>;
     void setRowColour(RowColour hook);
+    // Row text colour hook, same form: the colour of the row's text (invalid = the grid's own).
+    void setRowTextColour(RowColour hook);
 
-    // Marks: rows ticked by the user in the multi-select mode; cleared on every reload.
-    bool isMarked(int row) const { return m_marks.contains(row); }
+    // Marks: rows ticked by the user in the multi-select mode; cleared on every reload. isMarked and setMarked
+    // take view rows; markedRows lists DATASET rows (ascending), ready for Dataset::moveTo.
+    bool isMarked(int row) const { return m_marks.contains(datasetRow(row)); }
     void setMarked(int row, bool marked);
     QList<int> markedRows() const;
     void clearMarks();
@@ -67,6 +84,8 @@ signals:
 
 private:
     void computeFooters();
+    void applySort();
+    const QVariantList& rowAt(int viewRow) const { return m_rows.at(m_order.isEmpty() ? viewRow : m_order.at(viewRow)); }
     int fieldOf(int column) const { return m_fieldIndex.value(column, -1); }
 
     QPointer<Dataset> m_ds;
@@ -76,6 +95,11 @@ private:
     QStringList m_fieldNames;
     QList<QVariantList> m_rows;
     QList<double> m_footers;
-    QSet<int> m_marks;
+    QSet<int> m_marks;  // dataset rows
     RowColour m_rowColour;
+    RowColour m_rowTextColour;
+    QList<int> m_order;   // view row -> dataset row; empty = same order
+    QList<int> m_viewOf;  // dataset row -> view row; empty = same order
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
 };
