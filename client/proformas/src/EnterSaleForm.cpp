@@ -118,6 +118,12 @@ TEnterSaleForm::TEnterSaleForm(Connection& connection, const Session& session, Q
     setFixedSize(640, 330);
 }
 
+TEnterSaleForm::~TEnterSaleForm() = default;
+
+void TEnterSaleForm::setGoodsSearch(TSearchMatForm* search) { m_search = search; }
+
+void TEnterSaleForm::setDiscountDialog(TEnterDiscountForm* dialog) { m_discount = dialog; }
+
 TSearchMatForm* TEnterSaleForm::goodsSearch() {
     if (!m_search)
         m_search = new TSearchMatForm(connection(), m_session, this);

@@ -2,6 +2,7 @@
 #include "gridtest/WidgetFixture.h"
 
 #include "grid/ButtonEdit.h"
+#include "grid/Combos.h"
 #include "grid/DataGrid.h"
 #include "grid/NumericEdit.h"
 #include "proformas/BossDiscountForm.h"

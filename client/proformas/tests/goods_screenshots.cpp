@@ -5,6 +5,7 @@
 
 #include "gwtest/GatewayProcess.h"
 #include "grid/DataGrid.h"
+#include "grid/NumericEdit.h"
 #include "proformas/BossDiscountForm.h"
 #include "proformas/EnterDiscountForm.h"
 #include "proformas/EnterSaleForm.h"

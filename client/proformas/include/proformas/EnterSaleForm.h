@@ -22,6 +22,7 @@ class TEnterSaleForm : public EntryDialog {
     Q_OBJECT
 public:
     TEnterSaleForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
+    ~TEnterSaleForm() override;
 
     qint64 csProformaKey = 0;
     qint64 csID = 0;
@@ -32,8 +33,8 @@ public:
     int csPay = 0;
     qint64 csCustCalcGroupKey = 0;
 
-    void setGoodsSearch(TSearchMatForm* search) { m_search = search; }
-    void setDiscountDialog(TEnterDiscountForm* dialog) { m_discount = dialog; }
+    void setGoodsSearch(TSearchMatForm* search);
+    void setDiscountDialog(TEnterDiscountForm* dialog);
 
     SaleLineLogic& logic() { return m_logic; }
 
