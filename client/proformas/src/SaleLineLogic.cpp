@@ -1,5 +1,6 @@
 #include "proformas/SaleLineLogic.h"
 
+#include "core/Text.h"
 #include "db/DbError.h"
 #include "db/Objects.h"
 #include "db/QueryRoutines.h"
@@ -121,7 +122,7 @@ bool SaleLineLogic::findGoodsByCode(const QString& code) {
     // Only goods that may be sold: any other code is treated as unknown and opens the goods search.
     const qint64 key = GetFieldValueChecked(QStringLiteral("_mats"), QStringLiteral("mat_key"), m_conn,
                                             QStringLiteral("where mat_code = :code and mat_IsSellable = 1 and mat_cdc = 0"),
-                                            {{QStringLiteral("code"), code.trimmed()}})
+                                            {{QStringLiteral("code"), LatinDigits(code.trimmed())}})
                            .toLongLong();
     if (key <= 0)
         return false;

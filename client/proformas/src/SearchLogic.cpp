@@ -35,7 +35,7 @@ QStringList GoodsSearchLogic::buildSql(const QString& code, const QString& title
                centralColumns + QStringLiteral(" from _Mats,_Units")
         << QStringLiteral("where mat_Unit=ut_Num") << QStringLiteral("and mat_IsSellable = 1")
         << QStringLiteral("and mat_cdc = 0");
-    const QString typedCode = code.trimmed();
+    const QString typedCode = LatinDigits(code.trimmed());
     if (!typedCode.isEmpty())
         sql << QStringLiteral("and mat_code like ") + SqlText(u'%' + typedCode + u'%');
     const QString words = BuildLikeCondition(QStringLiteral("mat_name"), title, QStringLiteral("And"));
@@ -54,7 +54,7 @@ bool GoodsSearchLogic::stockCaptionVisible() const {
 }
 
 QStringList ProformaSearchLogic::buildSql(const QString& number, const QString& title) {
-    const QString num = number.trimmed();
+    const QString num = LatinDigits(number.trimmed());
     if (!num.isEmpty() && !IsNumberText(num))
         return {};
     QStringList sql;

@@ -165,8 +165,10 @@ TEST_F(GoodsLogicTest, TypedTextReachesTheSearchesOnlyAsLiterals) {
 TEST_F(GoodsLogicTest, ProformaSearchAndVoucherViewer) {
     ASSERT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(QString(), QStringLiteral("رضایی"))));
     EXPECT_EQ(column(ds, "pr_key"), (QStringList{"8", "2", "1"}));  // every shop and state, newest first
-    ASSERT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(QStringLiteral(" 4 "), QString())));
-    EXPECT_EQ(column(ds, "pr_key"), (QStringList{"4"}));
+    for (const QString& typed : {QStringLiteral(" 4 "), QStringLiteral("۴")}) {  // Persian digits as typed
+        ASSERT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(typed, QString())));
+        EXPECT_EQ(column(ds, "pr_key"), (QStringList{"4"}));
+    }
 
     const qint64 art = rawRows("select payartkey from sh_CustomerPay where prkey = 2 and paynum = 1")[0][0];
     ASSERT_TRUE(VoucherViewLogic::open(ds, art));
@@ -235,7 +237,7 @@ TEST_F(SaleLineTest, NewLineIsWrittenWithTheAmountsTheDialogShowed) {
 
     EXPECT_FALSE(line.findGoodsByCode(QStringLiteral("1901")));  // exists, but not for sale
     EXPECT_FALSE(line.findGoodsByCode(QStringLiteral("1902")));  // disabled
-    ASSERT_TRUE(line.findGoodsByCode(QStringLiteral("1101")));
+    ASSERT_TRUE(line.findGoodsByCode(QStringLiteral("۱۱۰۱")));
     EXPECT_EQ(line.goodsName(), ToArabicLetters(QStringLiteral("تشک طبی آرامش 160×200")));
     ASSERT_EQ(line.tariffCount(), 2);  // general and festival; last year's has ended
     EXPECT_TRUE(line.tariffSelectable());
