@@ -52,7 +52,9 @@ void NumericEdit::setValue(double value) {
 }
 
 void NumericEdit::commit() {
-    if (m_kind == Kind::Digits)
+    // The formatted text as shown is not read back: it may have dropped decimals (0.25 shown as "0"), and
+    // reading it (a late editingFinished after leaving the editor) would change the value.
+    if (m_kind == Kind::Digits || (!m_editing && text() == m_shown))
         return;
     QString t = text().trimmed();
     const bool parenthesised = t.startsWith(u'(') && t.endsWith(u')');
@@ -66,16 +68,18 @@ void NumericEdit::commit() {
 }
 
 void NumericEdit::showValue(bool editing) {
+    m_editing = editing;
     if (m_kind == Kind::Digits)
         return;
     if (editing)
         setText(m_kind == Kind::Integer ? QString::number(qint64(m_value)) : QString::number(m_value, 'g', 15));
     else
-        setText(FormatNumber(m_value, m_format));
+        setText(m_shown = FormatNumber(m_value, m_format));
 }
 
 void NumericEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    m_editing = true;
     showValue(true);
     selectAll();
 }
@@ -83,5 +87,6 @@ void NumericEdit::focusInEvent(QFocusEvent* event) {
 void NumericEdit::focusOutEvent(QFocusEvent* event) {
     commit();
     QLineEdit::focusOutEvent(event);
+    m_editing = false;
     showValue(false);
 }

@@ -123,6 +123,13 @@ TEST_F(EditorsTest, NumericEditFormatsCapsAndReadsTypedNumbers) {
     amount.setDisplayFormat(QStringLiteral("0.##"));
     amount.setValue(2.5);
     EXPECT_EQ(amount.text(), QStringLiteral("2.5"));
+    // A display format coarser than the value: the shown "0" is never read back as the value.
+    NumericEdit rate;
+    rate.setKind(NumericEdit::Kind::Float);
+    rate.setValue(0.25);
+    EXPECT_EQ(rate.text(), QStringLiteral("0"));
+    emit rate.editingFinished();
+    EXPECT_EQ(rate.value(), 0.25);
     NumericEdit integer;
     integer.setValue(2.5);
     EXPECT_EQ(integer.value(), 3);

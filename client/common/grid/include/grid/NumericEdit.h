@@ -41,4 +41,6 @@ private:
     QString m_format = QStringLiteral(",0;(,0)");
     double m_max = 0;
     double m_value = 0;
+    bool m_editing = false;  // the plain number is shown (the editor has the focus)
+    QString m_shown;         // the formatted text last shown
 };

@@ -5,6 +5,8 @@
 #include "dbtest/GatewayFixture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 namespace gridtest {
 
@@ -15,6 +17,16 @@ inline QApplication& guiApp() {
     // Never destroyed: torn down at exit after Qt Test's own statics it would crash on the way out.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// Types text into a widget key by key, any script (QTest::keyClicks takes Latin-1 only).
+inline void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 class WidgetTest : public dbtest::GatewayTest {
