@@ -42,6 +42,13 @@ TBossDiscountForm::TBossDiscountForm(Connection& connection, const Session& sess
     binding().bind(eAmount, QStringLiteral("bd_prdiscount"));
     binding().bind(DBNumberEditEh1, QStringLiteral("bd_bossdiscount"));
     setFixedSize(300, 170);
+    // The window has no close button: "صرفنظر" stays available to leave without a change.
+    connect(&binding(), &FieldBinding::editingChanged, this, [this] { cancelButton()->setEnabled(true); });
+}
+
+void TBossDiscountForm::showEvent(QShowEvent* event) {
+    EntryDialog::showEvent(event);
+    cancelButton()->setEnabled(true);
 }
 
 void TBossDiscountForm::loadRecord() {

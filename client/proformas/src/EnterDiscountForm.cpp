@@ -51,9 +51,9 @@ TEnterDiscountForm::TEnterDiscountForm(Connection& connection, const Session& se
     amounts->addRow(QStringLiteral("تخفیف مستقیم:"), e3);
     amounts->addRow(QStringLiteral("مالیات برارزش افزوده:"), e4);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
     buttons->addWidget(SaveBtn);
     buttons->addWidget(CancelBtn);
+    buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(cbList, 1);
     layout->addLayout(amounts);

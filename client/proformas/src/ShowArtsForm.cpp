@@ -37,23 +37,23 @@ TShowArtsForm::TShowArtsForm(Connection& connection, QWidget* parent)
     m_grid->setColumns({
         Col("srow", QStringLiteral("ردیف"), 40),
         Col("acc_Code", acc + code, 60),
-        Col("acc_Name", acc + name, 160),
+        Col("acc_Name", acc + name, 150),
         Col("tr_DueNum", QStringLiteral("شماره فیش"), 80),
         Col("s_DueDate", QStringLiteral("تاریخ فیش"), 80),
-        Col("tr_Desc", QStringLiteral("شرح"), 220),
+        Col("tr_Desc", QStringLiteral("شرح"), 210),
         Col("debit", amount + QStringLiteral("بدهکار"), 110, ",0.", FooterKind::Sum),
         Col("credit", amount + QStringLiteral("بستانکار"), 110, ",0.", FooterKind::Sum),
         Col("det1code", det1 + code, 70),
-        Col("det1name", det1 + name, 150),
+        Col("det1name", det1 + name, 130),
         Col("det2code", det2 + code, 70),
-        Col("det2name", det2 + name, 150),
+        Col("det2name", det2 + name, 130),
         Col("det3code", det3 + code, 70, "", FooterKind::None, false),
         Col("det3name", det3 + name, 150, "", FooterKind::None, false),
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_grid);
-    resize(1100, 360);
+    resize(1300, 360);
 }
 
 void TShowArtsForm::showEvent(QShowEvent* event) {

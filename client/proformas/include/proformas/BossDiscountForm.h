@@ -25,6 +25,7 @@ public:
 protected:
     void loadRecord() override;
     bool save() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     BossDiscountLogic m_logic;
