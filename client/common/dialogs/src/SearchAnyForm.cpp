@@ -1,6 +1,7 @@
 #include "dialogs/SearchAnyForm.h"
 
 #include "common/GridLook.h"
+#include "dialogs/SearchDialogKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,7 +53,6 @@ SearchAnyForm::SearchAnyForm(Connection& connection, QWidget* parent)
     MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MainGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     SetGridLook(MainGrid, 0);
-    MainGrid->installEventFilter(this);
 
     footer = new QLabel(QStringLiteral("0"));
     footer->setLayoutDirection(Qt::LeftToRight);
@@ -77,7 +77,8 @@ SearchAnyForm::SearchAnyForm(Connection& connection, QWidget* parent)
     connect(SelectBtn, &QAction::triggered, this, &SearchAnyForm::choose);
     connect(MainGrid, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint& p) { popup->exec(MainGrid->viewport()->mapToGlobal(p)); });
-    connect(MainGrid, &QTableWidget::cellDoubleClicked, this, &SearchAnyForm::choose);
+    // Enter, Down, Up on the first row, Escape and the double click, as in every search dialog.
+    new SearchDialogKeys(this, MainGrid, eTitle, [this] { search(); }, [this] { choose(); });
     connect(SearchBtn, &QPushButton::clicked, this, &SearchAnyForm::search);
     connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &SearchAnyForm::headerClicked);
 }
@@ -135,31 +136,4 @@ void SearchAnyForm::headerClicked(int column) {
     MainGrid->horizontalHeader()->setSortIndicator(column, m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_query.sortBy(column == 0 ? QStringLiteral("code") : QStringLiteral("name"), m_descending);
     search();
-}
-
-bool SearchAnyForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == MainGrid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            choose();
-            return true;
-        }
-        if (key->key() == Qt::Key_Up && MainGrid->currentRow() <= 0) {
-            eTitle->setFocus();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void SearchAnyForm::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: search(); return;
-    case Qt::Key_Down:
-        MainGrid->setFocus();
-        return;
-    case Qt::Key_Escape: reject(); return;
-    default: QDialog::keyPressEvent(event);
-    }
 }
