@@ -37,7 +37,7 @@ TEST_F(GoodsFormTest, GoodsSearchKeysSearchEnterTheGridAndChoose) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.focusWidget(), form.eTitle);
     EXPECT_FALSE(form.mainQ().isOpen());
-    QTest::keyClicks(form.eTitle, QStringLiteral("طبی"));
+    form.eTitle->setText(QStringLiteral("طبی"));
     QTest::keyClick(form.eTitle, Qt::Key_Return);
     ASSERT_EQ(form.mainQ().recordCount(), 3);
     EXPECT_EQ(form.mainGrid()->gridModel()->footerText(0), QStringLiteral("3"));
@@ -120,7 +120,7 @@ TEST_F(GoodsFormTest, ItemDialogSavesANewLineWithCtrlEnter) {
     EXPECT_EQ(form.e2->value(), 4500000);
     QTest::keyClick(form.DBEdit1, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(rawRows("select prtr_MatKey, prtr_Price from sh_vwInvoice where pr_Key = 12 and prtr_Order = 5120")[0].dump(),
+    EXPECT_EQ(rawRows("select mat_Key, prtr_Price from sh_vwInvoice where pr_Key = 12 and prtr_Order = 5120")[0].dump(),
               "[4,4500000]");
 }
 
