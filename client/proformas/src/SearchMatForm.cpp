@@ -100,20 +100,20 @@ TSearchPreformaForm::TSearchPreformaForm(Connection& connection, QWidget* parent
     tax.visible = false;
     mainGrid()->setColumns({
         flags,
-        Col("pr_Series", QStringLiteral("سری"), 50),
-        Col("pr_Num", QStringLiteral("شماره"), 60),
+        Col("pr_Series", QStringLiteral("سری"), 45),
+        Col("pr_Num", QStringLiteral("شماره"), 50),
         Col("sdate", QStringLiteral("تاریخ"), 80),
-        Col("u_name", QStringLiteral("فروشگاه"), 110),
-        Col("ic_Name", QStringLiteral("نام مشتری"), 170),
-        Col("pm_Name", QStringLiteral("روش فروش"), 80),
-        Col("prtr_Price", QStringLiteral("مبلغ کل"), 110, ",0;(,0)"),
-        Col("prtr_DirectDiscount", QStringLiteral("تخفیف"), 100, ",0;(,0)"),
+        Col("u_name", QStringLiteral("فروشگاه"), 100),
+        Col("ic_Name", QStringLiteral("نام مشتری"), 150),
+        Col("pm_Name", QStringLiteral("روش فروش"), 90),
+        Col("prtr_Price", QStringLiteral("مبلغ کل"), 100, ",0;(,0)"),
+        Col("prtr_DirectDiscount", QStringLiteral("تخفیف"), 90, ",0;(,0)"),
         tax,
-        Col("cust_pay", QStringLiteral("پرداختی مشتری"), 110, ",0."),
-        Col("net_Price", QStringLiteral("مانده"), 110, ",0;(,0)"),
+        Col("cust_pay", QStringLiteral("پرداختی مشتری"), 100, ",0."),
+        Col("net_Price", QStringLiteral("مانده"), 100, ",0;(,0)"),
     });
     mainGrid()->setObjectName(QStringLiteral("MainGrid"));
-    resize(1120, 480);
+    resize(1180, 480);
 }
 
 void TSearchPreformaForm::search() {

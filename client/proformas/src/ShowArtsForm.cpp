@@ -53,7 +53,7 @@ TShowArtsForm::TShowArtsForm(Connection& connection, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_grid);
-    resize(1300, 360);
+    resize(1500, 380);
 }
 
 void TShowArtsForm::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 #include "dbtest/GatewayFixture.h"
 
 #include "gwtest/GatewayProcess.h"
+#include "grid/ButtonEdit.h"
 #include "grid/DataGrid.h"
 #include "grid/NumericEdit.h"
 #include "proformas/BossDiscountForm.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
     boss.DBNumberEditEh1->setFocus();
     ok &= Shot(boss, dir, "management_discount.png");
 
+    // P12 is a Vanak proforma: its lines are issued from Vanak's store 21 or the central store.
+    session.userForOwner().userStock1 = 21;
+    session.userForOwner().userRavokKey = 101;
     TEnterSaleForm sale(conn, session);
     const ExecResult line = conn.execute(
         QStringLiteral("select prtr_Key from _ProformaTranses where prtr_ProformaKey = 12 and prtr_Order = 2048"));
@@ -80,5 +84,15 @@ int main(int argc, char** argv) {
     sale.csKind = 1;
     sale.show();
     ok &= Shot(sale, dir, "item_dialog.png");
+
+    TEnterSaleForm added(conn, session);
+    added.csProformaKey = 12;
+    added.csMode = 2;
+    added.csOrder = 3 * 1024;
+    added.csPay = 1;
+    added.show();
+    added.eMatCode->setText(QStringLiteral("1101"));
+    added.findGoodsByCode();
+    ok &= Shot(added, dir, "item_dialog_new.png");
     return ok ? 0 : 1;
 }
