@@ -1,5 +1,7 @@
 #include "db/Dataset.h"
 
+#include "db/UnitOfWork.h"
+
 #include <algorithm>
 
 namespace {
@@ -358,11 +360,13 @@ void Dataset::writeBack() {
         if (!m_identityField.isEmpty() && idField < 0)
             throw DbError(DbError::NoField, QStringLiteral("field not found: ") + m_identityField);
         if (idField < 0) {
-            m_conn->execute(sql, params);
+            const QString text = guarded(sql, params);
+            m_conn->execute(text, params);
             return;
         }
         sql += QStringLiteral(";\r\nselect SCOPE_IDENTITY() as id");
-        const ExecResult r = m_conn->execute(sql, params);
+        const QString text = guarded(sql, params);
+        const ExecResult r = m_conn->execute(text, params);
         const ResultSet* rs = r.lastRows();
         const QVariant id = rs && !rs->rows.isEmpty() ? rs->rows[0].value(0) : QVariant();
         if (id.isNull() || id.toLongLong() <= 0)
@@ -389,8 +393,16 @@ void Dataset::writeBack() {
     if (sets.isEmpty()) return;  // nothing changed: no request
     const QString sql = QStringLiteral("update %1 set %2\r\nwhere %3")
                             .arg(m_updateTable, sets.join(QLatin1Char(',')), where.join(QLatin1String(" and ")));
-    if (m_conn->execute(sql, params).rowsAffected < 1)
+    const QString text = guarded(sql, params);
+    if (m_conn->execute(text, params).rowsAffected < 1)
         throw DbError(DbError::RecordChanged, QStringLiteral("the row was not found: changed or deleted by another user"));
+}
+
+QString Dataset::guarded(const QString& sql, Params& params) const {
+    if (m_guardSql.isEmpty()) return sql;
+    for (auto it = m_guardParams.cbegin(); it != m_guardParams.cend(); ++it)
+        params.insert(QStringLiteral("g_") + it.key(), it.value());
+    return PrefixParameters(m_guardSql, QStringLiteral("g_")) + QStringLiteral(";\r\n") + sql;
 }
 
 void Dataset::deleteRecord() {
@@ -411,7 +423,8 @@ void Dataset::deleteRecord() {
     }
     const QString sql =
         QStringLiteral("delete from %1\r\nwhere %2").arg(m_updateTable, where.join(QLatin1String(" and ")));
-    if (m_conn->execute(sql, params).rowsAffected < 1)
+    const QString text = guarded(sql, params);
+    if (m_conn->execute(text, params).rowsAffected < 1)
         throw DbError(DbError::RecordChanged, QStringLiteral("the row was not found: changed or deleted by another user"));
     m_rows.removeAt(m_cur);
     const int next = m_rows.isEmpty() ? -1 : std::min(m_cur, int(m_rows.size()) - 1);

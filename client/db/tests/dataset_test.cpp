@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 using dbtest::GatewayTest;
 
@@ -227,3 +228,38 @@ TEST(SqlValuesEqualTest, Cases) {
     for (const Case& c : cases)
         EXPECT_EQ(SqlValuesEqual(c.a, c.b), c.equal) << c.a.toString().toStdString() << " / " << c.b.toString().toStdString();
 }
+
+namespace {
+
+TEST_F(DatasetTest, WriteGuardRunsFirstInEveryWriteAndStopsItWhenItRaises) {
+    sqlite("create table t_lock (locked int)");
+    sqlite("insert into t_lock values (0)");
+    auto ds = people();
+    ds->setWriteGuard(QStringLiteral("if exists (select 1 from t_lock where locked = :id) raiserror('locked', 16, 1)"),
+                      {{QStringLiteral("id"), 1}});
+    ds->open();
+    const int rows = ds->recordCount();
+    ds->append();
+    ds->setValue(QStringLiteral("code"), 77);  // its own ":w0" next to the guard's ":id"
+    ds->post();
+    EXPECT_GT(ds->field(QStringLiteral("id")).asInt(), 0);  // the key is still read back
+
+    raw("update t_lock set locked = 1");
+    for (const auto& write : {std::function<void()>([&] { ds->edit(); ds->setValue(QStringLiteral("code"), 78); ds->post(); }),
+                              std::function<void()>([&] { ds->cancel(); ds->deleteRecord(); }),
+                              std::function<void()>([&] { ds->cancel(); ds->append(); ds->post(); })}) {
+        try {
+            write();
+            FAIL() << "a guarded write went through";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("locked"));
+        }
+    }
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);  // the typed row stays
+    ds->cancel();
+    EXPECT_EQ(rawRows("select count(*) from t_people where code in (77, 78)")[0][0], 1);
+    EXPECT_EQ(rawRows("select count(*) from t_people")[0][0], rows + 1);
+    raw("update t_lock set locked = 0");
+}
+
+}  // namespace

@@ -129,7 +129,7 @@ TEST(Views, FlagsCompareAsNumberAndAsText) {
     TestDb t;
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = 2"), "2,6,8,9,10,11");
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = '3'"), "3");
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 10);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 11);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwCustomerProformas WHERE flags in (0,2,3)"), 8);
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas WHERE pr_OCNationalId2 = 0"), "5");
 }

@@ -121,6 +121,14 @@ public:
     void setKeyFields(const QStringList& fields) { m_keyFields = fields; }
     QStringList keyFields() const { return m_keyFields; }
     void setIdentityField(const QString& field) { m_identityField = field; }
+    // A statement sent first in every write-back request (insert, edit, delete), in the same transaction:
+    // when it raises an error nothing of the post is written and the post fails with that error. Its
+    // parameters are its own (renamed before sending). An empty text removes the guard.
+    void setWriteGuard(const QString& sql, const Params& params = {}) {
+        m_guardSql = sql;
+        m_guardParams = params;
+    }
+    QString writeGuard() const { return m_guardSql; }
 
     // On an empty dataset, edit() starts an insert.
     void edit();
@@ -153,6 +161,8 @@ private:
     QVariantList keyValuesOf(const QVariantList& row) const;
     int findRow(const QList<int>& indexes, const QVariantList& values, Qt::CaseSensitivity cs) const;
     void writeBack();
+    // The write statement with the write guard in front, parameters merged.
+    QString guarded(const QString& sql, Params& params) const;
 
     Connection* m_conn;
     QStringList m_sql;
@@ -168,6 +178,8 @@ private:
     QString m_updateTable;
     QStringList m_keyFields;
     QString m_identityField;
+    QString m_guardSql;
+    Params m_guardParams;
     QVariantList m_buffer;  // row being edited or inserted
     QSet<int> m_assigned;   // fields set during this edit or insert
 };
