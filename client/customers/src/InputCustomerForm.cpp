@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include "grid/HintEdit.h"
+
 #include <QLineEdit>
 
 namespace {
@@ -19,15 +21,6 @@ GridColumn TextColumn(const char* field, const QString& title, int width) {
     c.title = title;
     c.width = width;
     return c;
-}
-
-QLineEdit* HintEdit(QWidget* parent, const char* name, const QString& placeholder, const QString& hint, int width) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(placeholder);
-    edit->setToolTip(hint);
-    edit->setFixedWidth(width);
-    return edit;
 }
 
 }  // namespace
@@ -43,12 +36,10 @@ TInputCustomerForm::TInputCustomerForm(Connection& connection, const Session& se
 
     // Right to left: the row limit, the mobile, the name, then "عملیات" at the far end.
     enableRowLimit(QStringLiteral("همه پیش فاکتورها"), false);
-    m_eMobile = HintEdit(this, "eMobile", QStringLiteral("شماره موبایل"),
-                         QStringLiteral("پس از وارد کردن شماره موبایل کلید اینتر را بزنید"), 140);
-    m_eMobile->setLayoutDirection(Qt::LeftToRight);
-    m_eMobile->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_eTitle = HintEdit(this, "eTitle", QStringLiteral("نام مشتری"),
-                        QStringLiteral("پس از وارد کردن نام مشتری کلید اینتر را بزنید"), 200);
+    m_eMobile = HintEdit(this, "eMobile", QStringLiteral("شماره موبایل"), 140,
+                         QStringLiteral("پس از وارد کردن شماره موبایل کلید اینتر را بزنید"), true);
+    m_eTitle = HintEdit(this, "eTitle", QStringLiteral("نام مشتری"), 200,
+                        QStringLiteral("پس از وارد کردن نام مشتری کلید اینتر را بزنید"));
     for (QLineEdit* e : {m_eMobile, m_eTitle}) {
         topPanel()->insertWidget(topPanel()->count() - 1, e);
         connect(e, &QLineEdit::returnPressed, this, &TInputCustomerForm::refreshList);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include "grid/HintEdit.h"
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -23,18 +25,6 @@ GridColumn TextColumn(const char* field, const QString& title, int width) {
     return c;
 }
 
-QLineEdit* HintEdit(QWidget* parent, const char* name, const QString& placeholder, bool leftToRight, int width) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(placeholder);
-    edit->setFixedWidth(width);
-    if (leftToRight) {
-        edit->setLayoutDirection(Qt::LeftToRight);
-        edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    return edit;
-}
-
 }  // namespace
 
 TSearchCustomerForm::TSearchCustomerForm(Connection& connection, const Session& session, QWidget* parent)
@@ -44,9 +34,9 @@ TSearchCustomerForm::TSearchCustomerForm(Connection& connection, const Session& 
     searchButton()->setObjectName(QStringLiteral("SearchBtn"));
     chooseButton()->setObjectName(QStringLiteral("SelectBtn"));
 
-    m_eCode = HintEdit(this, "eCode", QStringLiteral("کد تفصیلی"), true, 110);
-    m_eTitle = HintEdit(this, "eTitle", QStringLiteral("عنوان"), false, 200);
-    m_eMobile = HintEdit(this, "eMobile", QStringLiteral("موبایل"), true, 120);
+    m_eCode = HintEdit(this, "eCode", QStringLiteral("کد تفصیلی"), 110, {}, true);
+    m_eTitle = HintEdit(this, "eTitle", QStringLiteral("عنوان"), 200);
+    m_eMobile = HintEdit(this, "eMobile", QStringLiteral("موبایل"), 120, {}, true);
     m_online = new QCheckBox(QStringLiteral("جستجوی برخط"), this);
     m_online->setObjectName(QStringLiteral("cbOnlineSearch"));
     for (QWidget* w : std::initializer_list<QWidget*>{m_eCode, m_eTitle, m_eMobile, m_online})

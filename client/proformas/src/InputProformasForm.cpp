@@ -15,19 +15,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include "grid/HintEdit.h"
+
 #include <QLineEdit>
 #include <QMenu>
 
 namespace {
-
-QLineEdit* HintEdit(QWidget* parent, const char* name, const QString& hint, int width) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(hint);
-    edit->setToolTip(hint);
-    edit->setFixedWidth(width);
-    return edit;
-}
 
 }  // namespace
 

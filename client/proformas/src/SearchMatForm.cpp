@@ -3,19 +3,12 @@
 #include "grid/DataGrid.h"
 
 #include <QHBoxLayout>
+#include "grid/HintEdit.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
-
-QLineEdit* HintEdit(QWidget* parent, const char* name, const QString& hint, int width) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setPlaceholderText(hint);
-    edit->setToolTip(hint);
-    edit->setFixedWidth(width);
-    return edit;
-}
 
 GridColumn Col(const char* field, const QString& title, int width, const char* format = "") {
     GridColumn c;

@@ -1,5 +1,6 @@
-// Column helpers, row readers and the shared shop/date filters of the list windows.
+// Column helpers, filter edits, row readers and the shared shop/date filters of the list windows.
 #include "grid/Columns.h"
+#include "grid/HintEdit.h"
 #include "grid/ListFilters.h"
 #include "grid/RowValues.h"
 
@@ -7,6 +8,8 @@
 #include "db/QueryRoutines.h"
 #include "grid/Combos.h"
 #include "grid/SolarDateEdit.h"
+
+#include <QLineEdit>
 
 GridColumn TextColumn(const QString& field, const QString& title, int width) {
     GridColumn c;
@@ -108,4 +111,18 @@ void SetDateRange(SolarDateEdit& fromEdit, SolarDateEdit& toEdit, const QString&
     toEdit.setRange(periodBegin, periodEnd);
     fromEdit.setText(from);
     toEdit.setText(to);
+}
+
+QLineEdit* HintEdit(QWidget* parent, const char* name, const QString& placeholder, int width, const QString& toolTip,
+                    bool leftToRight) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(placeholder);
+    edit->setToolTip(toolTip.isEmpty() ? placeholder : toolTip);
+    edit->setFixedWidth(width);
+    if (leftToRight) {
+        edit->setLayoutDirection(Qt::LeftToRight);
+        edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return edit;
 }
