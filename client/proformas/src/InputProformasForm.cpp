@@ -1,5 +1,7 @@
 #include "proformas/InputProformasForm.h"
 
+#include "proformas/BossDiscountForm.h"
+
 #include "common/MessageBoxes.h"
 #include "db/QueryRoutines.h"
 #include "grid/Columns.h"
@@ -249,6 +251,17 @@ void TInputProformasForm::run(ProformaCommand command) {
             return;
         }
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
+        return;
+    }
+    case ProformaCommand::BossDiscount: {
+        const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
+        if (!key)
+            return;  // an empty list: no proforma to discount
+        TBossDiscountForm dialog(m_conn, m_session, this);
+        dialog.csprKey = *key;
+        dialog.csprDiscount = mainQ().field(QStringLiteral("prtr_DirectDiscount")).asFloat();
+        if (dialog.exec() == QDialog::Accepted)
+            refreshAndReturn(QStringLiteral("pr_Key"));
         return;
     }
     default:

@@ -6,9 +6,11 @@
 #include "grid/DataGrid.h"
 #include "grid/NumericEdit.h"
 #include "grid/SolarDateEdit.h"
+#include "proformas/BossDiscountForm.h"
 #include "proformas/InputProformasForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
@@ -203,6 +205,48 @@ TEST_F(ProformaFormTest, FilterPanelButtonsAndDefaults) {
     EXPECT_EQ(list().recordCount(), 12);  // cancelled shown under all states
     EXPECT_EQ(form->bDate()->text(), session.user().userBeginDate);
     EXPECT_EQ(form->eDate()->text(), session.constants().serverToday);
+}
+
+
+// The management discount opens over the current proforma with its shop discount, and does nothing on an
+// empty list.
+TEST_F(ProformaFormTest, ManagementDiscountOpensOverTheCurrentProforma) {
+    ASSERT_TRUE(list().locate(QStringLiteral("pr_Key"), 1));
+    const double shopDiscount = list().field(QStringLiteral("prtr_DirectDiscount")).asFloat();
+    qint64 seenKey = 0;
+    double seenDiscount = -1;
+    // The dialog reads from the gateway while it opens: wait until it is the modal window, then close it.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll.stop();
+        if (auto* dialog = qobject_cast<TBossDiscountForm*>(modal)) {
+            seenKey = dialog->csprKey;
+            seenDiscount = dialog->csprDiscount;
+        }
+        modal->close();  // anything else (a message box) fails the checks below
+    });
+    poll.start();
+    form->commandAction(ProformaCommand::BossDiscount)->trigger();
+    EXPECT_EQ(seenKey, 1);
+    EXPECT_EQ(seenDiscount, shopDiscount);
+
+    form->eNum()->setText(QStringLiteral("x"));
+    QTest::keyClick(form->eNum(), Qt::Key_Return);
+    ASSERT_EQ(list().recordCount(), 0);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = true;
+            w->close();
+        }
+    });
+    form->commandAction(ProformaCommand::BossDiscount)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
 }
 
 }  // namespace
