@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 
+#include <QThread>
+
 #include <fstream>
 #include <iterator>
 #include <QPushButton>
@@ -183,8 +185,14 @@ TEST_F(PasswordTest, ChangeChecksTheOldPasswordAndTheRepetition) {
     const std::string digest = UserPasswordDigest(2, QStringLiteral("new-2")).toStdString();
     EXPECT_EQ(rawRows("select sh_pass from sh_users where sh_userid=2")[0][0], digest);
     // The digests travel as parameters: the gateway's audit log, which holds the text of writes, has neither.
-    std::ifstream log(gateway->dataDir() / "sqlgate.log");
-    const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    // The gateway writes a request's line after its answer has gone out, so wait for it a little.
+    std::string logText;
+    for (int i = 0; i < 100 && logText.find("sh_pass") == std::string::npos; ++i) {
+        if (i > 0)
+            QThread::msleep(50);
+        std::ifstream log(gateway->dataDir() / "sqlgate.log");
+        logText.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    }
     EXPECT_NE(logText.find("sh_pass"), std::string::npos);
     EXPECT_EQ(logText.find(digest), std::string::npos);
     EXPECT_EQ(logText.find(UserPasswordDigest(2, QStringLiteral("vanak1234")).toStdString()), std::string::npos);

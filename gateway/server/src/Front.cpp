@@ -343,8 +343,8 @@ struct Front::Impl {
                 refusal->log.clientId = req.clientId;
                 refusal->log.userCode = req.userCode;
                 tcp.expires_never();
-                co_await write(stream, *refusal, false);
                 log(refusal->log, conn->peer, t0);
+                co_await write(stream, *refusal, false);
                 co_await closeGracefully(stream);
                 co_return;
             }
@@ -360,13 +360,14 @@ struct Front::Impl {
             FrontAnswer answer = co_await handle(std::move(req), asio::use_awaitable);
             conn->phase = Conn::Phase::Writing;
             if (conn->closing) keepAlive = false;
-            bool written = co_await write(stream, answer, keepAlive);
+            // The audit line is written before the answer goes out: a client that has its answer finds the line.
             answer.log.status = answer.status;
             answer.log.path = std::move(path);
             answer.log.clientId = std::move(clientId);
             answer.log.userCode = std::move(userCode);
             answer.log.params = &answer.params;
             log(answer.log, conn->peer, t0);
+            bool written = co_await write(stream, answer, keepAlive);
             if (!written) co_return;
             if (!keepAlive) {
                 co_await closeGracefully(stream);
@@ -397,8 +398,8 @@ struct Front::Impl {
         FrontAnswer a = errorAnswer(503, "busy", message);
         a.headers.emplace_back("Retry-After", "5");
         a.log.status = 503;
-        co_await write(stream, a, false);
         log(a.log, peer, t0);
+        co_await write(stream, a, false);
         co_await closeGracefully(stream);
     }
 
