@@ -131,6 +131,8 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     buildMenu();
     setChildFactory(QStringLiteral("N2002"), [this] {
         auto* list = new TInputProformasForm(m_dm.connection(), m_session, m_settings);
+        list->setDataModule(&m_dm);
+        list->setSmsAccount(SmsAccount::fromSettings(m_settings));
         list->setCustomerNoteEditor([this, list](qint64 prKey) { return EditCustomerNote(m_dm.connection(), prKey, list); });
         list->setCustomerInfoViewer(
             [this, list](qint64 prKey) { ShowCustomerOfProforma(m_dm.connection(), m_session, prKey, list); });

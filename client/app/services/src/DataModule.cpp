@@ -87,6 +87,12 @@ QString DataModule::Get_TodayDate() {
     return JoinDateText(s.year, s.month, s.day, true);
 }
 
+QString DataModule::RefreshServerToday() {
+    const QString today = Get_TodayDate();
+    m_session.constantsForOwner().serverToday = today;
+    return today;
+}
+
 void DataModule::GetConstant() {
     Constants& c = m_session.constantsForOwner();
     c.serverToday = Get_TodayDate();

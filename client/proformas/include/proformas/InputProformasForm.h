@@ -8,7 +8,10 @@
 
 #include <functional>
 
+#include "sms/Sms.h"
+
 class CheckedComboBox;
+class DataModule;
 class NumericEdit;
 class Session;
 class Settings;
@@ -53,6 +56,11 @@ public:
     // Until they are set the two commands say the operation is not available.
     void setCustomerNoteEditor(std::function<bool(qint64 prKey)> editor) { m_editNote = std::move(editor); }
     void setCustomerInfoViewer(std::function<void(qint64 prKey)> viewer) { m_showCustomer = std::move(viewer); }
+    // The data module (server date, work hours, the warehouse request marking) and the SMS account of the
+    // print messages; the main window hands both over. Without a data module the commands that need it say
+    // the operation is not available.
+    void setDataModule(DataModule* dm) { m_dm = dm; }
+    void setSmsAccount(const SmsAccount& account) { m_sms = account; }
     NumericEdit* bFee() const { return m_bFee; }
     NumericEdit* eFee() const { return m_eFee; }
 
@@ -86,6 +94,8 @@ private:
     NumericEdit* m_eFee;
     std::function<bool(qint64)> m_editNote;
     std::function<void(qint64)> m_showCustomer;
+    DataModule* m_dm = nullptr;
+    SmsAccount m_sms;
 };
 
 // The proforma columns of the list (the customer's purchases show the same ones).

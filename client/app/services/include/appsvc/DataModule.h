@@ -47,6 +47,9 @@ public:
     void GetConstant();
     // The server's date as a Solar text "yyyy/mm/dd"; the workstation's date when the server cannot be asked.
     QString Get_TodayDate();
+    // Fetches today's date from the server into the session's ServerToday (before New, Edit, warehouse
+    // request and payments) and answers it.
+    QString RefreshServerToday();
     // Whole days from a Solar date to ServerToday; 0 (the neutral answer) when either date cannot be read.
     int getPaymentLength(const QString& proformaDate) const;
     // Whether the workstation's time (HH:MM) lies within the user's shop hours, bounds included.
