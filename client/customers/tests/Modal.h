@@ -16,7 +16,8 @@ void WhenModal(std::function<void(W*)> act) {
     const QDeadlineTimer deadline(10000);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, act] {
         W* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (w && w->isVisible()) {
+        // Acts once the dialog is shown and active, so its first focus has been given.
+        if (w && w->isVisible() && (w->isActiveWindow() || deadline.hasExpired())) {
             timer->stop();
             timer->deleteLater();
             act(w);
