@@ -73,10 +73,11 @@ TSalesGlanceForm::TSalesGlanceForm(Connection& connection, const Session& sessio
     m_chart->setCountName(QStringLiteral("تعداد پیش فاکتور"));
     if (auto* v = qobject_cast<QVBoxLayout*>(layout())) {
         const int gridAt = v->indexOf(mainGrid());
-        v->insertWidget(gridAt, m_chart, 3);
+        v->insertWidget(gridAt, m_chart, 2);
         v->setStretchFactor(mainGrid(), 1);
     }
-    mainGrid()->setMinimumHeight(140);
+    // Titles of two lines, a few shops and the totals.
+    mainGrid()->setMinimumHeight(210);
 
     connect(refresh, &QPushButton::clicked, this, &TSalesGlanceForm::refreshList);
     connect(excel, &QPushButton::clicked, this, &TSalesGlanceForm::exportToExcel);
