@@ -1,4 +1,5 @@
 #include "gridtest/WidgetFixture.h"
+#include "PreviousMonthSales.h"
 
 #include "appsvc/Session.h"
 #include "commissions/CommissionLogic.h"
@@ -82,6 +83,8 @@ protected:
         WidgetTest::SetUpTestSuite();
         static QTemporaryDir settings;
         qputenv("VEZURED_SETTINGS_DIR", settings.path().toLocal8Bit());
+        // This suite's copy of the demo gets sales in the month before.
+        AddPreviousMonthSales(*connect(), Today());
     }
     void SetUp() override {
         session.rightsForOwner().userDeptList = QStringLiteral("(2,3)");
@@ -103,7 +106,7 @@ TEST_F(SalesGlanceDemoTest, MonthTotalEqualsTheCommissionReportsNetSales) {
     double month = 0;
     for (int r = 0; r < glance.recordCount(); ++r) {
         month += glance.valueAt(r, glance.fieldIndex(QStringLiteral("this_month"))).toDouble();
-        // The demo sells in both shops in the month before.
+        // Both shops sold in the month before.
         EXPECT_GT(glance.valueAt(r, glance.fieldIndex(QStringLiteral("prev_whole"))).toDouble(), 0);
         // The days add up to the month so far.
         double days = 0;

@@ -1,6 +1,7 @@
 // Renders the commission report, the steps editor (with a step being typed) and the sales dashboard over the
 // demo data into PNGs in the folder given as argument 1 (default: the current folder). Run under xvfb-run.
 #include "dbtest/GatewayFixture.h"
+#include "PreviousMonthSales.h"
 
 #include "appsvc/Session.h"
 #include "commissions/CommissionForms.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     session.constantsForOwner().serverToday =
         GregorianToSolar(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")), true);
     session.constantsForOwner().maxRemAmount = 100000;
+    AddPreviousMonthSales(conn, session.constants().serverToday);
     Settings settings;
     bool ok = true;
 
