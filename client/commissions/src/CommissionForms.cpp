@@ -248,7 +248,10 @@ TEnterCommissionItemsForm::TEnterCommissionItemsForm(Connection& connection, con
         CommissionItemsLogic::guardRow(m_steps);
         updateCommands();
     });
-    connect(&m_steps, &Dataset::dataChanged, this, [this] { CommissionItemsLogic::guardRow(m_steps); });
+    connect(&m_steps, &Dataset::dataChanged, this, [this](const QString& field) {
+        CommissionItemsLogic::takeTypedNumber(m_steps, field);  // emits again, with the number
+        CommissionItemsLogic::guardRow(m_steps);
+    });
     // Leaving an edited row posts it; when that post is refused the grid stays on the row: say why.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {

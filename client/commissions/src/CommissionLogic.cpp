@@ -206,6 +206,18 @@ std::optional<QString> CommissionItemsLogic::checkRow(const Dataset& steps) {
     return checkStep(steps.value(kSaleCommission), steps.value(kSaleAmount), others);
 }
 
+void CommissionItemsLogic::takeTypedNumber(Dataset& steps, const QString& field) {
+    if (steps.state() == Dataset::State::Browse || !steps.isOpen())
+        return;
+    if (field.compare(kSaleCommission, Qt::CaseInsensitive) != 0 && field.compare(kSaleAmount, Qt::CaseInsensitive) != 0)
+        return;
+    const QVariant v = steps.value(field);
+    if (v.typeId() != QMetaType::QString)
+        return;
+    if (const std::optional<double> n = NumberOf(v))
+        steps.setValue(field, *n);
+}
+
 void CommissionItemsLogic::guardRow(Dataset& steps) {
     const std::optional<QString> refused = checkRow(steps);
     // The message is one of the fixed texts above, never typed text.

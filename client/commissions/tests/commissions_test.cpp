@@ -239,6 +239,8 @@ TEST_F(CommissionDemoTest, StepsAreWrittenByTheirKeyAndABadStepStaysInEdit) {
     EXPECT_EQ(steps.state(), Dataset::State::Insert);
     // A percent the shop already has fails on the key: the row and what was typed stay.
     steps.setValue(QStringLiteral("sale_amount"), QStringLiteral("1,200,000,000"));
+    CommissionItemsLogic::takeTypedNumber(steps, QStringLiteral("sale_amount"));
+    EXPECT_EQ(steps.value(QStringLiteral("sale_amount")), QVariant(1200000000.0));
     steps.setValue(QStringLiteral("sale_Commission"), 2);
     EXPECT_EQ(CommissionItemsLogic::save(steps), CommissionItemsLogic::saveErrorText());
     EXPECT_EQ(steps.state(), Dataset::State::Insert);

@@ -135,6 +135,9 @@ void SalesGlanceLogic::open(Dataset& rows, const GlancePeriod& period, const QVa
 QList<GridColumn> SalesGlanceLogic::columns() {
     GridColumn change = PickColumn(QStringLiteral("change_pct"), QStringLiteral("تغییر (درصد)"), 90,
                                    {QStringLiteral("—")}, {noChangeValue()});
+    // A fall in parentheses, as the program shows negative figures (a minus sign would sit at the wrong end of
+    // a right-to-left cell).
+    change.format = QStringLiteral("0.#;(0.#)");
     QList<GridColumn> c = {
         HiddenColumn(QStringLiteral("dpt_num")),
         TextColumn(QStringLiteral("dpt_name"), QStringLiteral("فروشگاه"), 150),

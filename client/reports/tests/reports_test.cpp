@@ -8,6 +8,7 @@
 #include "grid/Combos.h"
 #include "grid/DailyChart.h"
 #include "grid/DataGrid.h"
+#include "grid/DisplayFormat.h"
 #include "reports/SalesGlanceForm.h"
 #include "reports/SalesGlanceLogic.h"
 
@@ -138,6 +139,19 @@ TEST_F(SalesGlanceDemoTest, WindowDrawsAShopPerSeriesAndAnEmptyMonth) {
     EXPECT_FALSE(form.chart()->isEmpty());
     EXPECT_EQ(form.mainGrid()->gridModel()->rowCount(), 2);
     EXPECT_EQ(form.chart()->dayCount(), SolarMonthLength(form.month()));
+    // A bar's tool tip: date, shop, amount and number of proformas of the day.
+    const Dataset& q = form.mainQ();
+    for (int d = 1; d <= form.chart()->dayCount(); ++d) {
+        const double amount = q.valueAt(0, q.fieldIndex(SalesGlanceLogic::dayAmountField(d))).toDouble();
+        if (amount == 0)
+            continue;
+        const QString tip = form.chart()->toolTipText(0, d - 1);
+        EXPECT_TRUE(tip.startsWith(SolarDay(form.month(), d))) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(form.chart()->series()[0].name));
+        EXPECT_TRUE(tip.contains(FormatNumber(amount, QStringLiteral(",0."))));
+        EXPECT_TRUE(tip.endsWith(QString::number(q.valueAt(0, q.fieldIndex(SalesGlanceLogic::dayCountField(d))).toLongLong())));
+        break;
+    }
 
     // A month still to come: an empty axis.
     const SolarMonth next = form.month().month == 12 ? SolarMonth{form.month().year + 1, 1}

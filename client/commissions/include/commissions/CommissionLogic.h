@@ -86,6 +86,10 @@ public:
     // The same for the row being edited or inserted in the dataset.
     static std::optional<QString> checkRow(const Dataset& steps);
 
+    // A number typed into a step's cell as text (separators, Persian digits) becomes the number; other text is
+    // left for the checks to refuse.
+    static void takeTypedNumber(Dataset& steps, const QString& field);
+
     // Keeps the dataset's write guard in step with the edited row: a row the checks refuse is refused by the
     // gateway as well, whatever starts the post (the grid moving to another row posts too). Call it after
     // every change of the row and of the state.
