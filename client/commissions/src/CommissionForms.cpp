@@ -143,6 +143,7 @@ void TCommissionReportForm::refreshList() {
     }
     mainGrid()->setLoading(false);
     updateCommands();
+    mainGrid()->setFocus();
 }
 
 void TCommissionReportForm::showItems() {
