@@ -6,12 +6,14 @@
 #include "Startup.h"
 #include "Updater.h"
 #include "core/Settings.h"
+#include "commissions/CommissionForms.h"
 #include "customers/EditCustomerNoteForm.h"
 #include "customers/EnterCustomerForm.h"
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
 #include "proformas/InputProformasForm.h"
 #include "report/FilesManageForm.h"
+#include "reports/SalesGlanceForm.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -140,6 +142,10 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
+    setChildFactory(QStringLiteral("N4002"),
+                    [this] { return CreateCommissionReportForm(m_dm.connection(), m_session, m_settings, nullptr); });
+    setChildFactory(QStringLiteral("N4004"),
+                    [this] { return CreateSalesGlanceForm(m_dm.connection(), m_session, m_settings, nullptr); });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };
@@ -223,7 +229,7 @@ void MainMenuForm::run(const QString& name) {
         report::FilesManageForm form(m_dm.connection(), m_session.folders().templateFolder, this);
         form.exec();
     }
-    // N1006, N3001, N4003, N4004: no action in this version.
+    // N1006, N3001, N4003: no action in this version.
     refresh();
 }
 

@@ -1,7 +1,9 @@
 #include "AppFixture.h"
 #include "Logon.h"
 #include "MainMenuForm.h"
+#include "commissions/CommissionForms.h"
 #include "customers/InputCustomerForm.h"
+#include "reports/SalesGlanceForm.h"
 #include "customers/SearchCustomerForm.h"
 #include "SetregistryForm.h"
 
@@ -79,7 +81,7 @@ TEST_F(MainWindowTest, MenusFollowTheRightsOfEachUser) {
 
     ASSERT_TRUE(logOnAs("2", "vanak1234"));
     EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N1003", "N1004", "N1005", "N2000", "N2001",
-                                           "N2002", "N2003", "N2004", "N2005", "N4000", "N4001"}));
+                                           "N2002", "N2003", "N2004", "N2005", "N4000", "N4001", "N4004"}));
     EXPECT_EQ(form->statusPanel(4)->text(), QStringLiteral("فروشگاه ونك - ساعت کار فروشگاه از 00:00 تا 24:00 است."));
 
     ASSERT_TRUE(logOnAs("4", "report1234"));
@@ -127,6 +129,13 @@ TEST_F(MainWindowTest, EachListOpensOnceAndLogonClosesThem) {
     form->action(QStringLiteral("N2004"))->trigger();
     EXPECT_EQ(made, 1);
     EXPECT_EQ(form->mdi()->subWindowList().size(), 3);
+    // The dashboard and the commission report are child windows under their tab captions.
+    form->action(QStringLiteral("N4004"))->trigger();
+    form->action(QStringLiteral("N4002"))->trigger();
+    ASSERT_EQ(form->mdi()->subWindowList().size(), 5);
+    EXPECT_EQ(form->mdi()->subWindowList()[3]->windowTitle(), QStringLiteral("گزارش پویا"));
+    EXPECT_TRUE(qobject_cast<TSalesGlanceForm*>(form->mdi()->subWindowList()[3]->widget()));
+    EXPECT_TRUE(qobject_cast<TCommissionReportForm*>(form->mdi()->subWindowList()[4]->widget()));
 
     ASSERT_TRUE(logOnAs("2", "vanak1234"));
     EXPECT_TRUE(form->mdi()->subWindowList().isEmpty());
