@@ -76,6 +76,11 @@ bool PrintProforma(Connection& connection, const Session& session, const SmsAcco
     return PrintProformaCommand(connection, session, sms, prKey, std::nullopt, parent) == PrintResult::Printed;
 }
 
+bool PrintProforma(Connection& connection, const Session& session, DataModule*, const SmsAccount& sms, qint64 prKey,
+                   QWidget* parent) {
+    return PrintProforma(connection, session, sms, prKey, parent);
+}
+
 void PrintDispatchNote(Connection& connection, const Session& session, qint64 prKey, QWidget* parent) {
     const ProformaPrintLogic logic(connection, session);
     report::ReportData data;

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Connection;
+class DataModule;
 class QWidget;
 
 // How a print command ended.
@@ -31,6 +32,10 @@ PrintResult PrintProformaCommand(Connection& connection, const Session& session,
 // print command as above; true when the proforma was printed.
 bool PrintProforma(Connection& connection, const Session& session, const SmsAccount& sms, qint64 prKey,
                    QWidget* parent);
+// The same in the form the main window's factories pass along; printing needs nothing of the data module, which
+// may be null.
+bool PrintProforma(Connection& connection, const Session& session, DataModule* dataModule, const SmsAccount& sms,
+                   qint64 prKey, QWidget* parent);
 
 // The dispatch note: the stored dispatch template over the proforma's goods lines; nothing is recorded.
 void PrintDispatchNote(Connection& connection, const Session& session, qint64 prKey, QWidget* parent);
