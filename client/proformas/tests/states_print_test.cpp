@@ -11,6 +11,7 @@
 
 #include "db/Dataset.h"
 #include "report/Report.h"
+#include "report/ReportDesigner.h"
 #include "report/ReportPreview.h"
 #include "report/StoredReport.h"
 
@@ -40,6 +41,10 @@ public:
                 boxes << box->text();
                 QAbstractButton* yes = box->button(QMessageBox::Yes);
                 (yes ? yes : box->button(QMessageBox::Ok))->click();
+            } else if (auto* designer = qobject_cast<report::ReportDesigner*>(w)) {
+                designed = designer->path();
+                designerPages = designer->previewPages();
+                designer->close();
             } else if (auto* preview = qobject_cast<report::ReportPreviewDialog*>(w)) {
                 ++previews;
                 if (printFromPreview) {
@@ -56,6 +61,8 @@ public:
 
     QStringList boxes;
     int previews = 0;
+    QString designed;  // the file the designer was opened on
+    int designerPages = 0;
 
 private:
     QTemporaryDir m_dir;
@@ -276,6 +283,34 @@ TEST_F(ProformaPrintTest, TheListRefreshesAfterPrintAndCancel) {
     // Printed twice: the list offers no cancel.
     ASSERT_TRUE(form.mainQ().locate(QStringLiteral("pr_Key"), 4001));
     EXPECT_FALSE(form.commandAction(ProformaCommand::CancelPrint)->isEnabled());
+}
+
+// The dispatch note previews and records nothing; the design command opens the template folder's proforma
+// template over the current proforma.
+TEST_F(ProformaPrintTest, DispatchNoteAndDesignActOnTheCurrentProforma) {
+    QTemporaryDir templates;
+    session.foldersForOwner().templateFolder = templates.path();
+    TInputProformasForm form(*conn, session);
+    form.resize(1300, 600);
+    form.show();
+    ASSERT_TRUE(form.mainQ().locate(QStringLiteral("pr_Key"), 2));
+    {
+        User user(true);
+        form.commandAction(ProformaCommand::SendPrint)->trigger();
+        EXPECT_EQ(user.previews, 1);
+        EXPECT_TRUE(user.boxes.isEmpty());
+    }
+    EXPECT_EQ(printCount(2), 1);
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    QFile local(templates.filePath(QStringLiteral("PROFORMAS.FR3")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("{{#mFactor}}<p>{{ic_Name}}</p>{{/mFactor}}");
+    local.close();
+    User user(false);
+    form.commandAction(ProformaCommand::EditPrintForm)->trigger();
+    EXPECT_EQ(user.designed, local.fileName());
+    EXPECT_EQ(user.designerPages, 1);
 }
 
 }  // namespace

@@ -337,6 +337,45 @@ TEST_F(ProformaStateCommandsTest, MarkedRowsSettleOnlyThoseWithARequest) {
     EXPECT_EQ(stateOf(three), QStringLiteral("3"));
 }
 
+// The single-row commands ask the standard question, change the state and come back to the proforma; the write-off
+// also says it is done.
+TEST_F(ProformaStateCommandsTest, SingleRowCommandsAskChangeAndReturn) {
+    struct Case {
+        ProformaCommand command;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {ProformaCommand::Final, "2", "3"},  {ProformaCommand::Final, "0", "3"}, {ProformaCommand::UnFinal, "3", "2"},
+        {ProformaCommand::Reject, "2", "4"}, {ProformaCommand::UnReject, "4", "2"},
+    };
+    form->cbReject()->setChecked(true);  // cancelled proformas stay in the list
+    for (const Case& c : cases) {
+        const qint64 key = scratch(c.from, false);
+        form->refreshList();
+        ASSERT_TRUE(at(key));
+        BoxAnswerer boxes;
+        trigger(c.command);
+        EXPECT_EQ(boxes.texts, QStringList{kSure}) << c.from;
+        EXPECT_EQ(stateOf(key), QLatin1String(c.to));
+        EXPECT_EQ(list().value(QStringLiteral("pr_Key")).toLongLong(), key);
+        EXPECT_EQ(list().value(QStringLiteral("flags")).toString(), QLatin1String(c.to));
+    }
+    // A remainder of 25,000 rials, within the tolerance.
+    const qint64 small = scratch("2", false);
+    raw("insert into _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_UnitPrice,"
+        " prtr_Price, prtr_OtherNum) values (:k, 1024, 4, 1, 250, 250, 10)",
+        {{"k", small}});
+    form->refreshList();
+    ASSERT_TRUE(at(small));
+    ASSERT_EQ(list().value(QStringLiteral("rem_fee")).toDouble(), 25000);
+    BoxAnswerer boxes;
+    trigger(ProformaCommand::Clearing);
+    EXPECT_EQ(boxes.texts, (QStringList{kSure, ProformaStateLogic::writeOffDoneMessage()}));
+    EXPECT_EQ(list().value(QStringLiteral("pr_Key")).toLongLong(), small);
+    EXPECT_EQ(list().value(QStringLiteral("rem_fee")).toDouble(), 0);
+}
+
 // Delete asks, removes the proforma and re-reads the list; a proforma printed meanwhile is refused with the
 // message, and nothing is removed.
 TEST_F(ProformaStateCommandsTest, DeleteAsksAndNamesARefusal) {
