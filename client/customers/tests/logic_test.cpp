@@ -79,14 +79,14 @@ TEST_F(CustomerLogicTest, ListShowsTheOwnShopToShopUsersAndEveryShopToTheHeadOff
         EXPECT_EQ(DemoOnly(keys(logic.buildSql(f, CustomerListLogic::defaultOrder()))), c.demo) << int(c.user);
         EXPECT_EQ(keys(logic.buildSql(f, CustomerListLogic::defaultOrder()), "dpt_num"), c.shops) << int(c.user);
     }
-    // The row limit: "v.*" without a limit, "top(100) v.*" cuts the head office's 105 customers.
+    // The row limit: "v.*" without a limit, "top(100) v.*" cuts the head office's 106 customers.
     Session s;
     FillCustomerSession(s, DemoUser::HeadOffice);
     const CustomerListLogic logic(s);
     CustomerListFilters f;
     f.rowLimit = 0;
     EXPECT_TRUE(logic.buildSql(f, {}).first().startsWith(QStringLiteral("select v.*,")));
-    EXPECT_EQ(column(logic.buildSql(f, {}), "ic_key").size(), 105);
+    EXPECT_EQ(column(logic.buildSql(f, {}), "ic_key").size(), 106);
     f.rowLimit = 100;
     EXPECT_TRUE(logic.buildSql(f, {}).first().startsWith(QStringLiteral("select top(100) v.*,")));
     EXPECT_EQ(column(logic.buildSql(f, {}), "ic_key").size(), 100);
@@ -141,7 +141,7 @@ TEST_F(CustomerLogicTest, SearchShowsFiftyCustomersOfTheOwnShopForEveryUser) {
         int rows;
         std::set<qint64> shops;
     };
-    for (const Case& c : {Case{DemoUser::Vanak, 50, {2}}, Case{DemoUser::Tajrish, 2, {3}},
+    for (const Case& c : {Case{DemoUser::Vanak, 50, {2}}, Case{DemoUser::Tajrish, 3, {3}},
                           Case{DemoUser::HeadOffice, 0, {}}}) {
         Session s;
         FillCustomerSession(s, c.user);

@@ -264,6 +264,18 @@ void TInputProformasForm::run(ProformaCommand command) {
             refreshAndReturn(QStringLiteral("pr_Key"));
         return;
     }
+    case ProformaCommand::Delete:
+    case ProformaCommand::GeneratePreInv:
+    case ProformaCommand::BackToEdit:
+    case ProformaCommand::Final:
+    case ProformaCommand::UnFinal:
+    case ProformaCommand::Clearing:
+    case ProformaCommand::Reject:
+    case ProformaCommand::UnReject:
+    case ProformaCommand::Print:
+    case ProformaCommand::CancelPrint:
+    case ProformaCommand::SendPrint:
+    case ProformaCommand::EditPrintForm: runStateCommand(command); return;
     default:
         // The proforma actions arrive with the state-action, entry and payment windows.
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));

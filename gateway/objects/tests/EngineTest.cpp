@@ -41,7 +41,7 @@ TEST(ClientTexts, ProformaListWithTheClientsComputedColumns) {
         "sh_sale.dbo.sh_vwProformas0\r\nwhere pr_Key>0\r\nand sdate between '1404/01/01' and '1404/12/29'\r\n"
         "and flags <> 4\r\norder by pr_Series desc, pr_Num desc");
     ASSERT_EQ(r.results.size(), 1u);
-    EXPECT_EQ(r.results[0].rows.size(), 11u);
+    EXPECT_EQ(r.results[0].rows.size(), 12u);
     EXPECT_EQ(t.scalar("select rem_fee from (select isNull(net_Price,0)-isNull(cust_pay,0) rem_fee, pr_Key"
                        " from sh_sale.dbo.sh_vwProformas0) q where pr_Key = 8"),
               "50000");
@@ -246,9 +246,9 @@ TEST(ClientTexts, GuardedDeletesAndUpdatesWithSubqueries) {
         std::int64_t rows;
         const char* check;  // a count that is 0 afterwards
     } cases[] = {
-        // The print records of proformas still being edited (P1, P7): none, so nothing goes.
+        // The print records of proformas still being edited (P1, P7, P4001): P4001's two go.
         {"delete from sh_sale.dbo.sh_PrintProformas where pp_prKey in (select pr_key from _Proformas where"
-         " pr_OCNationalId2 = '1')", 0, "select count(*) - 2 from sh_PrintProformas"},
+         " pr_OCNationalId2 = '1')", 2, "select count(*) - 2 from sh_PrintProformas"},
         // P1's lines only while it has no warehouse request.
         {"delete from dbo._ProformaTranses where prtr_ProformaKey = 1 and not exists (select 1 from"
          " sh_sale.dbo.sh_relations where prkey = 1 and prinvkey > 0)", 2,

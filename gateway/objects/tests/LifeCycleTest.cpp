@@ -58,7 +58,7 @@ std::string available(const TestDb& t, int mat, int stock) {
 TEST(LifeCycle, FromEntryToSettlementAndBack) {
     TestDb t;
     std::string pr = newProforma(t);
-    EXPECT_EQ(t.value("SELECT pr_Num FROM _Proformas WHERE pr_key = " + pr), "13");
+    EXPECT_EQ(t.value("SELECT pr_Num FROM _Proformas WHERE pr_key = " + pr), "21");
     // 1102 at the dealer price with 5 % cash discount and 10 % VAT; two pillows with VAT.
     addLine(t, pr, 2, 1, 9, 130000000, 130000000, 6500000, 12350000, 10);
     addLine(t, pr, 4, 2, 4, 4500000, 9000000, 0, 900000, 21);

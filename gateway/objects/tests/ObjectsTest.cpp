@@ -129,7 +129,7 @@ TEST(Views, FlagsCompareAsNumberAndAsText) {
     TestDb t;
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = 2"), "2,6,8,9,10,11");
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = '3'"), "3");
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 11);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 12);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwCustomerProformas WHERE flags in (0,2,3)"), 8);
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas WHERE pr_OCNationalId2 = 0"), "5");
 }
@@ -160,9 +160,9 @@ TEST(Views, TariffsCustomersRightsAndInvoices) {
               "101:125000000,102:115000000");
     // Customers only, with codes formed by the database; store parties are not listed.
     EXPECT_EQ(t.value("SELECT group_concat(ic_Code || '/' || det_Code) FROM sh_vwcustomer WHERE dpt_num = 3"),
-              "30001/10030001,30002/10030002");
-    // C1-C5 and the hundred customers of the Vanak shop that show the list limits.
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwcustomer"), 105);
+              "30001/10030001,30002/10030002,30003/10030003");
+    // C1-C5, the hundred customers of the Vanak shop that show the list limits, the customer without a mobile.
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwcustomer"), 106);
     // Rights by presence of a row, the integer user code compared with the text column.
     EXPECT_EQ(t.value("SELECT group_concat(FORM_NAME) FROM sh_vwmenuitems WHERE userscode = 2 AND FORM_NAME IS NOT NULL"),
               "CSEXPORT2EXCEL,CSPRINT,CSEDITCUSTOMERINFO,CSDIRECTTAX,CSCUSTOMERREPAY,CSSHOWSHOPINGBALANCE,CSENTERARTKEY");

@@ -188,6 +188,16 @@ qint64 DataModule::GetLastkey(const QString& table) {
     return 0;
 }
 
+QString DataModule::MatReservedSql() {
+    return QStringList{
+        QStringLiteral("update ") + QLatin1String(obj::InvPreTranses) + QStringLiteral(" set iptr_Reserved = 1"),
+        QStringLiteral("where iptr_InvPreArtKey = (select prinvkey from ") + QLatin1String(obj::Relations) +
+            QStringLiteral(" where prKey = :prKey)"),
+        QStringLiteral("and iptr_MatKey not in (select sh_matkey from ") + QLatin1String(obj::Mats) +
+            QStringLiteral(" where sh_matkey is not null)"),
+    }.join(QStringLiteral("\r\n"));
+}
+
 bool DataModule::UpdateMatReserved(qint64 prKey) {
     try {
         const qint64 request =
@@ -196,12 +206,7 @@ bool DataModule::UpdateMatReserved(qint64 prKey) {
                 .toLongLong();
         if (request <= 0) return false;
         // One statement, so the request's lines are marked all together or not at all.
-        m_conn.execute(QStringList{
-            QStringLiteral("update ") + QLatin1String(obj::InvPreTranses) + QStringLiteral(" set iptr_Reserved = 1"),
-            QStringLiteral("where iptr_InvPreArtKey=") + QString::number(request),
-            QStringLiteral("and iptr_MatKey not in (select sh_matkey from ") + QLatin1String(obj::Mats) +
-                QStringLiteral(" where sh_matkey is not null)"),
-        }.join(QStringLiteral("\r\n")));
+        m_conn.execute(MatReservedSql(), {{QStringLiteral("prKey"), prKey}});
         return true;
     } catch (const DbError&) {
         return false;

@@ -73,6 +73,11 @@ private:
     void buildColumns();
     void buildCommands();
     void run(ProformaCommand command);
+    // The state, print and design commands (InputProformasStates.cpp).
+    void runStateCommand(ProformaCommand command);
+    void finalSettlement(qint64 key);
+    // Refreshes the list, returns to the current row and enables the commands for it again.
+    void refreshInPlace();
     void filterByCustomer();
 
     Connection& m_conn;

@@ -65,6 +65,9 @@ public:
     // Marks the lines of the proforma's warehouse request whose goods are not listed in sh_mats as reserved,
     // all in one statement. False when the request voucher cannot be found or the marking fails.
     bool UpdateMatReserved(qint64 prKey);
+    // The marking statement itself, with the one parameter :prKey (the proforma): the request is the voucher
+    // linked to the proforma in sh_relations. The warehouse request runs it in the procedure's own request.
+    static QString MatReservedSql();
     // True when no warehouse request voucher exists for the proforma; false when one does or on failure.
     bool AlloweToBackToEdit(qint64 prKey);
 
