@@ -9,7 +9,7 @@
 
 #include <functional>
 
-// Deals with the modal windows that come up while it lives, each once: message boxes are answered (Yes, or
+// Deals with the modal windows that come up while it lives, each showing once: message boxes are answered (Yes, or
 // No while `answerNo` is set; OK when there is no question) and their texts kept; any other modal window is
 // handed to `onDialog`, which must close it (by default it is closed at once).
 class ModalHandler {
@@ -34,6 +34,8 @@ public:
                     m_onDialog(modal);
                 else
                     modal->close();
+                // Closed now: shown again (a dialog kept by its opener), it is handled again.
+                m_seen.removeAll(modal);
             });
         });
         m_timer.start();

@@ -3,6 +3,7 @@
 #include "gridtest/WidgetFixture.h"
 
 #include "core/Settings.h"
+#include "core/Text.h"
 #include "grid/ButtonEdit.h"
 #include "grid/Combos.h"
 #include "grid/DataGrid.h"
@@ -56,7 +57,7 @@ TEST_F(EntryFormTest, ViewModeExposesNoCommandAndEditModeOpensTheItemDialogWithT
     EXPECT_EQ(form.eCustCode->text(), codeOf(301));
     EXPECT_EQ(form.DBEdit1->text(), QStringLiteral("3001"));
     EXPECT_EQ(form.cdPay->currentText(), QStringLiteral("چکی (غیرنقدی)"));
-    EXPECT_EQ(form.cbDept->currentText(), QStringLiteral("فروشگاه ونک"));
+    EXPECT_EQ(form.cbDept->currentText(), ToArabicLetters(QStringLiteral("فروشگاه ونک")));
     EXPECT_EQ(form.DtlGrid->gridModel()->rowCount(), 2);
     EXPECT_FALSE(form.headerPanel()->isEnabled());
     EXPECT_TRUE(form.ActionBtn->isHidden());
@@ -133,7 +134,7 @@ TEST_F(EntryFormTest, EnterInTheCodeBoxChoosesTheCustomerOrOpensTheSearch) {
     EXPECT_EQ(form.focusWidget(), form.eCustCode);
     EXPECT_TRUE(form.eCustCode->text().isEmpty());
     EXPECT_EQ(form.eDate->text(), session.constants().serverToday);
-    EXPECT_EQ(form.cbDept->currentText(), QStringLiteral("فروشگاه تجریش"));
+    EXPECT_EQ(form.cbDept->currentText(), ToArabicLetters(QStringLiteral("فروشگاه تجریش")));
     EXPECT_TRUE(form.ActionBtn->isHidden());
 
     form.eCustCode->setText(codeOf(305));
@@ -173,16 +174,16 @@ TEST_F(EntryFormTest, SavingWithoutACustomerWritesNothingAndCancellingANewProfor
     form.csMode = 2;
     const qint64 before = rawRows("select count(*) from _Proformas")[0][0].get<qint64>();
     ModalHandler modal;
-    int result = -1;
-    QTimer::singleShot(0, &form, [&] {
-        QTest::keyClicks(form.eNote, "a");
-        form.saveButton()->click();
-        QTest::qWait(50);
-        form.cancelButton()->click();
-    });
-    result = form.exec();
-    EXPECT_EQ(result, 2);
+    form.show();
+    QTest::keyClicks(form.eNote, "a");
+    form.saveButton()->click();
     EXPECT_EQ(modal.texts, QStringList{QStringLiteral("لطفا مشتري را انتخاب کنيد.")});
+    EXPECT_EQ(form.focusWidget(), form.eCustCode);
+    EXPECT_EQ(form.eNote->toPlainText(), QStringLiteral("a"));
+    EXPECT_TRUE(form.isVisible());
+    form.cancelButton()->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), 2);
     EXPECT_EQ(rawRows("select count(*) from _Proformas")[0][0].get<qint64>(), before);
 }
 
@@ -215,6 +216,7 @@ TEST_F(EntryListTest, NewEditAndViewOpenTheEntryDialogAndReturnToItsProforma) {
             form->saveButton()->click();
         }
         form->closeDialog();
+
     });
     list->commandAction(ProformaCommand::New)->trigger();
     EXPECT_EQ(opened, std::make_pair(qint64(0), 2));
