@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
