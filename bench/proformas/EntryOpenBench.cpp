@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     Session session;
     FillTajrishSession(session);
     TEnterProformaForm form(conn, session);
-    form.resize(900, 560);
+    form.resize(1160, 580);
     form.csID = proforma;
     form.csMode = 4;
     // The first show also fills the shop and centre lists, once for the dialog's life.

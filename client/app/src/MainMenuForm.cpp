@@ -35,11 +35,11 @@ static void InitAppResources() { Q_INIT_RESOURCE(app); }
 namespace {
 
 // The customer search as the proforma entry dialog asks for it.
-std::optional<ChosenCustomer> RunCustomerSearch(QWidget*) {
+std::optional<ProformaCustomerChoice> RunCustomerSearch(QWidget*) {
     TSearchCustomerForm& search = TSearchCustomerForm::instance();
     if (search.exec() != QDialog::Accepted)
         return std::nullopt;
-    return ChosenCustomer{search.csKey, search.csDetCode, search.csTitle, search.csMobile, search.csAddress,
+    return ProformaCustomerChoice{search.csKey, search.csDetCode, search.csTitle, search.csMobile, search.csAddress,
                           search.csCustGroupKey};
 }
 

@@ -48,20 +48,20 @@ ValComboBox* Combo(QWidget* parent, const char* name, const QList<ProformaChoice
 QList<GridColumn> LineColumns() {
     const QString amount = QStringLiteral(",0.");
     return {
-        NumberColumn(QStringLiteral("Orders"), QStringLiteral("ردیف"), 40, QStringLiteral("0.")),
-        TextColumn(QStringLiteral("mat_Code"), QStringLiteral("کد کالا"), 70),
-        TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 170),
-        TextColumn(QStringLiteral("prtr_Desc"), QStringLiteral("توضیحات"), 120),
-        CheckColumn(QStringLiteral("Reserved"), QStringLiteral("رزرو"), 40),
-        TextColumn(QStringLiteral("tar_Code"), QStringLiteral("تعرفه"), 50),
-        TextColumn(QStringLiteral("stocksName"), QStringLiteral("انبار"), 90),
-        NumberColumn(QStringLiteral("prtr_Amount"), QStringLiteral("مقدار"), 50, QStringLiteral("0.")),
-        TextColumn(QStringLiteral("ut_Name"), QStringLiteral("واحد"), 50),
-        NumberColumn(QStringLiteral("prtr_UnitPrice"), QStringLiteral("بهای واحد"), 100, amount),
-        AmountColumn(QStringLiteral("prtr_Price"), QStringLiteral("بهای سطر")),
-        AmountColumn(QStringLiteral("prtr_DirectDiscount"), QStringLiteral("تخفیف مستقیم")),
-        AmountColumn(QStringLiteral("prtr_DirectTax"), QStringLiteral("مالیات برارزش افزوده")),
-        AmountColumn(QStringLiteral("net_Price"), QStringLiteral("بهای خالص")),
+        NumberColumn(QStringLiteral("Orders"), QStringLiteral("ردیف"), 35, QStringLiteral("0.")),
+        TextColumn(QStringLiteral("mat_Code"), QStringLiteral("کد کالا"), 60),
+        TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 165),
+        TextColumn(QStringLiteral("prtr_Desc"), QStringLiteral("توضیحات"), 90),
+        CheckColumn(QStringLiteral("Reserved"), QStringLiteral("رزرو"), 35),
+        TextColumn(QStringLiteral("tar_Code"), QStringLiteral("تعرفه"), 40),
+        TextColumn(QStringLiteral("stocksName"), QStringLiteral("انبار"), 95),
+        NumberColumn(QStringLiteral("prtr_Amount"), QStringLiteral("مقدار"), 40, QStringLiteral("0.")),
+        TextColumn(QStringLiteral("ut_Name"), QStringLiteral("واحد"), 40),
+        NumberColumn(QStringLiteral("prtr_UnitPrice"), QStringLiteral("بهای واحد"), 90, amount),
+        AmountColumn(QStringLiteral("prtr_Price"), QStringLiteral("بهای سطر"), amount, 95),
+        AmountColumn(QStringLiteral("prtr_DirectDiscount"), QStringLiteral("تخفیف مستقیم"), amount, 90),
+        AmountColumn(QStringLiteral("prtr_DirectTax"), QStringLiteral("مالیات برارزش افزوده"), amount, 95),
+        AmountColumn(QStringLiteral("net_Price"), QStringLiteral("بهای خالص"), amount, 95),
     };
 }
 
@@ -135,8 +135,8 @@ TEnterProformaForm::TEnterProformaForm(Connection& connection, const Session& se
     DtlGrid = new DataGrid(panel());
     DtlGrid->setObjectName(QStringLiteral("DtlGrid"));
     DtlGrid->setGridStyle(0);
-    DtlGrid->setDataset(&m_logic.dtlQ());
     DtlGrid->setColumns(LineColumns());
+    DtlGrid->setDataset(&m_logic.dtlQ());
 
     auto* v = new QVBoxLayout(panel());
     v->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +204,7 @@ TEnterProformaForm::TEnterProformaForm(Connection& connection, const Session& se
     connect(&q, &Dataset::stateChanged, this, &TEnterProformaForm::updateCommands);
     connect(&q, &Dataset::afterScroll, this, &TEnterProformaForm::updateCommands);
 
-    resize(900, 560);
+    resize(1160, 580);
 }
 
 TEnterProformaForm::~TEnterProformaForm() = default;
@@ -377,7 +377,7 @@ void TEnterProformaForm::searchCustomer() {
         InfoBox(kNotAvailable);
         return;
     }
-    const std::optional<ChosenCustomer> chosen = m_customerSearch(this);
+    const std::optional<ProformaCustomerChoice> chosen = m_customerSearch(this);
     if (!chosen || chosen->key <= 0)
         return;
     try {

@@ -119,9 +119,9 @@ TEST_F(EntryFormTest, ViewModeExposesNoCommandAndEditModeOpensTheItemDialogWithT
 TEST_F(EntryFormTest, EnterInTheCodeBoxChoosesTheCustomerOrOpensTheSearch) {
     TEnterProformaForm form(*conn, session);
     int searches = 0;
-    form.setCustomerSearch([&](QWidget*) -> std::optional<ChosenCustomer> {
+    form.setCustomerSearch([&](QWidget*) -> std::optional<ProformaCustomerChoice> {
         ++searches;
-        return ChosenCustomer{304, codeOf(304), {}, {}, {}, 0};
+        return ProformaCustomerChoice{304, codeOf(304), {}, {}, {}, 0};
     });
     std::tuple<qint64, int, qint64, qint64, int> paid{};
     form.setPaymentsDialog([&](qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget*) {

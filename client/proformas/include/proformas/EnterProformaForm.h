@@ -22,7 +22,7 @@ class ValComboBox;
 
 // The customer chosen in the customer search (another subsystem's dialog, reached through a function the main
 // window hands over).
-struct ChosenCustomer {
+struct ProformaCustomerChoice {
     qint64 key = 0;  // ic_key
     QString detCode;
     QString title;
@@ -31,7 +31,7 @@ struct ChosenCustomer {
     qint64 custGroupKey = 0;
 };
 // Runs the customer search; the chosen customer, or nullopt when the search was closed without a choice.
-using CustomerSearchRunner = std::function<std::optional<ChosenCustomer>(QWidget* parent)>;
+using CustomerSearchRunner = std::function<std::optional<ProformaCustomerChoice>(QWidget* parent)>;
 // Runs the payments dialog of a proforma; true when it changed anything.
 using ProformaPaymentsRunner =
     std::function<bool(qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent)>;
