@@ -7,6 +7,7 @@
 #include "Updater.h"
 #include "core/Settings.h"
 #include "commissions/CommissionForms.h"
+#include "customers/CustomersInvoiceListForm.h"
 #include "customers/EditCustomerNoteForm.h"
 #include "customers/EnterCustomerForm.h"
 #include "customers/InputCustomerForm.h"
@@ -34,6 +35,15 @@
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
 namespace {
+
+// The customer search as the proforma entry dialog asks for it.
+std::optional<ProformaCustomerChoice> RunCustomerSearch(QWidget*) {
+    TSearchCustomerForm& search = TSearchCustomerForm::instance();
+    if (search.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ProformaCustomerChoice{search.csKey, search.csDetCode, search.csTitle, search.csMobile, search.csAddress,
+                          search.csCustGroupKey};
+}
 
 // Stands in for a list window that is not part of the program yet.
 QWidget* Placeholder(const QString& caption) {
@@ -138,6 +148,7 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
         list->setCustomerNoteEditor([this, list](qint64 prKey) { return EditCustomerNote(m_dm.connection(), prKey, list); });
         list->setCustomerInfoViewer(
             [this, list](qint64 prKey) { ShowCustomerOfProforma(m_dm.connection(), m_session, prKey, list); });
+        list->setCustomerSearch(RunCustomerSearch);
         return list;
     });
     setChildFactory(QStringLiteral("N2001"),
@@ -148,6 +159,9 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
                     [this] { return CreateSalesGlanceForm(m_dm.connection(), m_session, m_settings, nullptr); });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
+    TcustomersInvoiceListForm::setProformaViewer([dm = &m_dm, session = &m_session](qint64 prKey, QWidget* parent) {
+        RunEnterProformaForm(dm->connection(), *session, dm, prKey, 1, parent);
+    });
     m_runLogon = [this] { return runLogonForm(); };
     m_logic.setHooks({[this] { return m_runLogon(); }, [this] { return runServerForm(); },
                       [this] { closeAllChildren(); }, [this] { runUpdate(); }, [this] { repaintMenu(); }});

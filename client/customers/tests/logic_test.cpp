@@ -17,6 +17,12 @@ namespace {
 
 class CustomerLogicTest : public gridtest::WidgetTest {
 protected:
+    // The base demo's proformas only (demo files of other windows add theirs from key 3000).
+    static void SetUpTestSuite() {
+        WidgetTest::SetUpTestSuite();
+        sqlite("DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
+               " DELETE FROM _Proformas WHERE pr_key >= 3000;");
+    }
     // Opens the SQL and returns one column of every row; fails the test when the open fails.
     QList<QVariant> column(const QStringList& sql, const char* field) {
         QList<QVariant> out;

@@ -2,6 +2,8 @@
 
 #include "proformas/BossDiscountForm.h"
 
+#include "appsvc/DataModule.h"
+
 #include "common/MessageBoxes.h"
 #include "db/QueryRoutines.h"
 #include "grid/Columns.h"
@@ -21,6 +23,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QTime>
 
 namespace {
 
@@ -276,10 +279,80 @@ void TInputProformasForm::run(ProformaCommand command) {
     case ProformaCommand::CancelPrint:
     case ProformaCommand::SendPrint:
     case ProformaCommand::EditPrintForm: runStateCommand(command); return;
+    case ProformaCommand::New:
+    case ProformaCommand::Edit:
+    case ProformaCommand::View: openEntry(command); return;
+    case ProformaCommand::Payments: openPayments(); return;
     default:
         // The proforma actions arrive with the state-action, entry and payment windows.
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
         return;
+    }
+}
+
+void TInputProformasForm::setCustomerSearch(CustomerSearchRunner search) {
+    m_customerSearch = std::move(search);
+    if (m_entry)
+        m_entry->setCustomerSearch(m_customerSearch);
+}
+
+void TInputProformasForm::setPaymentsDialog(ProformaPaymentsRunner payments) {
+    m_payments = std::move(payments);
+    if (m_entry)
+        m_entry->setPaymentsDialog(m_payments);
+}
+
+TEnterProformaForm* TInputProformasForm::entryForm() {
+    if (!m_entry) {
+        m_entry = new TEnterProformaForm(m_conn, m_session, this);
+        m_entry->setCustomerSearch(m_customerSearch);
+        m_entry->setPaymentsDialog(m_payments);
+    }
+    return m_entry;
+}
+
+void TInputProformasForm::openEntry(ProformaCommand command) {
+    const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
+    if (command != ProformaCommand::New && !key)
+        return;  // an empty list: no proforma to open
+    if (command != ProformaCommand::View && m_dm)
+        m_dm->RefreshServerToday();
+    if (command == ProformaCommand::New) {
+        const LoggedOnUser& u = m_session.user();
+        if (!DataModule::CheckWorkTimes(u.workStartTime, u.workEndTime, QTime::currentTime())) {
+            InfoBox(QStringLiteral("ساعت کار فروشگاه از ") + u.workStartTime + QStringLiteral(" تا ") + u.workEndTime +
+                    QStringLiteral(" است."));
+            return;
+        }
+    }
+    TEnterProformaForm* entry = entryForm();
+    entry->csID = command == ProformaCommand::New ? 0 : *key;
+    entry->csMode = command == ProformaCommand::New ? 2 : command == ProformaCommand::Edit ? 4 : 1;
+    entry->exec();
+    if (command == ProformaCommand::View)
+        return;
+    // Refresh, and return to the proforma the dialog holds (the new one after New).
+    refreshList();
+    if (entry->csID > 0 && mainQ().isOpen())
+        mainQ().locate(QStringLiteral("pr_Key"), entry->csID);
+}
+
+void TInputProformasForm::openPayments() {
+    const ProformaRow row = ProformaRow::current(mainQ());
+    if (!row.key)
+        return;  // an empty list: no proforma
+    if (!m_payments) {
+        InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
+        return;
+    }
+    if (m_dm)
+        m_dm->RefreshServerToday();
+    const qint64 artDept = mainQ().field(QStringLiteral("dpt_num")).asInt();
+    const int payType = int(mainQ().field(QStringLiteral("pm_code")).asInt());
+    if (m_payments(*row.key, 4, m_session.user().userDept, artDept, payType, this)) {
+        refreshList();
+        if (mainQ().isOpen())
+            mainQ().locate(QStringLiteral("pr_Key"), *row.key);
     }
 }
 

@@ -17,3 +17,9 @@ inline void FillDemoSession(Session& s, double maxRemAmount = 100000) {
     s.constantsForOwner().serverToday = GregorianToSolar(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")), true);
     s.constantsForOwner().maxRemAmount = maxRemAmount;
 }
+
+// The tests that list or count every demo proforma take the base demo's twelve: proformas that demo files of
+// other windows add (keys from 3000) are removed from their database first.
+inline constexpr const char* kOnlyBaseDemoProformas =
+    "DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
+    " DELETE FROM _Proformas WHERE pr_key >= 3000;";

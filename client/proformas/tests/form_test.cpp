@@ -29,6 +29,7 @@ class ProformaFormTest : public gridtest::WidgetTest {
 protected:
     static void SetUpTestSuite() {
         WidgetTest::SetUpTestSuite();
+        sqlite(kOnlyBaseDemoProformas);
         // The row limit is written to the settings file: a folder of this process's own, so tests running in
         // parallel do not read each other's value.
         static QTemporaryDir settings;

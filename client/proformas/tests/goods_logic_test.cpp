@@ -96,6 +96,7 @@ class GoodsLogicTest : public dbtest::GatewayTest {
 protected:
     static void SetUpTestSuite() {
         GatewayTest::SetUpTestSuite();
+        sqlite(kOnlyBaseDemoProformas);
         // 205 more sellable goods whose names sort before the demo's, for the 200-row limit.
         // Their codes use the digits 2 to 9 only, so code searches for "01" do not find them.
         std::string values;

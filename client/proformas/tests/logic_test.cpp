@@ -9,6 +9,10 @@ namespace {
 
 class ProformaLogicTest : public gridtest::WidgetTest {
 protected:
+    static void SetUpTestSuite() {
+        WidgetTest::SetUpTestSuite();
+        sqlite(kOnlyBaseDemoProformas);
+    }
     void SetUp() override { FillDemoSession(session); }
 
     // Every proforma of the demo, whatever its date.

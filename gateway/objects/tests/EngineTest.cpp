@@ -33,6 +33,9 @@ private:
 
 TEST(ClientTexts, ProformaListWithTheClientsComputedColumns) {
     EngineDb t;
+    // The base demo's proformas only (demo files of other windows add theirs from key 3000).
+    t.exec("DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
+           " DELETE FROM _Proformas WHERE pr_key >= 3000;");
     auto r = t.run(
         "select  TOP(100) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where "
         "pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from "

@@ -57,6 +57,9 @@ std::string available(const TestDb& t, int mat, int stock) {
 
 TEST(LifeCycle, FromEntryToSettlementAndBack) {
     TestDb t;
+    // The base demo's proformas only (demo files of other windows add theirs from key 3000).
+    t.exec("DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
+           " DELETE FROM _Proformas WHERE pr_key >= 3000;");
     std::string pr = newProforma(t);
     EXPECT_EQ(t.value("SELECT pr_Num FROM _Proformas WHERE pr_key = " + pr), "21");
     // 1102 at the dealer price with 5 % cash discount and 10 % VAT; two pillows with VAT.

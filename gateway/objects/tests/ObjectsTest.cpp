@@ -127,6 +127,9 @@ TEST(Views, ManagementDiscountsCancellationsAndRefundsEnterTheAmounts) {
 
 TEST(Views, FlagsCompareAsNumberAndAsText) {
     TestDb t;
+    // The base demo's proformas only (demo files of other windows add theirs from key 3000).
+    t.exec("DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
+           " DELETE FROM _Proformas WHERE pr_key >= 3000;");
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = 2"), "2,6,8,9,10,11");
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = '3'"), "3");
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 12);

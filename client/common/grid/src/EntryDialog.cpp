@@ -67,7 +67,7 @@ void EntryDialog::trySave() {
     if (!m_save->isEnabled())
         return;
     m_binding.commitPending();
-    if (save())
+    if (save() && m_closesOnSave)
         accept();
 }
 

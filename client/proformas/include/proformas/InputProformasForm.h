@@ -2,9 +2,11 @@
 
 #include "grid/GridColumn.h"
 #include "grid/ListWindow.h"
+#include "proformas/EnterProformaForm.h"
 #include "proformas/ProformaListLogic.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 
@@ -61,6 +63,12 @@ public:
     // the operation is not available.
     void setDataModule(DataModule* dm) { m_dm = dm; }
     void setSmsAccount(const SmsAccount& account) { m_sms = account; }
+    // The customer search of the entry dialog and the payments dialog of a proforma ("N4" here, "N5" in the
+    // entry dialog); until given, their commands say the operation is not available.
+    void setCustomerSearch(CustomerSearchRunner search);
+    void setPaymentsDialog(ProformaPaymentsRunner payments);
+    // The entry dialog the list opens for New, Edit and View (made on first use, kept with the window).
+    TEnterProformaForm* entryForm();
     NumericEdit* bFee() const { return m_bFee; }
     NumericEdit* eFee() const { return m_eFee; }
 
@@ -79,6 +87,8 @@ private:
     // Refreshes the list, returns to the current row and enables the commands for it again.
     void refreshInPlace();
     void filterByCustomer();
+    void openEntry(ProformaCommand command);
+    void openPayments();
 
     Connection& m_conn;
     const Session& m_session;
@@ -101,6 +111,9 @@ private:
     std::function<void(qint64)> m_showCustomer;
     DataModule* m_dm = nullptr;
     SmsAccount m_sms;
+    CustomerSearchRunner m_customerSearch;
+    ProformaPaymentsRunner m_payments;
+    QPointer<TEnterProformaForm> m_entry;
 };
 
 // The proforma columns of the list (the customer's purchases show the same ones).

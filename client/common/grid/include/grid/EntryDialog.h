@@ -47,6 +47,10 @@ public:
     void setSaveErrorText(const QString& text) { m_saveError = text; }
     QString saveErrorText() const { return m_saveError; }
 
+    // Whether a successful save closes the dialog (the default). A dialog that hosts more than its record
+    // (lines under a header) stays open after "تائید".
+    void setClosesOnSave(bool closes) { m_closesOnSave = closes; }
+
     // What "تائید" and "صرفنظر" do (only while they are enabled); public for menus and tests.
     void trySave();
     void tryCancel();
@@ -78,5 +82,6 @@ private:
     QPushButton* m_save;
     QPushButton* m_cancel;
     EntryMode m_mode = Edit;
+    bool m_closesOnSave = true;
     QString m_saveError = QStringLiteral("ایراد در ذخیره اطلاعات، با راهبر سامانه تماس بگیرید.");
 };
