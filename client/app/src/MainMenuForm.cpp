@@ -10,7 +10,9 @@
 #include "customers/EnterCustomerForm.h"
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
+#include "payments/ProformaPaymentsForms.h"
 #include "proformas/InputProformasForm.h"
+#include "proformas/ShowArtsForm.h"
 #include "report/FilesManageForm.h"
 
 #include <QCoreApplication>
@@ -140,6 +142,16 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
+    setChildFactory(QStringLiteral("N2003"), [this] {
+        auto* list = CreateInputPayCustomerForm(m_dm.connection(), m_session, m_settings);
+        list->setTodayReader([this] { return m_dm.Get_TodayDate(); });
+        list->setVoucherViewer([this](qint64 artKey, QWidget* parent) {
+            TShowArtsForm viewer(m_dm.connection(), parent);
+            viewer.csArtkey = artKey;
+            viewer.exec();
+        });
+        return list;
+    });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };
