@@ -121,6 +121,7 @@ TEnterPayForm::TEnterPayForm(Connection& connection, const Session& session, QWi
     eArtkey->setObjectName(QStringLiteral("eArtkey"));
     eArtkey->setDisplayFormat(QStringLiteral("0."));
     eArtkey->setLayoutDirection(Qt::LeftToRight);
+    eArtkey->setFixedWidth(120);
     ArtkeyOkBtn = new QPushButton(QStringLiteral("تائید"), ArtkeyPanel);
     ArtkeyOkBtn->setObjectName(QStringLiteral("ArtkeyOkBtn"));
     ArtkeyOkBtn->setEnabled(false);
@@ -140,11 +141,12 @@ TEnterPayForm::TEnterPayForm(Connection& connection, const Session& session, QWi
     SendPayPanel = Panel(this, "SendPayPanel");
     cbSendPay = new ValComboBox(SendPayPanel);
     cbSendPay->setObjectName(QStringLiteral("cbSendPay"));
-    cbSendPay->setMinimumWidth(200);
+    cbSendPay->setFixedWidth(220);
     eSendAmount = new NumericEdit(SendPayPanel);
     eSendAmount->setObjectName(QStringLiteral("eSendAmount"));
     eSendAmount->setDisplayFormat(QStringLiteral(",0;(,0)"));
     eSendAmount->setLayoutDirection(Qt::LeftToRight);
+    eSendAmount->setFixedWidth(140);
     SendPayOkBtn = new QPushButton(QStringLiteral("تائید"), SendPayPanel);
     SendPayOkBtn->setObjectName(QStringLiteral("SendPayOkBtn"));
     SendPayOkBtn->setEnabled(false);

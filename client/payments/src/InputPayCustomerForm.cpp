@@ -40,6 +40,7 @@ TInputPayCustomerForm::TInputPayCustomerForm(Connection& connection, const Sessi
     mainGrid()->setRowNumbers(true);
     mainQ().setKeyFields({QStringLiteral("prkey"), QStringLiteral("paynum")});
     enableRowLimit(QStringLiteral("همه پیش فاکتورها"), true);
+    topPanel()->insertStretch(topPanel()->count() - 1);
 
     // The filter panel.
     cbDept = new CheckedComboBox(this);
