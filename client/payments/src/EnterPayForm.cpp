@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -197,7 +198,9 @@ void TEnterPayForm::showEvent(QShowEvent* event) {
         cbSendPay->addItem(others.titles.at(i), others.values.at(i));
     cbSendPay->setCurrentIndex(0);
     eSendAmount->setMaximum(std::fabs(m_logic.csAmount));
-    FillColumnPickList(*m_grid, QStringLiteral("paybpkey"), m_conn, m_logic.pickListSql());
+    const ValueList& accounts = m_logic.pickList();
+    m_grid->setColumnPickList(m_grid->columnIndexOfField(QStringLiteral("paybpkey")), accounts.titles,
+                              accounts.values, std::min(accounts.itemCount(), 20));
     updateCommands();
     m_grid->setFocus();
 }

@@ -75,22 +75,39 @@ QString ProformaPaymentsLogic::pickListSql() const {
 }
 
 void ProformaPaymentsLogic::open() {
-    try {
-        FillValComboBox(QStringLiteral("select pr_Key vid, cast('پيش فاکتور شماره '+cast(pr_Series as varchar(10))"
-                                       "+'/'+Cast(pr_num as varchar(10)) as nvarchar(50)) vtitle from _Proformas "
-                                       "where pr_CustKey = :c and pr_key <> :p"),
-                        m_sendPay, m_conn, false, {{QStringLiteral("c"), csCustKey}, {QStringLiteral("p"), csprKey}});
-    } catch (const DbError&) {
-        m_sendPay.clearItems();
-    }
     csEdited = false;
+    m_sendPay.clearItems();
+    m_pickList.clearItems();
     m_q.close();
     m_q.setParam(QStringLiteral("p1"), csprKey);
+    // The three reads of the opening go as one request: the customer's other proformas, the account pick
+    // list, the payments.
+    UnitOfWork reads(m_conn);
+    reads.add(QStringLiteral("select pr_Key vid, cast('پيش فاکتور شماره '+cast(pr_Series as varchar(10))"
+                             "+'/'+Cast(pr_num as varchar(10)) as nvarchar(50)) vtitle from _Proformas "
+                             "where pr_CustKey = :c and pr_key <> :p"),
+              {{QStringLiteral("c"), csCustKey}, {QStringLiteral("p"), csprKey}});
+    reads.add(pickListSql());
+    reads.add(m_q.sqlText(), m_q.params());
+    QList<ResultSet> results;
     try {
-        m_q.open();
+        for (ResultSet& rs : reads.commit().results)
+            if (!rs.columns.isEmpty())
+                results.append(std::move(rs));
     } catch (const DbError&) {
         // The grid stays empty; every row command is then disabled.
+        return;
     }
+    if (results.size() != 3)
+        return;
+    for (int list = 0; list < 2; ++list) {
+        ValueList& target = list == 0 ? m_sendPay : m_pickList;
+        const ResultSet& rs = results.at(list);
+        const int vid = rs.indexOf(QStringLiteral("vid")), vtitle = rs.indexOf(QStringLiteral("vtitle"));
+        for (const QVariantList& row : rs.rows)
+            target.addItem(row.value(vtitle).toString(), row.value(vid));
+    }
+    m_q.openWith(std::move(results[2]));
 }
 
 void ProformaPaymentsLogic::reread() {

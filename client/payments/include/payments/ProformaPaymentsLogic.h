@@ -55,9 +55,11 @@ public:
     Dataset& mainQ() { return m_q; }
     const Dataset& mainQ() const { return m_q; }
     const ValueList& sendPayList() const { return m_sendPay; }
+    // The titles of the payments' account column (paybpkey), read at opening.
+    const ValueList& pickList() const { return m_pickList; }
     QString pickListSql() const;
 
-    // Opening: the customer's other proformas, csEdited false, the payments read.
+    // Opening, in one request: the customer's other proformas, the account titles, the payments; csEdited false.
     void open();
     void close() { m_q.close(); }
     // Reads the payments again and returns to the payment that was current.
@@ -90,4 +92,5 @@ private:
     const Session& m_session;
     Dataset m_q;
     ValueList m_sendPay;
+    ValueList m_pickList;
 };
