@@ -4,6 +4,7 @@
 #include "grid/Columns.h"
 #include "grid/Combos.h"
 #include "grid/DataGrid.h"
+#include "grid/DatasetModel.h"
 #include "grid/HintEdit.h"
 #include "grid/ListFilters.h"
 #include "grid/SolarDateEdit.h"
@@ -373,8 +374,32 @@ void TInputPayCustomerForm::confirmDate() {
     });
 }
 
-void TInputPayCustomerForm::exportList() {
+QList<report::ExportColumn> TInputPayCustomerForm::exportColumns() const {
+    // The visible columns as the grid shows them; amounts as numbers with the grid's sum under them.
     const DatasetModel& model = *mainGrid()->gridModel();
-    report::EhlibGridExport(this, model, report::ColumnsOf(model), caption(), true,
+    QList<report::ExportColumn> out;
+    for (int i = 0; i < model.columns().size(); ++i) {
+        const GridColumn& g = model.columns().at(i);
+        report::ExportColumn c;
+        c.field = g.field;
+        c.title = g.lowerTitle();
+        c.width = g.width / 8.0;
+        c.visible = g.visible;
+        c.column = i;
+        if (g.pickKeys.isEmpty() && !g.checkBox && !g.format.isEmpty()) {
+            c.numeric = true;
+            c.numberFormat = g.format.startsWith(u',') ? (g.format.contains(u'(') ? QStringLiteral("#,##0;(#,##0)")
+                                                                                    : QStringLiteral("#,##0"))
+                                                       : QStringLiteral("0");
+        }
+        if (g.footer == FooterKind::Sum)
+            c.footerValue = model.footerValue(i);
+        out << c;
+    }
+    return out;
+}
+
+void TInputPayCustomerForm::exportList() {
+    report::EhlibGridExport(this, *mainGrid()->gridModel(), exportColumns(), caption(), true,
                             m_session.rights().allow(Right::Export2Excel));
 }

@@ -10,6 +10,12 @@
 #include "grid/SolarDateEdit.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QMenu>
 
@@ -171,6 +177,45 @@ TEST_F(PayListFormTest, PaymentListFiltersAndCommands) {
         list->mainQ().moveTo(i);
         EXPECT_EQ(list->mainQ().field(QStringLiteral("payartkey")).asInt(), 0);
     }
+}
+
+TEST_F(PayListFormTest, ExportKeepsAmountsAsNumbersWithTheirSum) {
+    Settings settings;
+    std::unique_ptr<TInputPayCustomerForm> list(CreateInputPayCustomerForm(*conn, session, settings));
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->show();
+    ASSERT_GT(list->mainQ().recordCount(), 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+    const report::ExportResult written =
+        report::ExportToXlsx(*list->mainGrid()->gridModel(), list->exportColumns(), path);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+
+    // Read back with an independent reader: the amount column's values and its footer.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    QProcess p;
+    p.start(python.isEmpty() ? QStringLiteral("python3") : python,
+            {QStringLiteral("-c"), QStringLiteral(R"PY(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+head = [c.value for c in ws[1]]
+col = head.index(sys.argv[2]) + 1
+print(json.dumps([ws.cell(r, col).value for r in range(2, ws.max_row + 1)]))
+)PY"),
+             path, QStringLiteral("مبلغ واریزی")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << " (python3-openpyxl installed?)";
+    const QJsonArray cells = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_EQ(cells.size(), list->mainQ().recordCount() + 1) << "rows and the footer";
+    double sum = 0;
+    bool negative = false;
+    for (int i = 0; i + 1 < cells.size(); ++i) {
+        ASSERT_TRUE(cells[i].isDouble()) << i;
+        sum += cells[i].toDouble();
+        negative = negative || cells[i].toDouble() < 0;
+    }
+    EXPECT_TRUE(negative) << "refunds go out negative";
+    EXPECT_DOUBLE_EQ(cells.last().toDouble(), sum);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "payments/PaymentEntryForms.h"
 #include "payments/PaymentListLogic.h"
 #include "payments/ProformaPaymentsLogic.h"
+#include "report/XlsxExport.h"
 
 #include <QDialog>
 #include <QHash>
@@ -139,6 +140,8 @@ public:
 
     void confirmDate();
     void exportList();
+    // What "انتقال به اکسل" writes: the grid's columns, amounts as numbers, the amount's sum as footer.
+    QList<report::ExportColumn> exportColumns() const;
 
 protected:
     void firstShow() override;
