@@ -29,6 +29,7 @@ struct CommandRow {
     ProformaPaymentsLogic::Command command;
     const char* name;
     const char* caption;  // nullptr: a separator before the next item
+    const char* keys = "";
 };
 
 using C = ProformaPaymentsLogic::Command;
@@ -36,9 +37,9 @@ const CommandRow kCommands[] = {
     {C::CancelItems, "CancelItemsBtn", "کنسلی کالا"},
     {C::Refund, "RefundBtn", "استرداد وجه"},
     {C::Refund, "N1", nullptr},
-    {C::New, "NewBtn", "جدید"},
-    {C::Edit, "EditBtn", "ویرایش"},
-    {C::Delete, "DelBtn", "حذف"},
+    {C::New, "NewBtn", "جدید", "Ins"},
+    {C::Edit, "EditBtn", "ویرایش", "F2"},
+    {C::Delete, "DelBtn", "حذف", "Ctrl+Del"},
     {C::Delete, "N3", nullptr},
     {C::SelectArtkey, "SelectArtkeyBtn", "انتخاب سند حسابداری ثبت شده در مالی"},
     {C::GenerateArt, "GenerateArtBtn", "ایجاد اسناد حسابداری"},
@@ -101,6 +102,7 @@ TEnterPayForm::TEnterPayForm(Connection& connection, const Session& session, QWi
         }
         QAction* a = m_menu->addAction(QString::fromUtf8(row.caption));
         a->setObjectName(QLatin1String(row.name));
+        a->setShortcut(QKeySequence(QLatin1String(row.keys)));
         const Command c = row.command;
         connect(a, &QAction::triggered, this, [this, c] { run(c); });
         m_actions.insert(int(c), a);
