@@ -12,7 +12,9 @@
 #include "customers/EnterCustomerForm.h"
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
+#include "payments/ProformaPaymentsForms.h"
 #include "proformas/InputProformasForm.h"
+#include "proformas/ShowArtsForm.h"
 #include "report/FilesManageForm.h"
 #include "reports/SalesGlanceForm.h"
 
@@ -157,6 +159,16 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
                     [this] { return CreateCommissionReportForm(m_dm.connection(), m_session, m_settings, nullptr); });
     setChildFactory(QStringLiteral("N4004"),
                     [this] { return CreateSalesGlanceForm(m_dm.connection(), m_session, m_settings, nullptr); });
+    setChildFactory(QStringLiteral("N2003"), [this] {
+        auto* list = CreateInputPayCustomerForm(m_dm.connection(), m_session, m_settings);
+        list->setTodayReader([this] { return m_dm.Get_TodayDate(); });
+        list->setVoucherViewer([this](qint64 artKey, QWidget* parent) {
+            TShowArtsForm viewer(m_dm.connection(), parent);
+            viewer.csArtkey = artKey;
+            viewer.exec();
+        });
+        return list;
+    });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     TcustomersInvoiceListForm::setProformaViewer([dm = &m_dm, session = &m_session](qint64 prKey, QWidget* parent) {

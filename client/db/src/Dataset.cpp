@@ -104,6 +104,15 @@ void Dataset::open() {
     m_bof = true;
 }
 
+void Dataset::openWith(ResultSet rows) {
+    if (isOpen()) close();
+    load(std::move(rows));
+    setState(State::Browse);
+    emit afterOpen();
+    setCurrent(m_rows.isEmpty() ? -1 : 0, true);
+    m_bof = true;
+}
+
 void Dataset::load(ResultSet&& rs) {
     m_columns = std::move(rs.columns);
     m_rows = std::move(rs.rows);

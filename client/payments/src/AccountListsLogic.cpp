@@ -85,6 +85,23 @@ bool ChequeOwnersLogic::post() {
                         .toLongLong();
                 if (taken == 0)
                     return false;
+                // The number holds exactly this owner: an earlier attempt of this post committed and its answer
+                // was lost. Taking the next number would store the owner twice.
+                const qint64 same = GetFieldValueChecked(
+                                        kOwners, QStringLiteral("count(*)"), m_conn,
+                                        QStringLiteral("where co_key = :key and co_name = :name and "
+                                                       "isnull(co_accKey,0) = :acc and isnull(co_DetKey,0) = :det"),
+                                        {{QStringLiteral("key"), key},
+                                         {QStringLiteral("name"), m_q.field(QStringLiteral("co_name")).asString()},
+                                         {QStringLiteral("acc"), m_q.field(QStringLiteral("co_accKey")).asInt()},
+                                         {QStringLiteral("det"), m_q.field(QStringLiteral("co_DetKey")).asInt()}})
+                                        .toLongLong();
+                if (same > 0) {
+                    m_q.cancel();
+                    open();
+                    m_q.locate(QStringLiteral("co_key"), key);
+                    return true;
+                }
                 m_q.setValue(QStringLiteral("co_key"),
                              GetNextNumberChecked(kOwners, QStringLiteral("co_key"), m_conn, QString(), 1));
             } catch (const DbError&) {

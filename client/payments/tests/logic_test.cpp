@@ -230,6 +230,16 @@ TEST_F(AccountListsTest, ChequeOwnersNumberRetryTitleAndFailedPost) {
     EXPECT_EQ(rawRows("select co_name, co_DetKey from sh_ChequeOwners where co_key = 4")[0],
               nlohmann::json::parse(R"(["ضامن يك", 2302])"));
 
+    // An insert that committed but whose answer was lost: the retry finds this very owner under its number
+    // and stores nothing more.
+    ASSERT_TRUE(l.insert());
+    const qint64 next = l.mainQ().field(QStringLiteral("co_key")).asInt();
+    l.mainQ().setValue(QStringLiteral("co_name"), QStringLiteral("رضا"));
+    raw("insert into sh_Sale.dbo.sh_ChequeOwners (co_key, co_name) values (" + std::to_string(next) + ", N'رضا')");
+    ASSERT_TRUE(l.post());
+    EXPECT_EQ(rawRows("select count(*) from sh_ChequeOwners where co_name = 'رضا'")[0][0].get<qint64>(), 1);
+    EXPECT_EQ(l.mainQ().field(QStringLiteral("co_key")).asInt(), next);
+
     // A post that cannot reach the gateway keeps the typed row.
     ASSERT_TRUE(l.insert());
     l.mainQ().setValue(QStringLiteral("co_name"), QStringLiteral("نگه داشته"));

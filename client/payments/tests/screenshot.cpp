@@ -1,4 +1,4 @@
-// Renders the four payment windows over the demo data into PNGs in the folder given (default: current).
+// Renders the payment windows over the demo data into PNGs in the folder given (default: current).
 #include "PaySession.h"
 #include "dbtest/GatewayFixture.h"
 
@@ -7,6 +7,12 @@
 #include "grid/NumericEdit.h"
 #include "payments/AccountListForms.h"
 #include "payments/PaymentEntryForms.h"
+#include "payments/ProformaPaymentsForms.h"
+#include "core/Settings.h"
+#include "grid/Combos.h"
+
+#include <QFrame>
+#include <QMenu>
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,6 +66,40 @@ int main(int argc, char** argv) {
         QTest::keyClicks(f->eAmount, QStringLiteral("2500000"));
         f->eDesc->setFocus();
         save(*f, "advance_payment.png");
+    }
+    {
+        // Proforma 11 is overpaid: both panels open over its payments.
+        TEnterPayForm f(conn, session);
+        f.logic().csprKey = 11;
+        f.logic().csCustKey = 302;
+        f.logic().csAmount = -4500000;
+        f.logic().csCanEdit = true;
+        f.logic().csDept = 2;
+        f.show();
+        f.ArtkeyPanel->show();
+        f.SendPayPanel->show();
+        f.eSendAmount->setValue(1500000);
+        save(f, "proforma_payments.png");
+        f.ArtkeyPanel->hide();
+        f.SendPayPanel->hide();
+        f.commandMenu()->popup(f.mapToGlobal(QPoint(f.width() - 40, 40)));
+        app.processEvents();
+        save(*f.commandMenu(), "proforma_payments_menu.png");
+        f.commandMenu()->hide();
+    }
+    {
+        Settings settings;
+        TInputPayCustomerForm* list = CreateInputPayCustomerForm(conn, session, settings);
+        list->resize(1400, 600);
+        list->show();
+        save(*list, "payment_list.png");
+        list->commandMenu()->popup(list->mapToGlobal(QPoint(list->width() - 40, 40)));
+        app.processEvents();
+        save(*list->commandMenu(), "payment_list_menu.png");
+        list->commandMenu()->hide();
+        list->showFilterPanel();
+        save(*list, "payment_list_filters.png");
+        list->close();
     }
     return ok ? 0 : 1;
 }

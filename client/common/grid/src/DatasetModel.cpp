@@ -291,6 +291,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
                 return c;
         }
         return {};
+    // The raw value also answers EditRole, so exports write numbers as numbers.
+    case Qt::EditRole:
     case ValueRole:
         return v;
     default:

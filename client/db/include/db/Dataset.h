@@ -70,6 +70,9 @@ public:
     const Params& params() const { return m_params; }
 
     void open();
+    // Opens on rows the caller read (a window that sends its opening reads as one request); from then on the
+    // dataset is as open() would have left it, and refresh() reads with its own SQL text.
+    void openWith(ResultSet rows);
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     // Runs the text without keeping rows; returns the rows affected.

@@ -27,7 +27,7 @@ class DatasetModel : public QAbstractTableModel {
 public:
     // The upper text of a two-level title, through headerData(section, Horizontal, UpperTitleRole).
     static constexpr int UpperTitleRole = Qt::UserRole + 1;
-    // The raw value of a cell, through data(index, ValueRole).
+    // The raw value of a cell, through data(index, ValueRole) (and Qt::EditRole, which the grid export reads).
     static constexpr int ValueRole = Qt::UserRole + 2;
 
     explicit DatasetModel(QObject* parent = nullptr);

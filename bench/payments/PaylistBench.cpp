@@ -1,0 +1,132 @@
+// The customer payment list and the proforma payments dialog on a scale database, measured in one run:
+//   list_ratio      RefreshList of the 1000-row payment list up to a painted window, over the bare gateway round
+//                   trip of the same SQL on the same connection (goal <= 1.5)
+//   query_ratio     that round trip over the bare round trip of the 1000-row proforma list query (goal <= 2)
+//   dialog_ratio    TEnterPayForm opened and painted over the summed bare round trips of its three reads
+//                   (the customer's other proformas, the account pick list, the payments) (goal <= 1.5)
+//   paylist_bench [scale=20000] [repetitions=15]
+#include "PaySession.h"
+#include "dbtest/GatewayFixture.h"
+
+#include "core/Settings.h"
+#include "gwtest/GatewayProcess.h"
+#include "grid/DataGrid.h"
+#include "grid/SolarDateEdit.h"
+#include "payments/ProformaPaymentsForms.h"
+#include "proformas/ProformaListLogic.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int scale = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20000;
+    const int reps = argc > 2 ? std::max(5, std::atoi(argv[2])) : 15;
+
+    gwtest::GatewayOptions options;
+    options.scale = scale;
+    gwtest::GatewayProcess gateway(options);
+    Connection conn;
+    dbtest::openDemoConnection(conn, gateway);
+    Session session;
+    FillShopSession(session);
+    QStringList shops;
+    const ExecResult r = conn.execute(QStringLiteral("select sh_dept from sh_sale.dbo.sh_users where sh_flags=1"));
+    for (const QVariantList& row : r.lastRows()->rows)
+        shops << row.value(0).toString();
+    session.rightsForOwner().userDeptList = u'(' + shops.join(u',') + u')';
+
+    // 1. The payment list, 1000 rows from the start of the year.
+    Settings settings;
+    std::unique_ptr<TInputPayCustomerForm> form(CreateInputPayCustomerForm(conn, session, settings));
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->resize(1400, 800);
+    form->show();
+    form->rowLimitBox()->setCurrentIndex(6);  // 1000
+    form->BDate->setText(QStringLiteral("1300/01/01"));
+    form->refreshList();
+    app.processEvents();
+    const QString sql = form->mainQ().sqlText();
+
+    ProformaListLogic proformas(session);
+    ProformaFilters pf;
+    pf.rowLimit = 1000;
+    pf.fromDate = QStringLiteral("1300/01/01");
+    pf.toDate = DemoToday();
+    const QString proformaSql = proformas.buildSql(pf, ProformaListLogic::defaultOrder()).join(u'\n');
+
+    std::vector<double> list, raw, rawProformas;
+    for (int i = 0; i < reps; ++i) {
+        QElapsedTimer t;
+        t.start();
+        conn.executeRaw(sql);
+        raw.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        conn.executeRaw(proformaSql);
+        rawProformas.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        form->refreshList();
+        form->repaint();
+        list.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("scale=%d repetitions=%d list_rows=%d\n", scale, reps, form->mainQ().recordCount());
+    std::printf("list_ms=%.2f raw_ms=%.2f proforma_raw_ms=%.2f list_ratio=%.2f query_ratio=%.2f\n", Median(list),
+                Median(raw), Median(rawProformas), Median(list) / Median(raw), Median(raw) / Median(rawProformas));
+
+    // 2. The payments dialog of the proforma with the most payments.
+    const ExecResult top = conn.execute(QStringLiteral(
+        "select top 1 prkey, count(*) n from sh_sale.dbo.sh_CustomerPay group by prkey order by count(*) desc"));
+    const qint64 prKey = top.lastRows()->rows.value(0).value(0).toLongLong();
+    const qint64 custKey = conn.execute(QStringLiteral("select pr_CustKey from _Proformas where pr_key = :p"),
+                                        {{QStringLiteral("p"), prKey}})
+                               .lastRows()
+                               ->rows.value(0)
+                               .value(0)
+                               .toLongLong();
+    ProformaPaymentsLogic probe(conn, session);
+    probe.csDept = 2;
+    const QString sendPaySql = QStringLiteral(
+        "select pr_Key vid, cast('پيش فاکتور شماره '+cast(pr_Series as varchar(10))+'/'+Cast(pr_num as varchar(10)) "
+        "as nvarchar(50)) vtitle from _Proformas where pr_CustKey = :c and pr_key <> :p");
+    std::vector<double> dialogRaw, dialog, oneRequest;
+    for (int i = 0; i < reps; ++i) {
+        QElapsedTimer t;
+        t.start();
+        conn.executeRaw(sendPaySql, {{QStringLiteral("c"), custKey}, {QStringLiteral("p"), prKey}});
+        conn.executeRaw(probe.pickListSql());
+        conn.executeRaw(probe.mainQ().sqlText(), {{QStringLiteral("p1"), prKey}});
+        dialogRaw.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        conn.executeRaw(sendPaySql + QStringLiteral(";\n") + probe.pickListSql() + QStringLiteral(";\n") +
+                            probe.mainQ().sqlText().replace(QStringLiteral(":p1"), QStringLiteral(":p")),
+                        {{QStringLiteral("c"), custKey}, {QStringLiteral("p"), prKey}});
+        oneRequest.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        TEnterPayForm f(conn, session);
+        f.logic().csprKey = prKey;
+        f.logic().csCustKey = custKey;
+        f.logic().csCanEdit = true;
+        f.logic().csDept = 2;
+        f.show();
+        f.repaint();
+        app.processEvents();
+        dialog.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("dialog_ms=%.2f dialog_raw_ms=%.2f one_request_raw_ms=%.2f dialog_ratio=%.2f\n", Median(dialog),
+                Median(dialogRaw), Median(oneRequest), Median(dialog) / Median(dialogRaw));
+    return 0;
+}
