@@ -11,6 +11,7 @@
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
 #include "proformas/InputProformasForm.h"
+#include "invoices/InputInvoicesForm.h"
 #include "report/FilesManageForm.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,18 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
+    setChildFactory(QStringLiteral("N2004"), [this] {
+        auto* list = new TInputInvoicesForm(m_dm.connection(), m_session, m_settings);
+        list->setCustomerEditor([this, list](qint64 abKey, qint64 detKey, qint64 icKey) {
+            TEnterCustomerForm dialog(m_dm.connection(), m_session, list);
+            dialog.csMode = 4;
+            dialog.csABKey = abKey;
+            dialog.csDetkey = detKey;
+            dialog.csICKey = icKey;
+            dialog.exec();
+        });
+        return list;
+    });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };
