@@ -49,7 +49,7 @@ CheckedComboBox* FixedChecks(QWidget* parent, const char* name, const QStringLis
 QList<GridColumn> InvoiceListColumns() {
     return {
         CheckColumn(QStringLiteral("art_state"), QStringLiteral("وضعیت عملیاتی"), 60),
-        PickColumn(QStringLiteral("flags"), QStringLiteral("وضعیت مالیات برارزش افزوده"), 95,
+        PickColumn(QStringLiteral("flags"), QStringLiteral("وضعیت مالیات برارزش افزوده"), 115,
                    InvoiceListLogic::flagCaptions(), {0, 1, 2}),
         TextColumn(QStringLiteral("dpt_Name"), QStringLiteral("فروشگاه"), 110),
         TextColumn(QStringLiteral("sart_Series"), QStringLiteral("سری"), 45),

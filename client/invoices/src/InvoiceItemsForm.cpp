@@ -64,9 +64,9 @@ TInvoiceItemsForm::TInvoiceItemsForm(Connection& connection, QWidget* parent)
     m_grid->setColumns({
         NumberColumn(QStringLiteral("srow"), QStringLiteral("ردیف"), 40, QStringLiteral("0.")),
         TextColumn(kPartNum, QStringLiteral("کد سامانه مودیان"), 120),
-        TextColumn(kOName, QStringLiteral("عنوان سامانه مودیان"), 200),
+        TextColumn(kOName, QStringLiteral("عنوان سامانه مودیان"), 180),
         TextColumn(QStringLiteral("mat_Code"), QStringLiteral("کد کالا"), 70),
-        TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 190),
+        TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 170),
         NumberColumn(QStringLiteral("str_UnitPrice"), QStringLiteral("قیمت پایه"), 100, QStringLiteral(",0.")),
         NumberColumn(QStringLiteral("iptr_Amount"), QStringLiteral("تعداد"), 50, QStringLiteral("0.")),
         AmountColumn(QStringLiteral("str_Price"), QStringLiteral("قیمت سطر")),
@@ -87,7 +87,7 @@ TInvoiceItemsForm::TInvoiceItemsForm(Connection& connection, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_grid);
-    setFixedSize(1080, 420);
+    setFixedSize(1200, 420);
 }
 
 bool TInvoiceItemsForm::saveNow() {

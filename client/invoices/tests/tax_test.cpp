@@ -113,6 +113,8 @@ TEST_F(TaxTest, AcceptOnlyFromItsState) {
     EXPECT_EQ(tax->accept(12), 0);  // already accepted
     EXPECT_EQ(tax->accept(11), 0);  // a note without VAT
     EXPECT_EQ(one(QStringLiteral("select flags from sh_vwSaleArts where sart_ArtKey=11")).toInt(), 0);
+    // The gateway reports the rows a procedure changed (the client never relies on it).
+    EXPECT_GT(conn->execute(QStringLiteral("EXEC sh_sale.dbo.sh_CalculateTax 6001")).rowsAffected, 0);
 }
 
 TEST_F(TaxTest, TrackingNumbers) {
