@@ -12,6 +12,7 @@
 #include "customers/SearchCustomerForm.h"
 #include "proformas/InputProformasForm.h"
 #include "invoices/InputInvoicesForm.h"
+#include "invoices/TaxpayerForm.h"
 #include "report/FilesManageForm.h"
 
 #include <QCoreApplication>
@@ -141,8 +142,10 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
-    setChildFactory(QStringLiteral("N2004"), [this] {
+    auto* taxpayer = new TTaxpayerForm(m_dm.connection(), m_session, this);  // one for the run
+    setChildFactory(QStringLiteral("N2004"), [this, taxpayer] {
         auto* list = new TInputInvoicesForm(m_dm.connection(), m_session, m_settings);
+        list->setTaxpayerForm(taxpayer);
         list->setCustomerEditor([this, list](qint64 abKey, qint64 detKey, qint64 icKey) {
             TEnterCustomerForm dialog(m_dm.connection(), m_session, list);
             dialog.csMode = 4;

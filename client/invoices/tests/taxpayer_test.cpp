@@ -9,7 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,54 @@ print(json.dumps({"rtl": bool(ws.sheet_view.rightToLeft), "rows": rows,
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << "(python3-openpyxl installed?)";
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// Converts the sheet to CSV with LibreOffice (a second, independent reader) and splits it into rows of cells.
+QList<QStringList> ReadWithLibreOffice(const QString& path, const QString& outDir) {
+    QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        soffice = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/lo"), QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                      QStringLiteral("--outdir"), outDir, path});
+    EXPECT_TRUE(p.waitForFinished(180000));
+    QFile csv(outDir + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
+    EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    QList<QStringList> rows;
+    const QString text = QString::fromUtf8(csv.readAll());
+    // Fields are quoted when they hold a comma, a quote or a line break.
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty())
+        rows << (row << field);
+    return rows;
 }
 
 class TaxpayerTest : public gridtest::WidgetTest {
@@ -133,6 +184,24 @@ TEST_F(TaxpayerTest, SheetReadBackByAnIndependentReader) {
     isText(6, "sdate", QStringLiteral("1403/01/01"));
     isNumber(6, "taxfee", 10);
     EXPECT_EQ(sheet[QStringLiteral("formats")].toArray()[col(QStringLiteral("amount"))].toString(), QStringLiteral("#,##0"));
+
+    // The second reader: LibreOffice's own CSV of the sheet, cells as the sheet formats them.
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() &&
+        QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
+    const QList<QStringList> csv = ReadWithLibreOffice(path, dir.path());
+    ASSERT_EQ(csv.size(), 7);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(csv[0].value(i), TaxpayerLogic::columns()[i].caption) << i;
+    const auto at = [&](int row, const char* field) { return csv[row].value(col(QLatin1String(field))); };
+    EXPECT_EQ(at(1, "cust_econo"), QStringLiteral("10320765432"));
+    EXPECT_EQ(at(2, "CUST_NATIONALID"), QStringLiteral("0012345679"));
+    EXPECT_EQ(at(2, "items_code"), QStringLiteral("0710000138679"));
+    EXPECT_EQ(at(2, "amount"), QStringLiteral("319,500,000"));
+    EXPECT_EQ(at(2, "items_tax"), QStringLiteral("19,000,000"));
+    EXPECT_EQ(at(5, "taxfee"), QStringLiteral("9"));
+    EXPECT_EQ(at(6, "taxfee"), QStringLiteral("10"));
+    EXPECT_EQ(at(4, "taxfee"), QStringLiteral("0"));
 }
 
 }  // namespace
