@@ -11,6 +11,7 @@
 
 #include "core/Settings.h"
 #include "db/UnitOfWork.h"
+#include "grid/Combos.h"
 #include "grid/DataGrid.h"
 #include "invoices/InputInvoicesForm.h"
 #include "invoices/TaxLogic.h"
@@ -33,7 +34,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-QList<qint64> Column(Connection& conn, const QString& sql) {
+QList<qint64> Keys(Connection& conn, const QString& sql) {
     QList<qint64> out;
     const ExecResult r = conn.execute(sql);
     if (const ResultSet* rs = r.lastRows())
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     FillDemoSession(session);
     session.userForOwner().userYear = 1390;
     QStringList shops;
-    for (qint64 s : Column(conn, QStringLiteral("select sh_dept from sh_sale.dbo.sh_users where sh_flags=1")))
+    for (qint64 s : Keys(conn, QStringLiteral("select sh_dept from sh_sale.dbo.sh_users where sh_flags=1")))
         shops << QString::number(s);
     session.rightsForOwner().userDeptList = u'(' + shops.join(u',') + u')';
     Settings settings;
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
                 Median(rawMs), Median(listMs) / Median(rawMs));
 
     // 2. VAT over 100 due invoices, against the bare units of 100 others.
-    const QList<qint64> due = Column(conn, QStringLiteral("select top 200 sart_ArtKey from sh_sale.dbo.sh_vwSaleArts "
+    const QList<qint64> due = Keys(conn, QStringLiteral("select top 200 sart_ArtKey from sh_sale.dbo.sh_vwSaleArts "
                                                           "where art_state=0 and flags=0 and tax_amount=0 order by sart_ArtKey"));
     TaxLogic tax(conn);
     if (due.size() == 200) {
