@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
     const QList<qint64> due = Keys(conn, QStringLiteral("select top 200 sart_ArtKey from sh_sale.dbo.sh_vwSaleArts "
                                                           "where art_state=0 and flags=0 and tax_amount=0 order by sart_ArtKey"));
     TaxLogic tax(conn);
-    if (due.size() == 200) {
+    // 100 and 100 at full scale; half and half of what a small scale has.
+    const int half = int(std::min<qsizetype>(100, due.size() / 2));
+    if (half > 0) {
         std::vector<UnitOfWork> units;
-        units.reserve(100);
-        for (int i = 0; i < 100; ++i) {
+        units.reserve(half);
+        for (int i = 0; i < half; ++i) {
             units.emplace_back(conn);
             tax.buildCalculation(units.back(), due[i], false, true, tax.lineKeys(due[i]));
         }
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
             rawOk += u.tryCommit() ? 1 : 0;
         const double raw = t.nsecsElapsed() / 1e6;
         QList<TaxLogic::Item> items;
-        for (int i = 100; i < 200; ++i)
+        for (int i = half; i < 2 * half; ++i)
             items.append({due[i], true});
         t.restart();
         const TaxLogic::RunResult r = tax.calculateAll(items, false, [] { return true; });

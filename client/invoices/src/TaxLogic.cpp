@@ -73,13 +73,42 @@ void TaxLogic::buildCalculation(UnitOfWork& unit, qint64 artKey, bool override, 
 
 bool TaxLogic::calculate(qint64 artKey, bool override, bool snapshot) {
     try {
-        const QList<qint64> lines = lineKeys(artKey);
-        UnitOfWork unit(m_conn);
-        buildCalculation(unit, artKey, override, snapshot, lines);
-        return unit.tryCommit();
+        return calculate(artKey, override, snapshot, lineKeys(artKey));
     } catch (const DbError&) {
         return false;
     }
+}
+
+bool TaxLogic::calculate(qint64 artKey, bool override, bool snapshot, const QList<qint64>& lines) {
+    UnitOfWork unit(m_conn);
+    buildCalculation(unit, artKey, override, snapshot, lines);
+    return unit.tryCommit();
+}
+
+QHash<qint64, TaxLogic::Prepared> TaxLogic::prepare(const QList<qint64>& artKeys) {
+    QHash<qint64, Prepared> out;
+    if (artKeys.isEmpty())
+        return out;
+    QStringList keys;
+    for (qint64 k : artKeys) {
+        keys << QString::number(k);  // whole numbers read from the list's data
+        out.insert(k, Prepared());
+    }
+    const QString in = u'(' + keys.join(u',') + u')';
+    const ExecResult r = m_conn.execute(
+        QStringLiteral("select distinct sale_artkey k, 0 line, 0 ord from sh_Sale.dbo.sh_Sales where sale_artkey in ") + in +
+        QStringLiteral("\r\nunion all\r\nselect str_ArtKey k, str_key line, str_Order ord from _SalesTranses where str_ArtKey in ") +
+        in + QStringLiteral("\r\norder by 1, 3, 2"));
+    if (const ResultSet* rs = r.lastRows())
+        for (const QVariantList& row : rs->rows) {
+            Prepared& p = out[row.value(0).toLongLong()];
+            const qint64 line = row.value(1).toLongLong();
+            if (line == 0)
+                p.saved = true;
+            else
+                p.lines << line;
+        }
+    return out;
 }
 
 TaxLogic::RunResult TaxLogic::calculateAll(const QList<Item>& items, bool override,
@@ -87,20 +116,21 @@ TaxLogic::RunResult TaxLogic::calculateAll(const QList<Item>& items, bool overri
                                            const std::function<void()>& between) {
     RunResult result;
     result.count = int(items.size());
+    QList<qint64> keys;
+    for (const Item& item : items)
+        keys << item.artKey;
+    QHash<qint64, Prepared> prepared;
+    try {
+        prepared = prepare(keys);
+    } catch (const DbError&) {
+        return result;  // unknown whether lines were saved: every invoice fails, nothing is written
+    }
     for (const Item& item : items) {
-        bool saved = false;
-        bool lookedUp = true;
-        try {
-            saved = snapshotSaved(item.artKey);
-        } catch (const DbError&) {
-            lookedUp = false;  // unknown whether lines were saved: this invoice fails, nothing is written
-        }
-        if (lookedUp) {
-            // The question stands for every saved invoice, allowed or not; "No" keeps the saved lines.
-            const bool snapshot = !saved || (askResave && askResave());
-            if ((override || item.allowed) && calculate(item.artKey, override, snapshot))
-                ++result.committed;
-        }
+        const Prepared p = prepared.value(item.artKey);
+        // The question stands for every saved invoice, allowed or not; "No" keeps the saved lines.
+        const bool snapshot = !p.saved || (askResave && askResave());
+        if ((override || item.allowed) && calculate(item.artKey, override, snapshot, p.lines))
+            ++result.committed;
         if (between)
             between();
     }

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/UnitOfWork.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -30,6 +31,16 @@ public:
                           const QList<qint64>& lines) const;
     // Reads the lines and sends the unit; false (nothing written) on any failure.
     bool calculate(qint64 artKey, bool override, bool snapshot);
+    // Sends the unit for lines read before; false (nothing written) on any failure.
+    bool calculate(qint64 artKey, bool override, bool snapshot, const QList<qint64>& lines);
+
+    // What a run needs to know of its invoices before it writes, read in one request: whether their lines
+    // were saved before, and their line keys in str_Order order. Throws DbError.
+    struct Prepared {
+        bool saved = false;
+        QList<qint64> lines;
+    };
+    QHash<qint64, Prepared> prepare(const QList<qint64>& artKeys);
 
     // One invoice of a VAT run: its key and whether its row allowed the calculation.
     struct Item {
@@ -41,8 +52,10 @@ public:
         int committed = 0;  // invoices whose unit was committed
         bool succeeded() const { return count > 0 && committed == count; }
     };
-    // The calculation over the marked invoices in marking order. `askResave` is asked for every invoice whose
-    // lines were saved before ("No" keeps the saved lines and still computes); `between` runs after each one.
+    // The calculation over the marked invoices in marking order: one read request for all of them (a failed
+    // read fails every invoice and writes nothing), then one unit per invoice. `askResave` is asked for every
+    // invoice whose lines were saved before ("No" keeps the saved lines and still computes); `between` runs
+    // after each one.
     RunResult calculateAll(const QList<Item>& items, bool override, const std::function<bool()>& askResave,
                            const std::function<void()>& between = {});
     // The message of a run: the success text only when every invoice was committed.
