@@ -5,6 +5,7 @@
 #include "invoices/InvoiceItemsForm.h"
 
 #include "core/Settings.h"
+#include "db/DbError.h"
 #include "grid/Combos.h"
 #include "grid/DataGrid.h"
 #include "grid/GridEditing.h"
@@ -96,6 +97,22 @@ TEST_F(InvoiceFormTest, ItemsWindowWritesTheGoodAtOnce) {
     }
     items.close();
     EXPECT_FALSE(items.mainQ().isOpen());
+}
+
+// A write that fails keeps what was typed, in edit on the same row, and nothing reaches the goods table.
+TEST_F(InvoiceFormTest, FailedWriteKeepsTheTypedValue) {
+    Dataset lines(conn.get());
+    InvoiceItemsLogic::open(lines, 6001);
+    lines.setWriteGuard(QStringLiteral("raiserror('busy',16,1)"));
+    lines.moveTo(1);
+    lines.edit();
+    lines.setValue(QStringLiteral("mat_OName"), QStringLiteral("عنوان تازه"));
+    EXPECT_THROW(InvoiceItemsLogic::save(lines), DbError);
+    EXPECT_EQ(lines.state(), Dataset::State::Edit);
+    EXPECT_EQ(lines.recNo(), 1);
+    EXPECT_EQ(lines.value(QStringLiteral("mat_OName")).toString(), QStringLiteral("عنوان تازه"));
+    const ExecResult r = conn->execute(QStringLiteral("select mat_OName from _Mats where mat_key=1"));
+    EXPECT_NE(r.lastRows()->rows.first().value(0).toString(), QStringLiteral("عنوان تازه"));
 }
 
 }  // namespace
