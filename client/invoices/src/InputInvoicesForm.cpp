@@ -216,6 +216,12 @@ QList<int> TInputInvoicesForm::markedOrCurrent() {
     return model->markedRowsInOrder();
 }
 
+void TInputInvoicesForm::unmarkCurrent() {
+    DatasetModel* model = mainGrid()->gridModel();
+    if (mainQ().isOpen() && mainQ().recNo() >= 0)
+        model->setMarked(model->viewRow(mainQ().recNo()), false);
+}
+
 void TInputInvoicesForm::unmarkAll() {
     mainGrid()->gridModel()->clearMarks();
 }
@@ -255,7 +261,7 @@ void TInputInvoicesForm::calculateTax() {
         return;
     const QList<int> rows = markedOrCurrent();
     if (!ConfirmBox()) {
-        unmarkAll();
+        unmarkCurrent();
         return;
     }
     const bool override = m_accessAll && m_logic.overrideAllowed();
@@ -278,7 +284,7 @@ void TInputInvoicesForm::acceptTax() {
         return;
     const QList<int> rows = markedOrCurrent();
     if (!ConfirmBox()) {
-        unmarkAll();
+        unmarkCurrent();
         return;
     }
     if (rows.size() > 1) {

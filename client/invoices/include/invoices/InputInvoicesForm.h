@@ -70,6 +70,7 @@ private:
     // Marks the current row when none is marked; the marked dataset rows in marking order.
     QList<int> markedOrCurrent();
     void unmarkAll();
+    void unmarkCurrent();  // "No" to a command's question
     void calculateTax();
     void acceptTax();
     void fetchTrackingNumbers();
