@@ -6,9 +6,10 @@
 --   6006 operational without a customer, so no address-book row (Tajrish)
 --   6007 operational, VAT accepted, 101 lines (Vanak, 1403)
 
--- A good whose taxpayer code starts with a zero (all 13 digits must reach the file).
+-- A good whose taxpayer code starts with a zero (all 13 digits must reach the file); no longer sold, so the
+-- goods searches do not list it.
 INSERT INTO _Mats (mat_key, mat_code, mat_name, mat_unit, mat_IsSellable, mat_IsService, mat_cdc, mat_PartNum, mat_OName) VALUES
-  (6001, '1302', 'بالش طبی کودک', 1, 1, 1, 0, '0710000138679', 'بالش طبی کودک');
+  (6001, '1302', 'بالش طبی کودک', 1, 0, 1, 0, '0710000138679', 'بالش طبی کودک');
 
 INSERT INTO _Arts (art_key, art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc, art_Creator) VALUES
   (6001, 6001, seed_year(), seed_date(-4),         1, 3, 2, 'فاکتور فروش 6001', 1),
