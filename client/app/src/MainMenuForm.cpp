@@ -15,6 +15,8 @@
 #include "payments/ProformaPaymentsForms.h"
 #include "proformas/InputProformasForm.h"
 #include "proformas/ShowArtsForm.h"
+#include "invoices/InputInvoicesForm.h"
+#include "invoices/TaxpayerForm.h"
 #include "report/FilesManageForm.h"
 #include "reports/SalesGlanceForm.h"
 
@@ -166,6 +168,20 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
             TShowArtsForm viewer(m_dm.connection(), parent);
             viewer.csArtkey = artKey;
             viewer.exec();
+        });
+        return list;
+    });
+    auto* taxpayer = new TTaxpayerForm(m_dm.connection(), m_session, this);  // one for the run
+    setChildFactory(QStringLiteral("N2004"), [this, taxpayer] {
+        auto* list = new TInputInvoicesForm(m_dm.connection(), m_session, m_settings);
+        list->setTaxpayerForm(taxpayer);
+        list->setCustomerEditor([this, list](qint64 abKey, qint64 detKey, qint64 icKey) {
+            TEnterCustomerForm dialog(m_dm.connection(), m_session, list);
+            dialog.csMode = 4;
+            dialog.csABKey = abKey;
+            dialog.csDetkey = detKey;
+            dialog.csICKey = icKey;
+            dialog.exec();
         });
         return list;
     });

@@ -160,7 +160,7 @@ TEST_F(GoodsLogicTest, TypedTextReachesTheSearchesOnlyAsLiterals) {
         // A proforma number that is not a number sends nothing: an empty grid.
         EXPECT_TRUE(ProformaSearchLogic::buildSql(t, QString()).isEmpty()) << text;
     }
-    EXPECT_EQ(rawRows("select count(*) from _Mats")[0][0], 7 + 205);
+    EXPECT_EQ(rawRows("select count(*) from _Mats")[0][0], 7 + 205 + 1);  // + good 6001 of the invoice demo rows
 }
 
 TEST_F(GoodsLogicTest, ProformaSearchAndVoucherViewer) {

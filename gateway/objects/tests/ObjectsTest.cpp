@@ -172,7 +172,9 @@ TEST(Views, TariffsCustomersRightsAndInvoices) {
     EXPECT_EQ(t.value("SELECT group_concat(TAGS) FROM sh_menu m JOIN sh_usersmenu u ON u.MENUID = m.id"
                       " WHERE u.USERSCODE = '4' AND u.PARENTID = 97"), "2,3");
     // Invoices: before-VAT amount, VAT never NULL, tracking number of S3, returns not listed.
-    EXPECT_EQ(t.query("SELECT sart_Num, amounts, tax_amount, flags, ReferenceNumber FROM sh_vwSaleArts ORDER BY sart_Key").rows,
+    // (The invoices of 20_demo.sql; later demo files add their own from key 6001.)
+    EXPECT_EQ(t.query("SELECT sart_Num, amounts, tax_amount, flags, ReferenceNumber FROM sh_vwSaleArts WHERE sart_Key < 6000"
+                      " ORDER BY sart_Key").rows,
               (std::vector<std::vector<std::string>>{{"1001", "130000000", "0", "0", "NULL"},
                                                      {"1002", "145000000", "14500000", "0", "NULL"},
                                                      {"1003", "125000000", "12500000", "1", "A1B2C3D4E5F6G7H8"},

@@ -29,6 +29,16 @@ CheckedComboBox::CheckedComboBox(QWidget* parent) : QComboBox(parent), m_items(n
     view()->viewport()->installEventFilter(this);
 }
 
+void CheckedComboBox::setSelectAllCaptions(const QString& selectAll, const QString& clearAll) {
+    m_items->item(SelectAllLine)->setText(selectAll);
+    m_items->item(ClearAllLine)->setText(clearAll);
+}
+
+QString CheckedComboBox::lineCaption(int line) const {
+    const QStandardItem* item = m_items->item(line);
+    return item ? item->text() : QString();
+}
+
 int CheckedComboBox::itemCount() const {
     return m_items->rowCount() - kHelperLines;
 }

@@ -66,6 +66,7 @@ void DatasetModel::reload() {
     beginResetModel();
     m_rows.clear();
     m_marks.clear();
+    m_markOrder.clear();
     m_fieldNames.clear();
     if (m_ds && m_ds->isOpen()) {
         m_fieldNames = m_ds->fieldNames();
@@ -294,6 +295,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     // The raw value also answers EditRole, so exports write numbers as numbers.
     case Qt::EditRole:
     case ValueRole:
+    case Qt::EditRole:  // the stored value: the spreadsheet export writes numbers from it
         return v;
     default:
         return {};
@@ -349,10 +351,13 @@ void DatasetModel::setMarked(int row, bool marked) {
     const int dsRow = datasetRow(row);
     if (dsRow < 0 || marked == m_marks.contains(dsRow))
         return;
-    if (marked)
+    if (marked) {
         m_marks.insert(dsRow);
-    else
+        m_markOrder.append(dsRow);
+    } else {
         m_marks.remove(dsRow);
+        m_markOrder.removeAll(dsRow);
+    }
     emit headerDataChanged(Qt::Vertical, row, row);
     emit marksChanged();
 }
@@ -367,6 +372,7 @@ void DatasetModel::clearMarks() {
     if (m_marks.isEmpty())
         return;
     m_marks.clear();
+    m_markOrder.clear();
     emit headerDataChanged(Qt::Vertical, 0, std::max(0, int(m_rows.size()) - 1));
     emit marksChanged();
 }

@@ -38,6 +38,9 @@ public:
     static constexpr int SelectAllLine = 0;
     static constexpr int ClearAllLine = 1;
     void activateLine(int line);
+    // The texts of those two lines (by default "انتخاب همه" / "حذف همه").
+    void setSelectAllCaptions(const QString& selectAll, const QString& clearAll);
+    QString lineCaption(int line) const;
 
 signals:
     void checkedChanged();

@@ -84,6 +84,8 @@ public:
     bool isMarked(int row) const { return m_marks.contains(datasetRow(row)); }
     void setMarked(int row, bool marked);
     QList<int> markedRows() const;
+    // The same dataset rows in the order the user ticked them (a row ticked again moves to the end).
+    QList<int> markedRowsInOrder() const { return m_markOrder; }
     void clearMarks();
 
 signals:
@@ -107,6 +109,7 @@ private:
     QList<QVariantList> m_rows;
     QList<double> m_footers;
     QSet<int> m_marks;  // dataset rows
+    QList<int> m_markOrder;  // the same rows, in ticking order
     RowColour m_rowColour;
     QSet<int> m_editable;
     int m_editRow = -1;
