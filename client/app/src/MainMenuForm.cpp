@@ -11,7 +11,10 @@
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
 #include "proformas/InputProformasForm.h"
+#include "payments/AccountListForms.h"
 #include "report/FilesManageForm.h"
+#include "tools/QueryExecute.h"
+#include "users/UsersForms.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -27,6 +30,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 // The pictures live in this static library: their resource must be registered by hand.
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
@@ -140,6 +145,21 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
+    setChildFactory(QStringLiteral("N3002"), [this] {
+        auto* users = new TDefineUsersForm(m_dm.connection(), m_session, m_settings);
+        users->setBankAccountsDialog([this](qint64 dept, QWidget* parent) {
+            std::unique_ptr<QDialog>(CreateEnterBranchPosForm(m_dm.connection(), dept, parent))->exec();
+        });
+        users->setChequeOwnersDialog([this](QWidget* parent) {
+            std::unique_ptr<QDialog>(CreateInputChequeOwnerForm(m_dm.connection(), false, parent))->exec();
+        });
+        return users;
+    });
+    // The executor asks the menu's rule again: the command alone does not open it.
+    setChildFactory(QLatin1String(QueryExecuteItem), [this]() -> QWidget* {
+        return CreateQueryExecuteForm(m_dm.connection(), m_session,
+                                      m_dm.access().CheckAccessItems(QLatin1String(QueryExecuteItem), QStringLiteral("Menu_Name")));
+    });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };
@@ -184,6 +204,7 @@ QMdiSubWindow* MainMenuForm::openChild(const QString& caption, const ChildFactor
         }
     }
     QWidget* content = factory ? factory() : Placeholder(caption);
+    if (!content) return nullptr;  // the factory refused (a right it checks itself)
     content->setWindowTitle(caption);
     QMdiSubWindow* sub = MainMDI->addSubWindow(content);
     sub->setAttribute(Qt::WA_DeleteOnClose);
