@@ -167,6 +167,10 @@ void TQueryExecuteForm::runQuery() {
     try {
         m_logic.runQuery(sql);
         m_mainGrid->setColumns(QueryExecuteLogic::ShapeColumns(m_logic.mainQ()));
+        // The footer of the new columns is laid out with the grid's next resize: give it one now.
+        const QSize size = m_mainGrid->size();
+        m_mainGrid->resize(size.width(), size.height() - 1);
+        m_mainGrid->resize(size);
         if (m_logic.mainQ().fieldCount() == 0) m_status->setText(ToolsText::NoResult);
     } catch (const DbError& e) {
         m_mainGrid->setLoading(false);

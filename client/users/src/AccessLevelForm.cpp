@@ -47,8 +47,8 @@ TDefineUsersAccessLevelForm::TDefineUsersAccessLevelForm(Connection& connection,
     m_tree->setObjectName(QStringLiteral("TreeGrid"));
     m_tree->setLayoutDirection(Qt::LeftToRight);
     m_tree->setKeyFields(QStringLiteral("ID"), QStringLiteral("PARENT_ID"));
-    m_tree->setColumns({TextColumn(QStringLiteral("ID"), QStringLiteral("ID"), 120),
-                        TextColumn(QStringLiteral("TITLE"), QStringLiteral("Title"), 220)});
+    m_tree->setColumns({TextColumn(QStringLiteral("ID"), QStringLiteral("ID"), 170),
+                        TextColumn(QStringLiteral("TITLE"), QStringLiteral("Title"), 200)});
     m_tree->setMarksEnabled(true);
     m_tree->setLeafTextColour(QColor(0, 128, 0));
     m_tree->setGridStyle(0);
@@ -58,12 +58,12 @@ TDefineUsersAccessLevelForm::TDefineUsersAccessLevelForm(Connection& connection,
     m_sub->setObjectName(QStringLiteral("SubGrid"));
     m_sub->setLayoutDirection(Qt::LeftToRight);
     m_sub->setKeyFields(QStringLiteral("MENUID"), QStringLiteral("PARENTID"));
-    m_sub->setColumns({TextColumn(QStringLiteral("MENUID"), QStringLiteral("Menu id"), 110),
-                       TextColumn(QStringLiteral("TITLE"), QStringLiteral("Title"), 200),
-                       CheckColumn(QStringLiteral("CS_SHOW"), QStringLiteral("View"), 45),
-                       CheckColumn(QStringLiteral("CS_ADD"), QStringLiteral("Add"), 45),
-                       CheckColumn(QStringLiteral("CS_EDIT"), QStringLiteral("Edit"), 45),
-                       CheckColumn(QStringLiteral("CS_DELETE"), QStringLiteral("Delete"), 50)});
+    m_sub->setColumns({TextColumn(QStringLiteral("MENUID"), QStringLiteral("Menu id"), 170),
+                       TextColumn(QStringLiteral("TITLE"), QStringLiteral("Title"), 190),
+                       CheckColumn(QStringLiteral("CS_SHOW"), QStringLiteral("View"), 48),
+                       CheckColumn(QStringLiteral("CS_ADD"), QStringLiteral("Add"), 48),
+                       CheckColumn(QStringLiteral("CS_EDIT"), QStringLiteral("Edit"), 48),
+                       CheckColumn(QStringLiteral("CS_DELETE"), QStringLiteral("Delete"), 52)});
     m_sub->setChecksEditable(true);
     m_sub->setMarksEnabled(true);
     m_sub->setLeafTextColour(QColor(200, 0, 0));
@@ -88,10 +88,10 @@ TDefineUsersAccessLevelForm::TDefineUsersAccessLevelForm(Connection& connection,
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_tree, 5);
     layout->addLayout(buttons);
-    layout->addWidget(m_sub, 1);
-    resize(1000, 620);
+    layout->addWidget(m_sub, 7);
+    resize(1260, 640);
 }
 
 void TDefineUsersAccessLevelForm::showEvent(QShowEvent* event) {
