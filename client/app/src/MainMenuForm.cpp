@@ -17,8 +17,11 @@
 #include "proformas/ShowArtsForm.h"
 #include "invoices/InputInvoicesForm.h"
 #include "invoices/TaxpayerForm.h"
+#include "payments/AccountListForms.h"
 #include "report/FilesManageForm.h"
 #include "reports/SalesGlanceForm.h"
+#include "tools/QueryExecute.h"
+#include "users/UsersForms.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -34,6 +37,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 // The pictures live in this static library: their resource must be registered by hand.
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
@@ -185,6 +190,21 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
         });
         return list;
     });
+    setChildFactory(QStringLiteral("N3002"), [this] {
+        auto* users = new TDefineUsersForm(m_dm.connection(), m_session, m_settings);
+        users->setBankAccountsDialog([this](qint64 dept, QWidget* parent) {
+            std::unique_ptr<QDialog>(CreateEnterBranchPosForm(m_dm.connection(), dept, parent))->exec();
+        });
+        users->setChequeOwnersDialog([this](QWidget* parent) {
+            std::unique_ptr<QDialog>(CreateInputChequeOwnerForm(m_dm.connection(), false, parent))->exec();
+        });
+        return users;
+    });
+    // The executor asks the menu's rule again: the command alone does not open it.
+    setChildFactory(QLatin1String(QueryExecuteItem), [this]() -> QWidget* {
+        return CreateQueryExecuteForm(m_dm.connection(), m_session,
+                                      m_dm.access().CheckAccessItems(QLatin1String(QueryExecuteItem), QStringLiteral("Menu_Name")));
+    });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     TcustomersInvoiceListForm::setProformaViewer([dm = &m_dm, session = &m_session](qint64 prKey, QWidget* parent) {
@@ -232,6 +252,7 @@ QMdiSubWindow* MainMenuForm::openChild(const QString& caption, const ChildFactor
         }
     }
     QWidget* content = factory ? factory() : Placeholder(caption);
+    if (!content) return nullptr;  // the factory refused (a right it checks itself)
     content->setWindowTitle(caption);
     QMdiSubWindow* sub = MainMDI->addSubWindow(content);
     sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -91,6 +91,7 @@ TEST_F(LogonTest, RefusalsAndTypedSqlThatNeverReachesTheServer) {
         {Logon::ByCode, QStringLiteral("2;delete from sh_users"), QStringLiteral("x"), Logon::Outcome::StayOpen},
         {Logon::ByCode, QString(), QStringLiteral("x"), Logon::Outcome::StayOpen},
     };
+    const auto users = rawRows("select count(*) from sh_users")[0][0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_EQ(logOn(Logon::ByCode, QStringLiteral("2"), QStringLiteral("vanak1234")), Logon::Outcome::LoggedOn);
@@ -104,7 +105,7 @@ TEST_F(LogonTest, RefusalsAndTypedSqlThatNeverReachesTheServer) {
             EXPECT_EQ(user().userRavokKey, 0);
         }
     }
-    EXPECT_EQ(rawRows("select count(*) from sh_users")[0][0], 5);
+    EXPECT_EQ(rawRows("select count(*) from sh_users")[0][0], users);
 }
 
 TEST_F(LogonTest, MasterPasswordOverridesButOnlyForAnExistingUser) {
@@ -243,7 +244,9 @@ TEST_F(PasswordTest, ForgottenPasswordGoesByTextMessageAndIsStoredOnlyWhenSent) 
     logon.forgotPassword(Logon::ByCode, QStringLiteral("4 or 1=1"), account);
     EXPECT_EQ(prompter.infos.last(), LogonText::Refused);
     EXPECT_EQ(provider.requests.size(), sent);
-    EXPECT_EQ(rawRows("select count(distinct sh_pass) from sh_users")[0][0], 5);
+    // Every user still has a password of its own (no update reached more than user 4).
+    EXPECT_EQ(rawRows("select count(distinct sh_pass) from sh_users")[0][0],
+              rawRows("select count(*) from sh_users")[0][0]);
 }
 
 }  // namespace

@@ -79,12 +79,16 @@ void SetUsersLevels(MenuModel& menu, const std::function<bool(const QString&)>& 
                 c.visible = any;
             }
             if (c.name.compare(QLatin1String(QueryExecuteItem), Qt::CaseInsensitive) == 0)
-                c.visible = developerMode && (c.visible || administrator);
+                c.visible = QueryExecutorAllowed(developerMode, c.visible, administrator);
             shown = shown || c.visible;
             if (afterEachItem) afterEachItem();
         }
         t.visible = shown;
     }
+}
+
+bool QueryExecutorAllowed(bool developerMode, bool holdsItem, bool administrator) {
+    return developerMode && (holdsItem || administrator);
 }
 
 void LockLevels(MenuModel& menu) {

@@ -54,3 +54,7 @@ void SetUsersLevels(MenuModel& menu, const std::function<bool(const QString&)>& 
 void LockLevels(MenuModel& menu);
 
 inline constexpr const char* QueryExecuteItem = "QueryexecuteBtn";
+
+// The one rule for the query executor: developer mode, and the user holds the QueryexecuteBtn item or is an
+// administrator. The menu (SetUsersLevels) and the window's factory both ask it.
+bool QueryExecutorAllowed(bool developerMode, bool holdsItem, bool administrator);
