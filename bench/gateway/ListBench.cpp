@@ -6,7 +6,8 @@
 // Row limits and sorts at several scales: every row-limit choice of the list and every column title
 // sort (first 100), each over the 1000-row list in its default order at the same scale, and that
 // list over the same rows read from a flattened table, measured through the gateway in one run.
-// Prints one line per scale (sorts: the descending ratio per column) and the worst ratios.
+// Prints one line per scale (sorts: the descending ratio per column, each the median of rounds that
+// time the 1000-row list and then the sort) and the worst ratios.
 // Goal: every row limit <= 1.5.
 //   gateway_list_bench limits [repetitions=5] [scales=10000,100000,300000]
 // Until the scale generator and the translator can run the list query, the benchmark falls back to
@@ -99,12 +100,12 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
         gwtest::GatewayClient client(gw.port());
         auto timed = [&](const std::string& sql, int rounds) {
             std::vector<double> ms;
-            for (int i = 0; i < rounds + 1; ++i) {  // the first round warms caches and is not counted
+            for (int i = 0; i < rounds + 1; ++i) {  // the first round warms caches and is not counted (rounds 0: one timed run)
                 auto t0 = Clock::now();
                 auto r = client.execute(sql);
                 double m = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 if (r.status != 200) throw std::runtime_error("gateway answered " + std::to_string(r.status) + ": " + r.body);
-                if (i > 0) ms.push_back(m);
+                if (i > 0 || rounds == 0) ms.push_back(m);
             }
             return median(ms);
         };
@@ -140,10 +141,21 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
         line += " list_vs_flattened=" +
                 std::to_string(base / timed("select top(1000) * from bench_flat order by pr_Series desc, pr_Num desc", reps))
                     .substr(0, 5);
+        // Each sort against the 1000-row list read just before it, round by round, so that a change of
+        // the machine's load during the run moves both sides.
+        auto paired = [&](const std::string& sql, int rounds) {
+            std::vector<double> ratios;
+            timed(sql, 0);  // translated and cached once, not counted
+            for (int i = 0; i < rounds; ++i) {
+                const double b = timed(listSql("TOP(1000)", kDefaultOrder), 0);
+                ratios.push_back(timed(sql, 0) / b);
+            }
+            return median(ratios);
+        };
         std::string sorts;
         for (const char* column : kSortColumns)
             for (const char* dir : {"", " desc"}) {
-                double ratio = timed(listSql("TOP(100)", std::string("ORDER BY ") + column + dir), 2) / base;
+                double ratio = paired(listSql("TOP(100)", std::string("ORDER BY ") + column + dir), 3);
                 if (*dir) sorts += std::string(" ") + column + "=" + std::to_string(ratio).substr(0, 5);
                 if (ratio > worstSort) worstSort = ratio, worstSortAt = std::to_string(scale) + "/" + column + dir;
             }

@@ -6,6 +6,7 @@
 #include "appsvc/DataModule.h"
 #include "appsvc/Session.h"
 #include "core/Settings.h"
+#include "vezured_version.h"
 
 #include <gwtest/GatewayProcess.h>
 #include <smstest/SoapTestServer.h>
@@ -25,7 +26,7 @@ inline QApplication& qtApp() {
     static char* argv[] = {name, nullptr};
     // Never destroyed: tearing the application down after the tests' static objects crashes at exit.
     static QApplication* app = new QApplication(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setApplicationVersion(QStringLiteral(VEZURED_VERSION));
     return *app;
 }
 

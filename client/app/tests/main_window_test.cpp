@@ -49,7 +49,7 @@ protected:
     }
     // Logs on under the running version, then has the server require another one.
     bool logOnThenRequireOtherVersion(const QString& code, const QString& password) {
-        raw("update sh_constant set AppVersion='1.0.0.1'");
+        raw("update sh_constant set AppVersion='" VEZURED_VERSION "'");
         dm->GetConstant();
         const bool ok = logOnAs(code, password);
         raw("update sh_constant set AppVersion='1.0.0.0'");
@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, MenusFollowTheRightsOfEachUser) {
     // Before anyone logs on only the user menu shows (its hidden items stay hidden).
     EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N10031", "N1004", "N1005"}));
     EXPECT_EQ(form->statusPanel(4)->text(), LogonText::NoUser);
-    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral("1.0.0.1"));
+    EXPECT_EQ(form->statusPanel(2)->text(), QStringLiteral(VEZURED_VERSION));
     EXPECT_FALSE(form->lastVersionImage()->isVisible());
 
     ASSERT_TRUE(logOnAs("2", "vanak1234"));
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, OtherVersionRefusesLogonAndOnlyAnAdministratorPublishes) 
     prompter.answer = true;
     EXPECT_TRUE(form->logic().publishVersion());
     EXPECT_EQ(prompter.questions.last(), QString());  // the default question
-    EXPECT_EQ(rawRows("select AppVersion from sh_constant")[0][0], "1.0.0.1");
+    EXPECT_EQ(rawRows("select AppVersion from sh_constant")[0][0], VEZURED_VERSION);
     form->refresh();
     EXPECT_FALSE(form->lastVersionImage()->isVisible());
 }

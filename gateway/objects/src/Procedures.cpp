@@ -426,6 +426,9 @@ void registerProcedures(tsql::Engine& engine) {
     // The scalar functions installed on each connection by installFunctions.
     for (const char* fn : {"sh_getAdvMatBalance", "sh_getMatBalance", "sh_getCommission"})
         engine.declareFunction(fn, tsql::ColType::Float);
+    // Lists sorted by a column title with a row limit read the sort columns of every proforma of the
+    // filter and everything else of the rows shown (see Engine::declareRowKey).
+    for (const char* view : {"sh_vwProformas0", "sh_vwCustomerProformas"}) engine.declareRowKey(view, "pr_Key");
     for (const auto& proc : detail::procedures())
         engine.registerProcedure(proc.name, [&proc](sqlite3* db, const std::vector<tsql::Value>& args) {
             tsql::ExecResult r;

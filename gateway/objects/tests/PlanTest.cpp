@@ -222,7 +222,7 @@ TEST_F(Plans, NoStatementOfTheClientReadsAGrowingTableWhole) {
             const std::string where = e.file + ": " + e.name + "\n" + text;
             std::string sqlite;
             try {
-                sqlite = engine.translate(text);
+                sqlite = engine.translate(text, db_->db());
             } catch (const std::exception& ex) {
                 ADD_FAILURE() << where << "\ncannot translate: " << ex.what();
                 continue;

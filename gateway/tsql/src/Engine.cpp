@@ -109,6 +109,7 @@ struct Engine::Impl {
     std::shared_ptr<const Schema> schema = std::make_shared<Schema>();
     std::int64_t schemaVersion = -1;  // a fingerprint of sqlite_master
     std::unordered_map<std::string, SqlType> functions;
+    std::unordered_map<std::string, std::string> rowKeys;
 
     std::size_t capacity;
     std::mutex cacheMutex;
@@ -183,8 +184,42 @@ struct Engine::Impl {
             while (sqlite3_step(k.st) == SQLITE_ROW) fresh->identityTables.insert(lower(reinterpret_cast<const char*>(sqlite3_column_text(k.st, 0))));
         std::lock_guard<std::mutex> g(schemaMutex);
         fresh->functions = functions;
+        fresh->rowKeys = rowKeys;
         schema = std::move(fresh);
         schemaVersion = ver;
+    }
+
+    // A sorted, row-limited read of a keyed view stays one step when SQLite answers its ORDER BY by
+    // walking an index: the rows come in order and the scan stops at the limit. Decided once per
+    // text, by the plan on this database.
+    static bool sortsWithoutIndex(const std::string& sql, sqlite3* db) {
+        Stmt3 s;
+        const std::string q = "EXPLAIN QUERY PLAN " + sql;
+        if (sqlite3_prepare_v2(db, q.c_str(), -1, &s.st, nullptr) != SQLITE_OK) return true;
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            const char* detail = reinterpret_cast<const char*>(sqlite3_column_text(s.st, 3));
+            if (sqlite3_column_int(s.st, 1) == 0 && detail &&
+                std::string_view(detail) == "USE TEMP B-TREE FOR ORDER BY")
+                return true;
+        }
+        return false;
+    }
+    static void chooseSortedReads(std::vector<Stmt>& stmts, sqlite3* db, bool& changed) {
+        for (Stmt& st : stmts) {
+            if (!st.sql.oneStepText.empty()) {
+                if (!sortsWithoutIndex(st.sql.oneStepText, db)) st.sql.text = st.sql.oneStepText;
+                st.sql.oneStepText.clear();
+                changed = true;
+            }
+            chooseSortedReads(st.body, db, changed);
+            chooseSortedReads(st.elseBody, db, changed);
+        }
+    }
+    static std::shared_ptr<const Program> chooseSortedReads(std::shared_ptr<const Program> prog, sqlite3* db) {
+        auto copy = std::make_shared<Program>(*prog);
+        bool changed = false;
+        chooseSortedReads(copy->stmts, db, changed);
+        return changed ? copy : prog;
     }
 
     std::shared_ptr<const Program> program(std::string_view sql, sqlite3* db) {
@@ -199,6 +234,7 @@ struct Engine::Impl {
         if (db) refreshSchema(db);
         auto schemaNow = currentSchema();
         auto prog = translateProgram(sql, schemaNow.get());
+        if (db) prog = chooseSortedReads(prog, db);
         std::lock_guard<std::mutex> g(cacheMutex);
         auto it = index.find(sql);
         if (it != index.end()) return it->second->second;
@@ -452,9 +488,18 @@ void Engine::declareFunction(const std::string& name, ColType resultType) {
     impl_->schema = std::move(s);
 }
 
+void Engine::declareRowKey(const std::string& view, const std::string& column) {
+    std::lock_guard<std::mutex> g(impl_->schemaMutex);
+    impl_->rowKeys[lower(view)] = column;
+    auto s = std::make_shared<Schema>(*impl_->schema);
+    s->rowKeys = impl_->rowKeys;
+    impl_->schema = std::move(s);
+}
+
 void Engine::prepareConnection(sqlite3* db) const { registerSqlFunctions(db); }
 
 std::string Engine::translate(std::string_view sql) const { return programText(*impl_->program(sql, nullptr)); }
+std::string Engine::translate(std::string_view sql, sqlite3* db) const { return programText(*impl_->program(sql, db)); }
 
 ExecResult Engine::execute(sqlite3* db, std::string_view sql, const Params& params, const Limits& limits) const {
     DeadlineScope deadline(limits.deadline);

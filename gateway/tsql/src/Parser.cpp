@@ -3,6 +3,8 @@
 #include "Parser.h"
 
 #include "Rewrites.h"
+#include "LimitClause.h"
+#include "TopByKey.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,6 +94,7 @@ private:
         std::size_t i = 0;
         List l = build(toks, i, 0);
         dropTableHints(l);
+        const TopByKey byKey = rows ? detectTopByKey(l, ctx_.schema) : TopByKey{};
         topToLimit(l);
         SqlUnit u;
         u.returnsRows = rows;
@@ -117,7 +120,12 @@ private:
         normalizeInsertDates(l, ctx_);
         rewriteExpressions(l, ctx_);
         rewriteEqualsAliases(l);
-        u.text = emitted(l);
+        if (byKey.active) {
+            u.text = emitTopByKey(l, byKey);
+            u.oneStepText = emitted(l) + " " + limitClause(byKey.count);
+        } else {
+            u.text = emitted(l);
+        }
         return u;
     }
 

@@ -35,6 +35,7 @@ struct Schema {
     std::unordered_map<std::string, SqlType> columns;    // lower-case column name
     std::unordered_map<std::string, SqlType> functions;  // lower-case function name
     std::unordered_set<std::string> identityTables;      // lower-case names of tables keyed by an identity
+    std::unordered_map<std::string, std::string> rowKeys;  // lower-case view name -> a column unique per row
 };
 
 // Type of one result column the translation knows better than sqlite3_column_decltype.
@@ -51,6 +52,9 @@ struct SqlUnit {
     bool changesData = false;
     std::string insertTable;  // lower case, for INSERT: its key becomes SCOPE_IDENTITY()
     std::vector<ColHint> hints;
+    // A sorted, row-limited read of a keyed view (TopByKey.h): `text` reads it in two steps, this in
+    // one. The engine keeps the one-step text when SQLite walks an index for its ORDER BY.
+    std::string oneStepText;
 };
 
 struct ExecArg {

@@ -89,6 +89,12 @@ public:
     // (name matched case-insensitively), so that `+` and result columns over it are typed right.
     void declareFunction(const std::string& name, ColType resultType);
 
+    // Tells the translator that `column` is unique per row of `view` (names matched
+    // case-insensitively). A `SELECT TOP n ... FROM view ... ORDER BY ...` is then run in two
+    // steps: the sort columns of every row of the filter, then all columns of the n rows chosen.
+    // Ties of the ORDER BY come out in the order of the key.
+    void declareRowKey(const std::string& view, const std::string& column);
+
     // Installs the built-in functions the translation relies on (NEWID, getdate, ...) on one connection.
     void prepareConnection(sqlite3* db) const;
 
@@ -99,6 +105,9 @@ public:
     // The SQLite text of a plain (non-procedural) T-SQL text, statements joined by ";\n".
     // For tests and benchmarks. Throws Error(Unsupported) outside the subset.
     std::string translate(std::string_view sql) const;
+    // The same, with the choices that depend on the database's plans made as execute() makes them
+    // on `db` (one- or two-step sorted reads, see declareRowKey).
+    std::string translate(std::string_view sql, sqlite3* db) const;
 
 private:
     struct Impl;

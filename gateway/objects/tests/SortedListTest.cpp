@@ -1,0 +1,81 @@
+// The proforma list sorted by a column title with a row limit: read in two steps (the sort columns
+// of every proforma of the filter, then the rows shown), it answers exactly what the one-step read
+// answers, rows, order and column types, over scale data.
+#include "TestDb.h"
+
+#include "tsql/Engine.h"
+
+#include <string>
+#include <vector>
+
+using objects::test::TestDb;
+
+namespace {
+
+std::string listSql(const std::string& top, const std::string& from, const std::string& filter,
+                    const std::string& order) {
+    return "select  " + top +
+           " sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where "
+           "pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount "
+           "end) "
+           "from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select "
+           "count(*) "
+           "from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) "
+           "rem_fee "
+           "from " +
+           from + "\r\nwhere pr_Key>0\r\nand sdate between '1300/01/01' and '1500/12/29'\r\n" + filter + order;
+}
+
+void expectSame(const tsql::ExecResult& a, const tsql::ExecResult& b, const std::string& sql) {
+    ASSERT_EQ(a.results.size(), 1u) << sql;
+    ASSERT_EQ(b.results.size(), 1u) << sql;
+    const tsql::ResultSet& x = a.results[0];
+    const tsql::ResultSet& y = b.results[0];
+    ASSERT_EQ(x.columns.size(), y.columns.size()) << sql;
+    for (std::size_t c = 0; c < x.columns.size(); ++c) {
+        EXPECT_EQ(x.columns[c].name, y.columns[c].name) << sql;
+        EXPECT_EQ(x.columns[c].type, y.columns[c].type) << x.columns[c].name << " " << sql;
+    }
+    ASSERT_EQ(x.rows.size(), y.rows.size()) << sql;
+    for (std::size_t r = 0; r < x.rows.size(); ++r) ASSERT_EQ(x.rows[r], y.rows[r]) << "row " << r << " " << sql;
+}
+
+}  // namespace
+
+TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
+    TestDb t(false);
+    objects::generateScaleData(t.db(), 600);
+    tsql::Engine keyed, plain;  // the list's view has a declared key only in the first
+    objects::registerProcedures(keyed);
+    keyed.prepareConnection(t.db());
+
+    // clang-format off
+    const char* const columns[] = {"flags", "Printed", "dpt_Name", "pr_Series", "pr_Num", "sdate", "counts", "ic_Name",
+                                   "pm_Name", "prtr_Price", "prtr_DirectDiscount", "bossdiscount", "prtr_DirectTax",
+                                   "pr_OCNationalId", "net_Price", "pr_ImpID", "cust_pay", "sh_payamount", "rem_fee",
+                                   "sh_note", "pr_Desc", "u_name"};
+    // clang-format on
+    std::vector<std::string> sqls;
+    for (const char* column : columns)
+        for (const char* dir : {"", " DESC"})
+            sqls.push_back(listSql("TOP(100)", "sh_sale.dbo.sh_vwProformas0",
+                                   "and flags <> 4\r\nand dpt_num in (2,3)\r\n",
+                                   std::string("ORDER BY ") + column + dir));
+    // More rows asked than the filter has, several sort columns, a qualified one over an alias, and the
+    // customers' view of the same rows.
+    sqls.push_back(listSql("TOP(1000)", "sh_vwProformas0", "and pr_Num < 40\r\n", "ORDER BY flags, u_name DESC"));
+    sqls.push_back(
+        "select top 7 v.*, (select count(*) from sh_PrintProformas where pp_prKey = v.pr_Key) Printed"
+        " from sh_vwProformas0 v where v.pr_Key > 0 order by v.ic_Name desc, Printed");
+    // (Read through a customer index, the one-step read returns ties in another order: the key decides them here.)
+    sqls.push_back(
+        "select top(30) * from sh_vwCustomerProformas where pr_CustKey > 0 order by net_Price desc, pr_Key desc");
+    for (const std::string& sql : sqls) expectSame(keyed.execute(t.db(), sql, {}), plain.execute(t.db(), sql, {}), sql);
+    // A sort the view's indexes answer stays one step; a sort over a joined name takes two.
+    EXPECT_EQ(
+        keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "order by pr_Series desc, pr_Num desc"), t.db())
+            .find("__rowkey"),
+        std::string::npos);
+    EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY ic_Name"), t.db()).find("__rowkey"),
+              std::string::npos);
+}

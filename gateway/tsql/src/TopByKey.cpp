@@ -1,0 +1,108 @@
+#include "TopByKey.h"
+
+#include "LimitClause.h"
+#include "Typing.h"
+
+namespace tsql::detail {
+
+namespace {
+
+struct Shape {
+    std::size_t from = 0, where = 0, order = 0;  // top-level positions; where == 0 when absent
+};
+
+// Top-level FROM, WHERE and ORDER BY of a single-table select without joins, grouping or set
+// operators; false for any other shape.
+bool findShape(const List& l, std::size_t start, Shape& s) {
+    static const char* refused[] = {"UNION", "EXCEPT", "INTERSECT", "GROUP", "HAVING",   "INTO",   "JOIN",
+                                    "INNER", "LEFT",   "RIGHT",     "FULL",  "CROSS",    "OUTER",  "OPTION",
+                                    "LIMIT", "OFFSET", "FOR",       "WITH",  "DISTINCT", "SELECT", "WINDOW"};
+    for (std::size_t i = start; i < l.size(); ++i) {
+        for (const char* kw : refused)
+            if (nIsKw(l[i], kw)) return false;
+        if (nIsOp(l[i], ";")) return false;
+        if (nIsKw(l[i], "FROM")) {
+            if (s.from) return false;
+            s.from = i;
+        } else if (nIsKw(l[i], "WHERE")) {
+            if (s.where || !s.from || s.order) return false;
+            s.where = i;
+        } else if (nIsKw(l[i], "ORDER")) {
+            if (s.order || !s.from || i + 1 >= l.size() || !nIsKw(l[i + 1], "BY")) return false;
+            s.order = i;
+        }
+    }
+    return s.from && s.order;
+}
+
+// `view`, `view alias` or `view AS alias` between FROM and the next clause; the view's node and
+// the node naming its rows.
+bool singleView(const List& l, std::size_t b, std::size_t e, std::size_t& view, std::size_t& qual) {
+    if (e == b + 1 && nIsName(l[b])) {
+        view = qual = b;
+        return true;
+    }
+    if (e == b + 2 && nIsName(l[b]) && nIsName(l[b + 1])) {
+        view = b;
+        qual = b + 1;
+        return true;
+    }
+    if (e == b + 3 && nIsName(l[b]) && nIsKw(l[b + 1], "AS") && nIsName(l[b + 2])) {
+        view = b;
+        qual = b + 2;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TopByKey detectTopByKey(List& l, const Schema* schema) {
+    TopByKey plan;
+    if (!schema || schema->rowKeys.empty() || l.size() < 4 || !nIsKw(l[0], "SELECT") || !nIsKw(l[1], "TOP"))
+        return plan;
+    const Node& cnt = l[2];
+    bool count = cnt.k == Node::K::Group ||
+                 (cnt.k == Node::K::Tok &&
+                  (cnt.tok.kind == Tok::Number || cnt.tok.kind == Tok::Var || cnt.tok.kind == Tok::Param));
+    if (!count || nIsKw(l[3], "PERCENT") || nIsKw(l[3], "WITH")) return plan;
+    Shape s;
+    if (!findShape(l, 3, s)) return plan;
+    std::size_t view = 0, qual = 0;
+    if (!singleView(l, s.from + 1, s.where ? s.where : s.order, view, qual)) return plan;
+    auto key = schema->rowKeys.find(lower(l[view].tok.text));
+    if (key == schema->rowKeys.end()) return plan;
+    // The inner select must name every column the ORDER BY can: the list has to hold a star.
+    bool star = false;
+    for (auto [b, e] : splitCommas(l, 3, s.from)) star = star || analyseItem(l, b, e).star;
+    if (!star) return plan;
+    // An ORDER BY position would count the inner select's own columns.
+    for (auto [b, e] : splitCommas(l, s.order + 2, l.size())) {
+        std::size_t end = e;
+        if (end > b + 1 && (nIsKw(l[end - 1], "ASC") || nIsKw(l[end - 1], "DESC"))) --end;
+        if (end == b + 1 && l[b].k == Node::K::Tok && l[b].tok.kind == Tok::Number) return plan;
+        if (end == b) return plan;
+    }
+    plan.active = true;
+    plan.count = emitted(l, 2, 3);
+    plan.key = key->second;
+    plan.qual = tokText(l[qual].tok);
+    l.erase(l.begin() + 1, l.begin() + 3);
+    return plan;
+}
+
+std::string emitTopByKey(const List& l, const TopByKey& plan) {
+    Shape s;
+    if (!findShape(l, 1, s)) syntax("the sorted read changed shape during translation");
+    const std::string items = emitted(l, 1, s.from);
+    const std::string from = emitted(l, s.from + 1, s.where ? s.where : s.order);
+    const std::string where = s.where ? " WHERE " + emitted(l, s.where + 1, s.order) : std::string();
+    const std::string order = emitted(l, s.order + 2, l.size());
+    const std::string limit = limitClause(plan.count);
+    const std::string key = plan.qual + "." + plan.key;
+    return "SELECT " + items + " FROM " + from + " WHERE " + key + " IN (SELECT __rowkey FROM (SELECT " + items + ", " +
+           key + " AS __rowkey FROM " + from + where + ") AS " + plan.qual + " ORDER BY " + order + ", __rowkey " +
+           limit + ") ORDER BY " + order + ", " + key + " " + limit;
+}
+
+}  // namespace tsql::detail
