@@ -10,6 +10,8 @@
 #include "customers/EnterCustomerForm.h"
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
+#include "inventory/BalanceMatForm.h"
+#include "inventory/InventoryListForm.h"
 #include "proformas/InputProformasForm.h"
 #include "report/FilesManageForm.h"
 
@@ -140,6 +142,10 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
+    setChildFactory(QStringLiteral("N2005"),
+                    [this] { return CreateInventoryListForm(m_dm.connection(), m_session, m_settings, nullptr); });
+    setChildFactory(QStringLiteral("N4001"),
+                    [this] { return CreateBalanceMatForm(m_dm.connection(), m_session, m_settings, nullptr); });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };

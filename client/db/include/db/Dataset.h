@@ -70,6 +70,9 @@ public:
     const Params& params() const { return m_params; }
 
     void open();
+    // Like open(), but the rows are replaced only when the statement succeeds: a failure raises DbError and
+    // leaves the dataset as it was (rows, current row, state). A closed dataset is simply opened.
+    void reopen();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     // Runs the text without keeping rows; returns the rows affected.
