@@ -21,13 +21,13 @@ TInventoryItemsForm::TInventoryItemsForm(Connection& connection, QWidget* parent
     m_grid->setColumns({
         NumberColumn(QStringLiteral("itr_Order"), QStringLiteral("ردیف"), 50, QString()),
         TextColumn(QStringLiteral("mat_Code"), QStringLiteral("کد کالا"), 90),
-        TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 260),
+        TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 220),
         TextColumn(QStringLiteral("ut_Name"), QStringLiteral("واحد"), 60),
         NumberColumn(QStringLiteral("itr_Amount"), QStringLiteral("مقدار"), 70, QStringLiteral("0.")),
     });
     layout->addWidget(m_grid);
     m_mainQ.setSql(sql());
-    setFixedSize(620, 360);
+    setFixedSize(660, 360);
 }
 
 TInventoryItemsForm::~TInventoryItemsForm() {
