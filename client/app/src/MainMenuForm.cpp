@@ -140,12 +140,12 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
             [this, list](qint64 prKey) { ShowCustomerOfProforma(m_dm.connection(), m_session, prKey, list); });
         return list;
     });
-    setChildFactory(QStringLiteral("N2001"),
-                    [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
     setChildFactory(QStringLiteral("N2005"),
                     [this] { return CreateInventoryListForm(m_dm.connection(), m_session, m_settings, nullptr); });
     setChildFactory(QStringLiteral("N4001"),
                     [this] { return CreateBalanceMatForm(m_dm.connection(), m_session, m_settings, nullptr); });
+    setChildFactory(QStringLiteral("N2001"),
+                    [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);
     m_runLogon = [this] { return runLogonForm(); };
