@@ -13,6 +13,8 @@
 #include "customers/InputCustomerForm.h"
 #include "customers/SearchCustomerForm.h"
 #include "payments/ProformaPaymentsForms.h"
+#include "inventory/BalanceMatForm.h"
+#include "inventory/InventoryListForm.h"
 #include "proformas/InputProformasForm.h"
 #include "proformas/ShowArtsForm.h"
 #include "invoices/InputInvoicesForm.h"
@@ -160,6 +162,10 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
         list->setCustomerSearch(RunCustomerSearch);
         return list;
     });
+    setChildFactory(QStringLiteral("N2005"),
+                    [this] { return CreateInventoryListForm(m_dm.connection(), m_session, m_settings, nullptr); });
+    setChildFactory(QStringLiteral("N4001"),
+                    [this] { return CreateBalanceMatForm(m_dm.connection(), m_session, m_settings, nullptr); });
     setChildFactory(QStringLiteral("N2001"),
                     [this] { return CreateInputCustomerForm(m_dm.connection(), m_session, nullptr); });
     setChildFactory(QStringLiteral("N4002"),

@@ -113,6 +113,17 @@ void Dataset::openWith(ResultSet rows) {
     m_bof = true;
 }
 
+void Dataset::reopen() {
+    if (!m_conn) throw DbError(DbError::NotConnected, QStringLiteral("dataset has no connection"));
+    ResultSet rs = m_conn->execute(sqlText(), m_params).takeLastRows();
+    if (isOpen()) close();
+    load(std::move(rs));
+    setState(State::Browse);
+    emit afterOpen();
+    setCurrent(m_rows.isEmpty() ? -1 : 0, true);
+    m_bof = true;
+}
+
 void Dataset::load(ResultSet&& rs) {
     m_columns = std::move(rs.columns);
     m_rows = std::move(rs.rows);

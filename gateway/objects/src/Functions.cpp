@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <stdexcept>
 #include <string>
@@ -81,20 +83,21 @@ struct Kept {
     Key last;
     bool lastValid = false, lastHasTotal = false, lastHasReserved = false;
     double lastTotal = 0, lastReserved = 0;
-    Key bulkKey;  // mat unused
-    int bulkCalls = 0;
-    bool bulkReady = false;
-    std::unordered_map<sqlite3_int64, double> bulkTotal, bulkReserved;
+    // Per store (and cut-off keys): the calls counted so far, then the whole store's balances.
+    struct Store {
+        int calls = 0;
+        bool ready = false;
+        std::unordered_map<sqlite3_int64, double> total, reserved;
+    };
+    std::map<std::tuple<sqlite3_int64, sqlite3_int64, sqlite3_int64>, Store> stores;
 
     void clear() {
         sqlite3_finalize(total);
         sqlite3_finalize(reserved);
         sqlite3_finalize(keptRow);
         total = reserved = keptRow = nullptr;
-        lastValid = bulkReady = false;
-        bulkCalls = 0;
-        bulkTotal.clear();
-        bulkReserved.clear();
+        lastValid = false;
+        stores.clear();
     }
 };
 
@@ -115,12 +118,16 @@ void destroyKept(Kept* kept) {
 
 void releaseShared(void* p) { delete static_cast<std::shared_ptr<Kept>*>(p); }
 
-// Holds the kept state for the rest of the statement. The token hangs on the store argument, which
-// SQLite keeps across rows when it is a constant of the statement.
+// Holds the kept state for the rest of the statement. The token hangs on the kind argument, which SQLite keeps
+// across rows when it is a constant of the statement: the kind is written out in every statement the client
+// sends, while the store is often a column (the stock report joins the stores). A kind that is not a constant
+// gives the token back after the call, and nothing is kept.
+constexpr int kTokenArg = 2;
+
 void holdUntilStatementEnds(sqlite3_context* ctx, Kept& kept) {
-    if (sqlite3_get_auxdata(ctx, 1)) return;
+    if (sqlite3_get_auxdata(ctx, kTokenArg)) return;
     ++kept.tokens;
-    sqlite3_set_auxdata(ctx, 1, new Token{&kept}, releaseToken);  // may free it at once
+    sqlite3_set_auxdata(ctx, kTokenArg, new Token{&kept}, releaseToken);  // may free it at once
 }
 
 bool runSum(sqlite3_context* ctx, sqlite3_stmt*& stmt, const char* sql, const Key& k, sqlite3_int64 cutoff, double& out) {
@@ -208,29 +215,24 @@ void balance(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 itrKey, s
     const bool needTotal = kind != 2, needReserved = kind != 1;
     double total = 0, reserved = 0;
 
-    Key store = k;
-    store.mat = 0;
-    if (kept.tokens > 0 && !kept.bulkReady) {
-        if (kept.bulkCalls > 0 && kept.bulkKey == store) {
-            if (++kept.bulkCalls >= kBulkAfterCalls) {
-                if (k.itrKey == 0 && k.iptrKey == 0) {
-                    if (!readKeptStore(ctx, k.stock, kept.bulkTotal, kept.bulkReserved)) return;
-                } else if (!runBulk(ctx, kTotalBulkSql, k.stock, k.itrKey, kept.bulkTotal) ||
-                           !runBulk(ctx, kReservedBulkSql, k.stock, k.iptrKey, kept.bulkReserved)) {
-                    return;
-                }
-                kept.bulkReady = true;
+    Kept::Store* store = nullptr;
+    if (kept.tokens > 0) {
+        store = &kept.stores[{k.stock, k.itrKey, k.iptrKey}];
+        if (!store->ready && ++store->calls >= kBulkAfterCalls) {
+            if (k.itrKey == 0 && k.iptrKey == 0) {
+                if (!readKeptStore(ctx, k.stock, store->total, store->reserved)) return;
+            } else if (!runBulk(ctx, kTotalBulkSql, k.stock, k.itrKey, store->total) ||
+                       !runBulk(ctx, kReservedBulkSql, k.stock, k.iptrKey, store->reserved)) {
+                return;
             }
-        } else {
-            kept.bulkKey = store;
-            kept.bulkCalls = 1;
+            store->ready = true;
         }
     }
-    if (kept.tokens > 0 && kept.bulkReady && kept.bulkKey == store) {
-        auto t = kept.bulkTotal.find(k.mat);
-        auto r = kept.bulkReserved.find(k.mat);
-        total = t == kept.bulkTotal.end() ? 0 : t->second;
-        reserved = r == kept.bulkReserved.end() ? 0 : r->second;
+    if (store && store->ready) {
+        auto t = store->total.find(k.mat);
+        auto r = store->reserved.find(k.mat);
+        total = t == store->total.end() ? 0 : t->second;
+        reserved = r == store->reserved.end() ? 0 : r->second;
     } else {
         const bool same = kept.tokens > 0 && kept.lastValid && kept.last == k;
         if (!same) {

@@ -178,6 +178,20 @@ void expectBalancesAsDefined(const TestDb& t, const std::string& when) {
         EXPECT_EQ(t.query(functionBalances("sh_getAdvMatBalance(mat_key, " + std::string(stock) + ", ", ", 300, 500)")).rows,
                   t.query(referenceBalances(stock, "300", "500")).rows) << stock << " " << when;
     }
+    // The stock report's shape: the stores joined, so the store is a column, whole stores one after another.
+    for (const char* cutoffs : {"0, 0", "300, 500"}) {
+        const auto report = t.query("SELECT mat_key, printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 0, " +
+                                    std::string(cutoffs) + ")), printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 1, " +
+                                    cutoffs + ")), printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 2, " + cutoffs +
+                                    ")) FROM _Mats, _Stocks WHERE st_key IN (10, 21, 31) ORDER BY st_key, mat_key").rows;
+        std::vector<std::vector<std::string>> expected;
+        for (const char* stock : {"10", "21", "31"}) {
+            const std::string c = cutoffs;
+            for (const auto& row : t.query(referenceBalances(stock, c.substr(0, c.find(',')), c.substr(c.find(',') + 2))).rows)
+                expected.push_back(row);
+        }
+        EXPECT_EQ(report, expected) << cutoffs << " " << when;
+    }
 }
 
 }  // namespace

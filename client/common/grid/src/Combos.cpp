@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStylePainter>
+#include <QTimer>
 
 namespace {
 
@@ -187,6 +188,13 @@ void ValComboBox::setCurrentIndex(int index) {
 
 QVariant ValComboBox::value() const {
     return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant();
+}
+
+void ValComboBox::hidePopup() {
+    const bool wasOpen = view() && view()->isVisible();
+    QComboBox::hidePopup();
+    if (wasOpen)
+        QTimer::singleShot(0, this, [this] { emit dropDownClosed(); });
 }
 
 bool ValComboBox::setValue(const QVariant& value) {

@@ -275,6 +275,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         // Numbers line up at the trailing edge (left in a right-to-left grid), texts start at the leading one.
         if (col.checkBox)
             return int(Qt::AlignCenter);
+        if (col.leftToRight)
+            return int(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
         if (IsNumericValue(v) && col.pickKeys.isEmpty())
             return int(Qt::AlignTrailing | Qt::AlignVCenter);
         return int(Qt::AlignLeading | Qt::AlignVCenter);

@@ -323,6 +323,25 @@ bool ListWindow::openList(const QStringList& sql) {
     return ok;
 }
 
+bool ListWindow::openListKeepingRows(const QStringList& sql) {
+    aroundRefresh();
+    m_grid->setLoading(true);
+    const QStringList before = m_mainQ.sql();
+    bool ok = true;
+    try {
+        m_mainQ.setSql(sql);
+        m_mainQ.reopen();
+    } catch (const std::exception&) {
+        // The rows of the last successful read stay; the window reports nothing.
+        ok = false;
+        m_mainQ.setSql(before);
+    }
+    m_grid->setLoading(false);
+    aroundRefresh();
+    emit listOpened(ok);
+    return ok;
+}
+
 void ListWindow::refreshAndReturn(const QString& keyField) {
     QVariant key;
     if (m_mainQ.isOpen() && m_mainQ.recNo() >= 0 && m_mainQ.hasField(keyField))

@@ -73,6 +73,9 @@ public:
     // Opens on rows the caller read (a window that sends its opening reads as one request); from then on the
     // dataset is as open() would have left it, and refresh() reads with its own SQL text.
     void openWith(ResultSet rows);
+    // Like open(), but the rows are replaced only when the statement succeeds: a failure raises DbError and
+    // leaves the dataset as it was (rows, current row, state). A closed dataset is simply opened.
+    void reopen();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     // Runs the text without keeping rows; returns the rows affected.

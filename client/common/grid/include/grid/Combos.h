@@ -70,4 +70,11 @@ public:
     QVariant value() const;
     // Selects the first item whose value equals `value` (numbers as numbers); false leaves the selection.
     bool setValue(const QVariant& value);
+
+    void hidePopup() override;
+
+signals:
+    // The drop-down closed, with or without a choice; reported one turn of the event loop later, when a chosen
+    // item is already current (Qt closes the drop-down before it takes the item).
+    void dropDownClosed();
 };

@@ -17,6 +17,7 @@ struct GridColumn {
     QString footerFormat;  // empty: the column's format
     bool checkBox = false;  // a read-only check box: ticked when the value is not 0
     bool visible = true;
+    bool leftToRight = false;  // codes typed left to right: the text sits at the left edge of the cell
     // Pick list: a cell whose value equals keys[i] shows titles[i]; other values are shown as they are.
     QStringList pickTitles;
     QVariantList pickKeys;

@@ -101,6 +101,9 @@ protected:
     // Closes MainQ, sets its SQL and opens it under the loading note. Failures are not reported: the list
     // stays closed. Returns whether the open succeeded.
     bool openList(const QStringList& sql);
+    // The same, except that a failure keeps the rows shown before (and the SQL that read them) instead of
+    // closing the list.
+    bool openListKeepingRows(const QStringList& sql);
 
     virtual void updateCommands();
     virtual void setDefaultFilters() {}
