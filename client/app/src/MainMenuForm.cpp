@@ -16,6 +16,8 @@
 #include "inventory/BalanceMatForm.h"
 #include "inventory/InventoryListForm.h"
 #include "proformas/InputProformasForm.h"
+#include "proformas/ProformaPrint.h"
+#include "proformas/SearchMatForm.h"
 #include "proformas/ShowArtsForm.h"
 #include "invoices/InputInvoicesForm.h"
 #include "invoices/TaxpayerForm.h"
@@ -160,6 +162,15 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
         list->setCustomerInfoViewer(
             [this, list](qint64 prKey) { ShowCustomerOfProforma(m_dm.connection(), m_session, prKey, list); });
         list->setCustomerSearch(RunCustomerSearch);
+        list->setPaymentsDialog([this](qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent) {
+            return RunEnterPayForm(m_dm.connection(), m_session, &m_dm, prKey, mode, dept, artDept, payType, parent,
+                                   voucherViewer());
+        });
+        list->setEntryPaymentsDialog(
+            [this](qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent) {
+                return RunEnterPayFormFromEntry(m_dm.connection(), m_session, &m_dm, prKey, mode, dept, artDept,
+                                                payType, parent, voucherViewer());
+            });
         return list;
     });
     setChildFactory(QStringLiteral("N2005"),
@@ -175,10 +186,17 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     setChildFactory(QStringLiteral("N2003"), [this] {
         auto* list = CreateInputPayCustomerForm(m_dm.connection(), m_session, m_settings);
         list->setTodayReader([this] { return m_dm.Get_TodayDate(); });
-        list->setVoucherViewer([this](qint64 artKey, QWidget* parent) {
-            TShowArtsForm viewer(m_dm.connection(), parent);
-            viewer.csArtkey = artKey;
-            viewer.exec();
+        list->setVoucherViewer(voucherViewer());
+        list->setProformaViewer([this](qint64 prKey, QWidget* parent) {
+            RunEnterProformaForm(m_dm.connection(), m_session, &m_dm, prKey, 1, parent);
+        });
+        list->setProformaPrinter([this](qint64 prKey, QWidget* parent) {
+            PrintProforma(m_dm.connection(), m_session, SmsAccount::fromSettings(m_settings), prKey, parent);
+        });
+        list->setProformaSearch([this](QWidget* parent) -> std::optional<qint64> {
+            TSearchPreformaForm search(m_dm.connection(), parent);
+            if (search.exec() != QDialog::Accepted || search.csprKey <= 0) return std::nullopt;
+            return search.csprKey;
         });
         return list;
     });
@@ -227,6 +245,14 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
         m_panels[1]->setText(m_logic.panel(1));
     });
     Timer1->start();
+}
+
+std::function<void(qint64, QWidget*)> MainMenuForm::voucherViewer() {
+    return [this](qint64 artKey, QWidget* parent) {
+        TShowArtsForm viewer(m_dm.connection(), parent);
+        viewer.csArtkey = artKey;
+        viewer.exec();
+    };
 }
 
 void MainMenuForm::buildMenu() {

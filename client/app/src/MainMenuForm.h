@@ -59,6 +59,8 @@ private:
     bool runLogonForm();
     bool runServerForm();
     void runUpdate();
+    // The voucher viewer as the payment windows take it.
+    std::function<void(qint64 artKey, QWidget* parent)> voucherViewer();
 
     Session& m_session;
     DataModule& m_dm;

@@ -255,21 +255,26 @@ TEST_F(MainWindowTest, ListShortcutsWorkInsideTheMainWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QWidget* grid = sub->widget()->findChild<QWidget*>(QStringLiteral("MainGrid"));
     ASSERT_NE(grid, nullptr);
+    // Alt+P prints the dispatch note of the current proforma, Ctrl+W opens its payments: each shortcut reaches
+    // its command, which shows one modal window; it is closed unanswered.
     for (const char* keys : {"Alt+P", "Ctrl+W"}) {
         SCOPED_TRACE(keys);
         grid->setFocus();
         QStringList seen;
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&seen] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen << box->text();
-                box->done(0);
-            }
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible()) return;
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(0);
+            else
+                modal->close();
         });
         closer.start(10);
         QTest::keySequence(grid, QKeySequence(QString::fromLatin1(keys)));
         QTest::qWait(30);
-        EXPECT_EQ(seen, QStringList{QStringLiteral("این عملیات هنوز در دسترس نیست.")});
+        EXPECT_EQ(seen.size(), 1) << seen.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(form->mdi()->subWindowList().size(), 1);
     }
 }

@@ -298,15 +298,21 @@ void TInputProformasForm::setCustomerSearch(CustomerSearchRunner search) {
 
 void TInputProformasForm::setPaymentsDialog(ProformaPaymentsRunner payments) {
     m_payments = std::move(payments);
-    if (m_entry)
+    if (m_entry && !m_entryPayments)
         m_entry->setPaymentsDialog(m_payments);
+}
+
+void TInputProformasForm::setEntryPaymentsDialog(ProformaPaymentsRunner payments) {
+    m_entryPayments = std::move(payments);
+    if (m_entry)
+        m_entry->setPaymentsDialog(m_entryPayments ? m_entryPayments : m_payments);
 }
 
 TEnterProformaForm* TInputProformasForm::entryForm() {
     if (!m_entry) {
         m_entry = new TEnterProformaForm(m_conn, m_session, this);
         m_entry->setCustomerSearch(m_customerSearch);
-        m_entry->setPaymentsDialog(m_payments);
+        m_entry->setPaymentsDialog(m_entryPayments ? m_entryPayments : m_payments);
     }
     return m_entry;
 }

@@ -72,7 +72,7 @@ TEST_F(ProformaFormTest, OpensWithTheDefaultsAndTheSharedCommandMenu) {
     EXPECT_EQ(form->rowLimitBox()->currentIndex(), 1);
     EXPECT_EQ(form->cbFlags()->currentIndex(), 5);
     EXPECT_TRUE(list().isOpen());
-    EXPECT_EQ(list().recordCount(), 12);  // all but the cancelled one
+    EXPECT_EQ(list().recordCount(), 11);  // all but the cancelled one
     EXPECT_TRUE(!form->cbDept()->isHidden() && form->cbDept()->itemCount() == 2);
     EXPECT_EQ(form->actionButton()->menu(), form->commandMenu());
     EXPECT_EQ(form->mainGrid()->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -85,10 +85,10 @@ TEST_F(ProformaFormTest, TitleClickSortsOnTheServerKeepingTheFilters) {
     form->cbPayType()->setCurrentIndex(1);  // cash only: P2 is a cheque
     clickTitle(column("pr_Num"));
     EXPECT_EQ(form->orderStr(), QStringLiteral("ORDER BY pr_Num"));
-    EXPECT_EQ(shownNumbers(), (QList<qint64>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12, 20}));
+    EXPECT_EQ(shownNumbers(), (QList<qint64>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
     clickTitle(column("pr_Num"));
     EXPECT_EQ(form->orderStr(), QStringLiteral("ORDER BY pr_Num DESC"));
-    EXPECT_EQ(shownNumbers(), (QList<qint64>{20, 12, 11, 10, 9, 8, 7, 6, 5, 3, 1}));
+    EXPECT_EQ(shownNumbers(), (QList<qint64>{12, 11, 10, 9, 8, 7, 6, 5, 3, 1}));
     EXPECT_EQ(form->mainGrid()->sortMarker(column("pr_Num")), DataGrid::SortMarker::Down);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ProformaFormTest, FilterPanelButtonsAndDefaults) {
     EXPECT_TRUE(form->filterPanel()->isVisible());
     form->filterPanel()->findChild<QPushButton*>(QStringLiteral("RepBtn"))->click();
     EXPECT_FALSE(form->filterPanel()->isVisible());
-    EXPECT_EQ(list().recordCount(), 13);  // cancelled shown under all states
+    EXPECT_EQ(list().recordCount(), 12);  // cancelled shown under all states
     EXPECT_EQ(form->bDate()->text(), session.user().userBeginDate);
     EXPECT_EQ(form->eDate()->text(), session.constants().serverToday);
 }

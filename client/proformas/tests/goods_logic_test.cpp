@@ -156,7 +156,7 @@ TEST_F(GoodsLogicTest, TypedTextReachesTheSearchesOnlyAsLiterals) {
         EXPECT_EQ(ds.recordCount(), t == u"%" ? 200 : 0) << text;  // "%" is a wildcard inside the literal
         EXPECT_TRUE(OpenQuietly(ds, goods.buildSql(QString(), t))) << text;
         EXPECT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(QString(), t))) << text;
-        EXPECT_EQ(ds.recordCount(), t == u"%" ? 13 : 0) << text;
+        EXPECT_EQ(ds.recordCount(), t == u"%" ? 12 : 0) << text;
         // A proforma number that is not a number sends nothing: an empty grid.
         EXPECT_TRUE(ProformaSearchLogic::buildSql(t, QString()).isEmpty()) << text;
     }

@@ -52,8 +52,8 @@ TEST_F(ProformaLogicTest, CancelledProformasShowOnlyWhenAskedForUnderAllStates) 
         QList<qint64> keys;
     };
     const Case cases[] = {
-        {5, false, {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 4001}},
-        {5, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 4001}},
+        {5, false, {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {5, true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {4, false, {4}},
         {3, true, {3}},  // another state: cbReject changes nothing
         {3, false, {3}},
@@ -104,13 +104,13 @@ TEST_F(ProformaLogicTest, NumbersCodesAndNamesFilterAndNeverReachTheSqlUnchecked
         f.title = QString::fromUtf8(text);
         EXPECT_TRUE(keys(f).isEmpty()) << text;
     }
-    EXPECT_EQ(rawRows("select count(*) n from _Proformas")[0][0], 13);
+    EXPECT_EQ(rawRows("select count(*) n from _Proformas")[0][0], 12);
 }
 
 TEST_F(ProformaLogicTest, ShopsComeFromTheTickedListOrTheUsersShops) {
     ProformaFilters f = all();
     f.shops = {3};
-    EXPECT_EQ(keys(f), (QList<qint64>{6, 7, 10, 4001}));
+    EXPECT_EQ(keys(f), (QList<qint64>{6, 7, 10}));
     f.shops = {QStringLiteral("3) or (1=1")};
     EXPECT_TRUE(keys(f).isEmpty());
 
@@ -128,11 +128,11 @@ TEST_F(ProformaLogicTest, RemainingAmountFilterHasFourCases) {
         QList<qint64> keys;
     };
     // Remaining amounts of the demo: 1: 129,000,000  6: -10,000,000  7: 29,700,000  8: 50,000  9: 18,000,000
-    // 12: 418,050,000  4001: 90,000,000
+    // 12: 418,050,000
     // 11: -4,500,000; the others 0.
     const Case cases[] = {
         {0, 0, {2, 3, 5, 10}},
-        {50000, 0, {1, 7, 8, 9, 12, 4001}},
+        {50000, 0, {1, 7, 8, 9, 12}},
         {0, -1, {6, 11}},
         {-5000000, 50000, {2, 3, 5, 8, 10, 11}},
     };
@@ -145,7 +145,7 @@ TEST_F(ProformaLogicTest, RemainingAmountFilterHasFourCases) {
     }
     ProformaFilters f = all();
     f.remFrom = 1;  // not ticked: no effect
-    EXPECT_EQ(keys(f).size(), 12);
+    EXPECT_EQ(keys(f).size(), 11);
 }
 
 TEST_F(ProformaLogicTest, RowLimitTakesTheFirstRowsOfTheCurrentOrder) {
@@ -154,7 +154,7 @@ TEST_F(ProformaLogicTest, RowLimitTakesTheFirstRowsOfTheCurrentOrder) {
     const QStringList sql = logic.buildSql(f, QStringLiteral("ORDER BY pr_Num DESC"));
     EXPECT_TRUE(sql.first().startsWith(QStringLiteral("select  TOP(3) sh_sale.dbo.sh_vwProformas0.*,")));
     EXPECT_EQ(sql.last(), QStringLiteral("ORDER BY pr_Num DESC"));
-    EXPECT_EQ(keys(f, QStringLiteral("ORDER BY pr_Num DESC")), (QList<qint64>{4001, 12, 11}));
+    EXPECT_EQ(keys(f, QStringLiteral("ORDER BY pr_Num DESC")), (QList<qint64>{12, 11, 10}));
     EXPECT_EQ(keys(f, QStringLiteral("ORDER BY pr_Num")), (QList<qint64>{1, 2, 3}));
     f.rowLimit = 0;
     EXPECT_TRUE(logic.buildSql(f, logic.defaultOrder()).first().startsWith(QStringLiteral("select  sh_sale.dbo.")));

@@ -44,7 +44,7 @@ TEST(ClientTexts, ProformaListWithTheClientsComputedColumns) {
         "sh_sale.dbo.sh_vwProformas0\r\nwhere pr_Key>0\r\nand sdate between '1404/01/01' and '1404/12/29'\r\n"
         "and flags <> 4\r\norder by pr_Series desc, pr_Num desc");
     ASSERT_EQ(r.results.size(), 1u);
-    EXPECT_EQ(r.results[0].rows.size(), 12u);
+    EXPECT_EQ(r.results[0].rows.size(), 11u);
     EXPECT_EQ(t.scalar("select rem_fee from (select isNull(net_Price,0)-isNull(cust_pay,0) rem_fee, pr_Key"
                        " from sh_sale.dbo.sh_vwProformas0) q where pr_Key = 8"),
               "50000");

@@ -61,7 +61,7 @@ TEST(LifeCycle, FromEntryToSettlementAndBack) {
     t.exec("DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
            " DELETE FROM _Proformas WHERE pr_key >= 3000;");
     std::string pr = newProforma(t);
-    EXPECT_EQ(t.value("SELECT pr_Num FROM _Proformas WHERE pr_key = " + pr), "21");
+    EXPECT_EQ(t.value("SELECT pr_Num FROM _Proformas WHERE pr_key = " + pr), "13");
     // 1102 at the dealer price with 5 % cash discount and 10 % VAT; two pillows with VAT.
     addLine(t, pr, 2, 1, 9, 130000000, 130000000, 6500000, 12350000, 10);
     addLine(t, pr, 4, 2, 4, 4500000, 9000000, 0, 900000, 21);

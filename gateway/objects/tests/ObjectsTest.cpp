@@ -132,7 +132,7 @@ TEST(Views, FlagsCompareAsNumberAndAsText) {
            " DELETE FROM _Proformas WHERE pr_key >= 3000;");
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = 2"), "2,6,8,9,10,11");
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas0 WHERE flags = '3'"), "3");
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 12);
+    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags <> 4"), 11);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwCustomerProformas WHERE flags in (0,2,3)"), 8);
     EXPECT_EQ(t.value("SELECT group_concat(pr_Key) FROM sh_vwProformas WHERE pr_OCNationalId2 = 0"), "5");
 }

@@ -295,9 +295,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     // The raw value also answers EditRole, so exports write numbers as numbers.
-    case Qt::EditRole:
     case ValueRole:
-    case Qt::EditRole:  // the stored value: the spreadsheet export writes numbers from it
+    case Qt::EditRole:
         return v;
     default:
         return {};

@@ -67,6 +67,8 @@ public:
     // entry dialog); until given, their commands say the operation is not available.
     void setCustomerSearch(CustomerSearchRunner search);
     void setPaymentsDialog(ProformaPaymentsRunner payments);
+    // The payments dialog as the entry dialog opens it (its own contract); the list's one when not set.
+    void setEntryPaymentsDialog(ProformaPaymentsRunner payments);
     // The entry dialog the list opens for New, Edit and View (made on first use, kept with the window).
     TEnterProformaForm* entryForm();
     NumericEdit* bFee() const { return m_bFee; }
@@ -113,6 +115,7 @@ private:
     SmsAccount m_sms;
     CustomerSearchRunner m_customerSearch;
     ProformaPaymentsRunner m_payments;
+    ProformaPaymentsRunner m_entryPayments;
     QPointer<TEnterProformaForm> m_entry;
 };
 
