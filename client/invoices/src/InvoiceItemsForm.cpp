@@ -21,6 +21,12 @@ GridColumn Hidden(GridColumn c) {
     return c;
 }
 
+// Codes are typed left to right.
+GridColumn LeftToRight(GridColumn c) {
+    c.leftToRight = true;
+    return c;
+}
+
 }  // namespace
 
 void InvoiceItemsLogic::open(Dataset& lines, qint64 artKey) {
@@ -63,9 +69,9 @@ TInvoiceItemsForm::TInvoiceItemsForm(Connection& connection, QWidget* parent)
     const QString before = QStringLiteral("مقادیر قبل از محاسبه مالیات برارزش افزوده|");
     m_grid->setColumns({
         NumberColumn(QStringLiteral("srow"), QStringLiteral("ردیف"), 40, QStringLiteral("0.")),
-        TextColumn(kPartNum, QStringLiteral("کد سامانه مودیان"), 120),
+        LeftToRight(TextColumn(kPartNum, QStringLiteral("کد سامانه مودیان"), 120)),
         TextColumn(kOName, QStringLiteral("عنوان سامانه مودیان"), 180),
-        TextColumn(QStringLiteral("mat_Code"), QStringLiteral("کد کالا"), 70),
+        LeftToRight(TextColumn(QStringLiteral("mat_Code"), QStringLiteral("کد کالا"), 70)),
         TextColumn(QStringLiteral("mat_Name"), QStringLiteral("نام کالا"), 170),
         NumberColumn(QStringLiteral("str_UnitPrice"), QStringLiteral("قیمت پایه"), 100, QStringLiteral(",0.")),
         NumberColumn(QStringLiteral("iptr_Amount"), QStringLiteral("تعداد"), 50, QStringLiteral("0.")),
