@@ -197,14 +197,14 @@ TEnterCommissionItemsForm::TEnterCommissionItemsForm(Connection& connection, con
     layout->addWidget(m_grid, 1);
 
     // The popup commands, also as a row of buttons under the grid.
-    struct Spec {
+    struct StepCommand {
         CommissionItemsLogic::Command id;
         const char* name;
         QString caption;
         QKeySequence keys;
         void (TEnterCommissionItemsForm::*run)();
     };
-    const Spec specs[] = {
+    const StepCommand commands[] = {
         {CommissionItemsLogic::Command::New, "NewBtn", QStringLiteral("جدید"), QKeySequence(Qt::Key_Insert),
          &TEnterCommissionItemsForm::newStep},
         {CommissionItemsLogic::Command::Save, "SaveBtn", QStringLiteral("ذخیره"), QKeySequence(QStringLiteral("Ctrl+S")),
@@ -217,7 +217,7 @@ TEnterCommissionItemsForm::TEnterCommissionItemsForm(Connection& connection, con
     };
     auto* menu = new QMenu(this);
     auto* buttons = new QHBoxLayout();
-    for (const Spec& s : specs) {
+    for (const StepCommand& s : commands) {
         auto* a = new QAction(s.caption, this);
         a->setObjectName(QLatin1String(s.name));
         a->setShortcut(s.keys);
