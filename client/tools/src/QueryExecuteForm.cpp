@@ -171,7 +171,8 @@ void TQueryExecuteForm::runQuery() {
         const QSize size = m_mainGrid->size();
         m_mainGrid->resize(size.width(), size.height() - 1);
         m_mainGrid->resize(size);
-        if (m_logic.mainQ().fieldCount() == 0) m_status->setText(ToolsText::NoResult);
+        if (m_logic.mainQ().fieldCount() == 0)
+            m_status->setText(ToolsText::NoResult + u' ' + ToolsText::RowsChanged(m_logic.rowsAffected()));
     } catch (const DbError& e) {
         m_mainGrid->setLoading(false);
         updateActions();

@@ -86,7 +86,11 @@ QList<GridColumn> QueryExecuteLogic::ShapeColumns(const Dataset& result) {
 void QueryExecuteLogic::runQuery(const QString& sql) {
     m_mainQ.close();
     m_mainQ.setSql({sql});
-    m_mainQ.open();
+    m_rows = 0;
+    // One request: the last result set goes to the grid, the rows changed are kept for a text without one.
+    ExecResult result = m_conn.execute(sql);
+    m_rows = result.rowsAffected;
+    m_mainQ.openWith(result.takeLastRows());
 }
 
 bool QueryExecuteLogic::executeScript(const QString& sql) {

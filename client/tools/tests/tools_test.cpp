@@ -125,6 +125,11 @@ TEST_F(ToolsTest, RunQueryShapesColumnsAndAsksBeforeAWrite) {
     w->scripts()->setPlainText(QStringLiteral("update sh_sale.dbo.sh_users set sh_mobile = sh_mobile where sh_userid = -1"));
     w->executeScript();
     EXPECT_EQ(messages.last(), ToolsText::Done);
+    // A query that returns no result set: an empty grid and the rows it changed.
+    w->scripts()->setPlainText(QStringLiteral("update sh_sale.dbo.sh_users set sh_mobile = sh_mobile where sh_userid in (2, 3)"));
+    w->runQuery();
+    EXPECT_EQ(w->logic().mainQ().fieldCount(), 0);
+    EXPECT_EQ(w->logic().rowsAffected(), 2);
     w->scripts()->setPlainText(QStringLiteral("delete from sqlite_sequence"));
     w->executeScript();
     EXPECT_TRUE(messages.last().startsWith(ToolsText::Failed + u'\n')) << messages.last().toStdString();

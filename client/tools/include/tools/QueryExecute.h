@@ -24,6 +24,8 @@ inline const QString Caption = QStringLiteral("Query Execute Form");
 inline const QString Done = QStringLiteral("عملیات با موفقیت انجام شد");
 inline const QString Failed = QStringLiteral("ایراد در اجرای عملیات");
 inline const QString NoResult = QStringLiteral("درخواست نتیجه ای برنگرداند.");
+// Under NoResult: how many rows the request changed.
+inline QString RowsChanged(qint64 rows) { return QStringLiteral("تعداد سطرهای تغییر یافته: %1").arg(rows); }
 }  // namespace ToolsText
 
 // TQueryExecuteForm without its widgets: the classification of a typed text, the shaping of result columns and
@@ -46,7 +48,7 @@ public:
     // The typed text as a statement batch; false on failure, with the gateway's words in lastError().
     bool executeScript(const QString& sql);
     QString lastError() const { return m_error; }
-    // Rows changed by the last script.
+    // Rows changed by the last script or query.
     qint64 rowsAffected() const { return m_rows; }
 
     // The object tree: table and view names (failures give an empty list).
