@@ -32,6 +32,7 @@ ColType toColType(SqlType t);
 // What the translator knows of the database: declared column types by column name, and the
 // result types of registered scalar functions.
 struct Schema {
+    Dialect dialect = Dialect::Sqlite;                   // the SQL emitted
     std::unordered_map<std::string, SqlType> columns;    // lower-case column name
     std::unordered_map<std::string, SqlType> functions;  // lower-case function name
     std::unordered_set<std::string> identityTables;      // lower-case names of tables keyed by an identity

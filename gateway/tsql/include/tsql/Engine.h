@@ -26,6 +26,9 @@ struct Blob {
 // NULL, integer, float, text (UTF-8), blob.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
 
+// Which SQL the translator emits: the embedded SQLite file's or a PostgreSQL server's.
+enum class Dialect { Sqlite, Postgres };
+
 // What the wire protocol reports for a result column.
 enum class ColType { Int, Float, Text, AnsiText, DateTime, Blob, Null };
 const char* colTypeName(ColType t);  // "int", "float", "text", "ansitext", "datetime", "blob", "null"
