@@ -97,11 +97,14 @@ public:
     ~Pg() { PQfinish(conn_); }
     PGconn* get() const { return conn_; }
 
-    void exec(const std::string& sql) {
+    // Runs statements; the rows the last one changed itself (not its triggers').
+    long exec(const std::string& sql) {
         PGresult* r = PQexec(conn_, sql.c_str());
         bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        long changed = std::atol(PQcmdTuples(r));
         PQclear(r);
         if (!ok) throw std::runtime_error(std::string(PQerrorMessage(conn_)) + " in: " + sql);
+        return changed;
     }
     // Column names and rows, each row one line of canonical values.
     std::pair<std::vector<std::string>, Rows> query(const std::string& sql) {
@@ -187,9 +190,12 @@ protected:
         }
     }
 
+    // The same statement on both sides, changing the same number of rows (at least one).
     void both(TestDb& db, const std::string& sql) {
         db.exec(sql);
-        pg_->exec(sql);
+        const long changed = sqlite3_changes(db.db());
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(pg_->exec(sql), changed);
     }
 
     std::string name_;
@@ -284,7 +290,7 @@ TEST_F(PgObjectsTest, WritesLeaveTheSameRows) {
         "INSERT INTO _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_Price, prtr_DirectTax,"
         " prtr_Inserter) SELECT max(pr_key), 1, 1101, 2, 12345.5, 1234, 1 FROM _Proformas",
         "INSERT INTO sh_BossDiscountItems (bdi_prkey, bdi_kind, bdi_amount) SELECT max(pr_key), 12, 500 FROM _Proformas",
-        "UPDATE _ProformaTranses SET prtr_DirectDiscount = 100 WHERE prtr_MatKey = 1102",
+        "UPDATE _ProformaTranses SET prtr_DirectDiscount = prtr_DirectDiscount + 100 WHERE prtr_ProformaKey IN (2, 12)",
         "UPDATE _users SET u_name = 'کاربر تازه' WHERE u_num IN (SELECT prtr_Inserter FROM _ProformaTranses)",
         // codes formed from the parent's
         "INSERT INTO _InvCenters (ic_ParentKey, ic_Num, ic_Name) SELECT ic_ParentKey, 77, 'تازه' FROM _InvCenters"
