@@ -207,6 +207,9 @@ std::int64_t nextKeyFloor(sqlite3* source, const Table& t) {
     return last;
 }
 
+// The advisory lock key of building the demo database ("gwdemo").
+constexpr long long kDemoLock = 0x6777646d6fLL;
+
 class Transaction {
 public:
     explicit Transaction(PGconn* conn) : conn_(conn), own_(PQtransactionStatus(conn) == PQTRANS_IDLE) {
@@ -260,7 +263,14 @@ void copyFrom(sqlite3* source, PGconn* conn) {
     tx.commit();
 }
 
-void createDemoDatabase(PGconn* conn, int scale, const std::string& isoDay) {
+bool createDemoDatabase(PGconn* conn, int scale, const std::string& isoDay) {
+    Transaction tx(conn);
+    // One lock for every gateway building the demo; held to the end of the transaction.
+    exec(conn, "SELECT pg_advisory_xact_lock(" + std::to_string(kDemoLock) + ")");
+    if (hasSchema(conn)) {
+        tx.commit();
+        return false;
+    }
     sqlite3* raw = nullptr;
     if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
         sqlite3_close(raw);
@@ -273,10 +283,10 @@ void createDemoDatabase(PGconn* conn, int scale, const std::string& isoDay) {
     else if (isoDay.empty()) loadDemoData(db.get());
     else loadDemoData(db.get(), isoDay);
 
-    Transaction tx(conn);
     createSchema(conn);
     copyFrom(db.get(), conn);
     tx.commit();
+    return true;
 }
 
 }  // namespace objects::pg

@@ -202,12 +202,14 @@ protected:
     std::unique_ptr<Pg> pg_;
 };
 
+// The demo as a gateway builds it: once, whoever asks again finds it built.
 TEST_F(PgObjectsTest, DemoDataReadsTheSameThroughEveryTableAndView) {
+    EXPECT_FALSE(objects::pg::hasSchema(pg_->get()));
+    ASSERT_TRUE(objects::pg::createDemoDatabase(pg_->get(), 0, objects::test::kDemoDay));
+    EXPECT_FALSE(objects::pg::createDemoDatabase(pg_->get(), 0, objects::test::kDemoDay));
     TestDb db;
-    load(db);
     expectSameRows(db, "table");
     expectSameRows(db, "view");
-    EXPECT_TRUE(objects::pg::hasSchema(pg_->get()));
 }
 
 TEST_F(PgObjectsTest, ScaleDataReadsTheSameThroughEveryTableAndView) {

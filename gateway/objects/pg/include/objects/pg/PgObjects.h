@@ -29,7 +29,9 @@ bool hasSchema(PGconn* conn);
 
 // The PostgreSQL form of `sqlgate --demo [--scale N]`: the demo data (scale 0, dated relative to
 // `isoDay`, or today when empty) or the scale data, built in an in-memory SQLite database and
-// copied over, all in one transaction, so an interrupted start leaves nothing behind.
-void createDemoDatabase(PGconn* conn, int scale = 0, const std::string& isoDay = {});
+// copied over, all in one transaction, so an interrupted start leaves nothing behind. Gateways
+// starting together against one empty database take turns (an advisory lock): the first builds it,
+// the others find it built. Returns false when the database already held the server objects.
+bool createDemoDatabase(PGconn* conn, int scale = 0, const std::string& isoDay = {});
 
 }  // namespace objects::pg
