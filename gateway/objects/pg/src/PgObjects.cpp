@@ -264,13 +264,8 @@ void copyFrom(sqlite3* source, PGconn* conn) {
 }
 
 bool createDemoDatabase(PGconn* conn, int scale, const std::string& isoDay) {
-    Transaction tx(conn);
-    // One lock for every gateway building the demo; held to the end of the transaction.
-    exec(conn, "SELECT pg_advisory_xact_lock(" + std::to_string(kDemoLock) + ")");
-    if (hasSchema(conn)) {
-        tx.commit();
-        return false;
-    }
+    if (hasSchema(conn)) return false;
+    // The data is made first, so that no transaction waits open while the generator runs.
     sqlite3* raw = nullptr;
     if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
         sqlite3_close(raw);
@@ -283,6 +278,14 @@ bool createDemoDatabase(PGconn* conn, int scale, const std::string& isoDay) {
     else if (isoDay.empty()) loadDemoData(db.get());
     else loadDemoData(db.get(), isoDay);
 
+    Transaction tx(conn);
+    // One lock for every gateway building the demo, held to the end of the transaction: the others
+    // wait for it and then find the objects there.
+    exec(conn, "SELECT pg_advisory_xact_lock(" + std::to_string(kDemoLock) + ")");
+    if (hasSchema(conn)) {
+        tx.commit();
+        return false;
+    }
     createSchema(conn);
     copyFrom(db.get(), conn);
     tx.commit();

@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,6 +219,28 @@ TEST_F(PgObjectsTest, ScaleDataReadsTheSameThroughEveryTableAndView) {
     load(db);
     expectSameRows(db, "table");
     expectSameRows(db, "view");
+}
+
+// Gateways started together against one empty database: one builds, the other finds it built.
+TEST_F(PgObjectsTest, GatewaysStartingTogetherBuildTheDemoOnce) {
+    Pg other(Cluster::get().conninfo(name_));
+    bool built[2] = {false, false};
+    std::string errors[2];
+    auto build = [&](int i, PGconn* conn) {
+        try {
+            built[i] = objects::pg::createDemoDatabase(conn, 0, objects::test::kDemoDay);
+        } catch (const std::exception& e) {
+            errors[i] = e.what();
+        }
+    };
+    std::thread a(build, 0, pg_->get()), b(build, 1, other.get());
+    a.join();
+    b.join();
+    EXPECT_EQ(errors[0] + errors[1], "");
+    EXPECT_NE(built[0], built[1]);
+    TestDb db;
+    EXPECT_EQ(pg_->query("SELECT count(*) FROM _ProformaTranses").second,
+              Rows{canonical(db.value("SELECT count(*) FROM _ProformaTranses")) + "|"});
 }
 
 // The side table keeps what PostgreSQL does not: nvarchar apart from varchar, money apart from
