@@ -1,6 +1,7 @@
 -- Scalar functions the client calls inside its statements: stock balances and shop commission.
 -- All return a number, never NULL: the client compares the results with <= 0 and > 0. A NULL
--- argument counts as 0, as on the embedded backend.
+-- argument counts as 0, as on the embedded backend. The arguments are double precision so that
+-- every number fits (integers, numeric, a float the gateway binds); keys drop their fraction.
 
 -- Zero-padded number as printf('%0*d') writes it: at least `width` digits, never cut.
 CREATE FUNCTION gw_zeropad(n bigint, width integer) RETURNS text
@@ -13,15 +14,16 @@ $$;
 -- the balances are those the triggers of sh_StockBalances keep (no row: the store never had the
 -- item); with cut-off keys the lines above them are summed: inventory lines (receipts plus, issues
 -- minus) and reserved request lines not yet delivered, of proformas not cancelled.
-CREATE FUNCTION sh_getAdvMatBalance(p_mat bigint, p_stock bigint, p_kind bigint, p_itr bigint, p_iptr bigint)
+CREATE FUNCTION sh_getAdvMatBalance(p_mat double precision, p_stock double precision, p_kind double precision,
+                                    p_itr double precision, p_iptr double precision)
 RETURNS double precision
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
-  v_mat bigint := coalesce(p_mat, 0);
-  v_stock bigint := coalesce(p_stock, 0);
-  v_kind bigint := coalesce(p_kind, 0);
-  v_itr bigint := coalesce(p_itr, 0);
-  v_iptr bigint := coalesce(p_iptr, 0);
+  v_mat bigint := coalesce(trunc(p_mat), 0);
+  v_stock bigint := coalesce(trunc(p_stock), 0);
+  v_kind bigint := coalesce(trunc(p_kind), 0);
+  v_itr bigint := coalesce(trunc(p_itr), 0);
+  v_iptr bigint := coalesce(trunc(p_iptr), 0);
   v_total double precision := 0;
   v_reserved double precision := 0;
 BEGIN
@@ -57,7 +59,7 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION sh_getMatBalance(p_mat bigint, p_stock bigint, p_kind bigint)
+CREATE FUNCTION sh_getMatBalance(p_mat double precision, p_stock double precision, p_kind double precision)
 RETURNS double precision
 LANGUAGE sql STABLE AS $$
   SELECT sh_getAdvMatBalance(p_mat, p_stock, p_kind, 0, 0)
@@ -65,21 +67,23 @@ $$;
 
 -- The step reached: the shop's row with the largest sales amount not above the net sales.
 -- kind 0: the rate as a fraction; kind 1: the commission in whole rials (halves away from zero).
-CREATE FUNCTION sh_getCommission(p_kind bigint, p_dept bigint, p_net double precision)
+CREATE FUNCTION sh_getCommission(p_kind double precision, p_dept double precision, p_net double precision)
 RETURNS double precision
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
+  v_kind bigint := coalesce(trunc(p_kind), 0);
+  v_dept bigint := coalesce(trunc(p_dept), 0);
   rate double precision;
 BEGIN
-  IF p_net IS NULL OR coalesce(p_kind, 0) NOT IN (0, 1) THEN
+  IF p_net IS NULL OR v_kind NOT IN (0, 1) THEN
     RETURN 0;
   END IF;
   SELECT c.sale_Commission / 100.0 INTO rate
     FROM sh_Commission c
-   WHERE c.dptkey = coalesce(p_dept, 0) AND c.sale_amount <= p_net
+   WHERE c.dptkey = v_dept AND c.sale_amount <= p_net
    ORDER BY c.sale_amount DESC LIMIT 1;
   rate := coalesce(rate, 0);
-  IF coalesce(p_kind, 0) = 0 THEN
+  IF v_kind = 0 THEN
     RETURN rate;
   END IF;
   RETURN sign(p_net * rate) * floor(abs(p_net * rate) + 0.5);

@@ -281,8 +281,8 @@ TEST_F(PgObjectsTest, FunctionsGiveTheSameResults) {
     load(db);
     std::vector<std::string> calls;
     for (const char* mat : {"1101", "1102", "1201", "1501", "1901", "99999", "NULL"})
-        for (const char* stock : {"10", "21", "31", "NULL"})
-            for (const char* kind : {"0", "1", "2", "5", "NULL"}) {
+        for (const char* stock : {"10", "21", "31", "21.0", "NULL"})
+            for (const char* kind : {"0", "1", "2", "5", "1.5", "NULL"}) {
                 std::string m = mat, s = stock, k = kind;
                 calls.push_back("sh_getMatBalance(" + m + ", " + s + ", " + k + ")");
                 calls.push_back("sh_getAdvMatBalance(" + m + ", " + s + ", " + k + ", 0, 0)");
@@ -290,7 +290,7 @@ TEST_F(PgObjectsTest, FunctionsGiveTheSameResults) {
                 calls.push_back("sh_getAdvMatBalance(" + m + ", " + s + ", " + k + ", NULL, 1)");
             }
     for (const char* kind : {"0", "1", "2", "NULL"})
-        for (const char* dept : {"2", "3", "8001", "NULL"})
+        for (const char* dept : {"2", "3", "3.0", "8001", "NULL"})
             for (const char* net : {"0", "1", "150000000", "2500000001", "1e12", "-5", "NULL"})
                 calls.push_back(std::string("sh_getCommission(") + kind + ", " + dept + ", " + net + ")");
     for (const auto& call : calls) {
