@@ -7,10 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <limits>
 #include <stdexcept>
-#include <thread>
 
 namespace gwserver {
 
