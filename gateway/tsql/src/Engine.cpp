@@ -500,6 +500,11 @@ void Engine::prepareConnection(sqlite3* db) const { registerSqlFunctions(db); }
 
 std::string Engine::translate(std::string_view sql) const { return programText(*impl_->program(sql, nullptr)); }
 std::string Engine::translate(std::string_view sql, sqlite3* db) const { return programText(*impl_->program(sql, db)); }
+std::string Engine::translate(std::string_view sql, Dialect d) const {
+    Schema s;
+    s.dialect = d;
+    return translateText(sql, s);
+}
 
 ExecResult Engine::execute(sqlite3* db, std::string_view sql, const Params& params, const Limits& limits) const {
     DeadlineScope deadline(limits.deadline);

@@ -111,6 +111,8 @@ public:
     // The same, with the choices that depend on the database's plans made as execute() makes them
     // on `db` (one- or two-step sorted reads, see declareRowKey).
     std::string translate(std::string_view sql, sqlite3* db) const;
+    // The text in dialect d, translated without schema knowledge (no column types), uncached.
+    std::string translate(std::string_view sql, Dialect d) const;
 
 private:
     struct Impl;
