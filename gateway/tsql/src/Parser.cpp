@@ -166,10 +166,15 @@ private:
     // PostgreSQL folds unquoted names to lower case, and the schema is created with unquoted names;
     // [Name] and "Name" name the same objects there. (Result columns keep the statement's spelling:
     // the hints are taken before this.)
+    // A binary literal 0x0A0B is a bytea there.
     void lowerQuotedNames(List& l) {
         for (Node& n : l) {
             if (n.k != Node::K::Tok) lowerQuotedNames(n.kids);
             else if (n.tok.kind == Tok::QIdent) n.tok.text = lower(n.tok.text);
+            else if (n.tok.kind == Tok::Number && n.tok.text.size() > 1 && (n.tok.text[1] == 'x' || n.tok.text[1] == 'X')) {
+                n.tok.kind = Tok::Op;
+                n.tok.text = "decode('" + n.tok.text.substr(2) + "','hex')";
+            }
         }
     }
     // The relations the statement names, whose columns type it, and whether it reads the catalogue.

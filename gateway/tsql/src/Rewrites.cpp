@@ -131,8 +131,8 @@ static void rewriteCallPg(const std::string& name, std::size_t nargs, ArgText ar
         // The last key the table's identity sequence gave, in any session; NULL before the first.
         needArgs(1);
         replaceWith("(select pg_sequence_last_value(d.objid) from pg_depend d join pg_class t on t.oid = d.refobjid "
-                    "join pg_class s on s.oid = d.objid and s.relkind = 'S' where d.classid = 'pg_class'::regclass "
-                    "and d.refclassid = 'pg_class'::regclass and lower(t.relname) = lower(" + argText(0) +
+                    "join pg_class s on s.oid = d.objid and s.relkind = 'S' where d.classid = cast('pg_class' as regclass) "
+                    "and d.refclassid = cast('pg_class' as regclass) and lower(t.relname) = lower(" + argText(0) +
                     ") and pg_table_is_visible(t.oid) limit 1)");
     } else if (name == "len") { needArgs(1); replaceWith("length(rtrim(" + text(0) + "))"); }
     else if (name == "left") { needArgs(2); replaceWith("substr(" + text(0) + ",1," + argText(1) + ")"); }

@@ -36,6 +36,9 @@ inline tsql::detail::Schema testSchema(tsql::Dialect dialect) {
     sqlite3_prepare_v2(db.db, "select sql from sqlite_master where type = 'view'", -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) inferViewColumns(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), s);
     sqlite3_finalize(st);
+    // As the gateway declares them: sorted pages of these views are read in two steps.
+    s.rowKeys["sh_vwproformas0"] = "pr_Key";
+    s.rowKeys["sh_vwcustomerproformas"] = "pr_Key";
     s.functions["sh_getadvmatbalance"] = SqlType::Float;
     s.functions["sh_getcommission"] = SqlType::Float;
     return s;

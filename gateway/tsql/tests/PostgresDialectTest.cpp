@@ -43,7 +43,7 @@ TEST(PostgresDialect, EmitsPostgresForSqliteOnlyConstructs) {
          "select * from _Mats where mat_name ILIKE '%a\\b%' ESCAPE '' and cast(mat_key as text) not ILIKE '1%' ESCAPE ''"},
         {"select ident_current('_Proformas')",
          "select (select pg_sequence_last_value(d.objid) from pg_depend d join pg_class t on t.oid = d.refobjid join pg_class s "
-         "on s.oid = d.objid and s.relkind = 'S' where d.classid = 'pg_class'::regclass and d.refclassid = 'pg_class'::regclass "
+         "on s.oid = d.objid and s.relkind = 'S' where d.classid = cast('pg_class' as regclass) and d.refclassid = cast('pg_class' as regclass) "
          "and lower(t.relname) = lower('_Proformas') and pg_table_is_visible(t.oid) limit 1)"},
         // The text side of a mixed comparison takes the number's type, as SQL Server converts it.
         {"select * from sh_usersmenu where userscode = 5 and 4 <> flags and menuid in (10, 11) and parentid between 1 and 2.5",
@@ -57,6 +57,7 @@ TEST(PostgresDialect, EmitsPostgresForSqliteOnlyConstructs) {
         {"select isnull(max(pr_Num),0)+1 from _Proformas with (updlock, holdlock) where pr_Series = 1",
          "SELECT pg_advisory_xact_lock(" + lockProformas + ");\nselect coalesce(max(pr_Num),0) + 1 from _Proformas where pr_Series = 1"},
         {"select * from _Proformas p with (nolock)", "select * from _Proformas p"},
+        {"insert into sh_fastreport values ('a', 0x0102)", "insert into sh_fastreport values('a', decode('0102','hex'))"},
     };
     for (const auto& [sql, want] : cases) {
         SCOPED_TRACE(sql);
