@@ -16,6 +16,21 @@ constexpr const char* kNowUtc = "strftime('%Y-%m-%d %H:%M:%f','now')";
 // into a table keyed by an identity. SQLite's last_insert_rowid() would also count inserts into
 // tables without one (sh_relations) and inserts of earlier requests on the same connection.
 constexpr const char* kLastId = "@__identity";
+// PostgreSQL cannot type a bound value from `@v is null` or a select list; the batch's variables
+// and the interpreter's values carry their declared types in the text.
+constexpr const char* kLastIdPg = "cast(@__identity as bigint)";
+constexpr const char* kRowCountPg = "cast(@__rowcount as bigint)";
+
+const char* pgTypeName(const VarType& v) {
+    switch (v.type) {
+    case SqlType::Int: return "bigint";
+    case SqlType::Float:
+    case SqlType::Num: return v.scale < 0 ? "double precision" : "numeric";
+    case SqlType::DateTime: return "timestamp(3)";
+    case SqlType::Blob: return "bytea";
+    default: return "text";
+    }
+}
 
 // PostgreSQL: date-time columns are timestamp(3); the current local time is fixed per transaction.
 constexpr const char* kNowPg = "localtimestamp(3)";
@@ -126,7 +141,7 @@ static void rewriteCallPg(const std::string& name, std::size_t nargs, ArgText ar
                     ") and c.relkind in ('r','p','v') and pg_table_is_visible(c.oid) limit 1)");
     } else if (name == "getdate" || name == "sysdatetime") { needArgs(0); replaceWith(kNowPg); }
     else if (name == "getutcdate") { needArgs(0); replaceWith(kNowUtcPg); }
-    else if (name == "scope_identity") { needArgs(0); replaceWith(kLastId); }
+    else if (name == "scope_identity") { needArgs(0); replaceWith(kLastIdPg); }
     else if (name == "ident_current") {
         // The last key the table's identity sequence gave, in any session; NULL before the first.
         needArgs(1);
@@ -507,10 +522,16 @@ void rewriteExpressions(List& l, const Ctx& c) {
     for (std::size_t i = 0; i < l.size(); ++i) {
         Node& n = l[i];
         if (n.k != Node::K::Tok) continue;
-        if (n.tok.kind == Tok::Var) checkVar(n, c);
+        if (n.tok.kind == Tok::Var) {
+            checkVar(n, c);
+            if (c.pg()) {
+                n.pre.insert(0, "cast(");
+                n.post += std::string("as ") + pgTypeName(c.vars->at(lower(n.tok.text))) + ")";
+            }
+        }
         else if (n.tok.kind == Tok::SysVar) {
-            if (iequals(n.tok.text, "IDENTITY")) { n.tok.kind = Tok::Op; n.tok.text = kLastId; }
-            else if (iequals(n.tok.text, "ROWCOUNT")) { n.tok.kind = Tok::Op; n.tok.text = "@__rowcount"; }
+            if (iequals(n.tok.text, "IDENTITY")) { n.tok.kind = Tok::Op; n.tok.text = c.pg() ? kLastIdPg : kLastId; }
+            else if (iequals(n.tok.text, "ROWCOUNT")) { n.tok.kind = Tok::Op; n.tok.text = c.pg() ? kRowCountPg : "@__rowcount"; }
             else unsupported("@@" + n.tok.text);
         } else if (n.tok.kind == Tok::Ident) {
             if (i + 1 < l.size() && l[i + 1].k == Node::K::Group && !isKeyword(n.tok)) rewriteCall(l, i, c, callTypes[i].first, callTypes[i].second);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ inline tsql::detail::Schema testSchema(tsql::Dialect dialect) {
     while (sqlite3_step(st) == SQLITE_ROW) inferViewColumns(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), s);
     sqlite3_finalize(st);
     // As the gateway declares them: sorted pages of these views are read in two steps.
+    sqlite3_prepare_v2(db.db, "select m.name from sqlite_master m, pragma_table_info(m.name) p where m.type = 'table' and p.pk > 0 "
+                       "group by m.name having count(*) = 1 and max(lower(p.type)) = 'integer'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) s.identityTables.insert(lower(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    sqlite3_finalize(st);
     s.rowKeys["sh_vwproformas0"] = "pr_Key";
     s.rowKeys["sh_vwcustomerproformas"] = "pr_Key";
     s.functions["sh_getadvmatbalance"] = SqlType::Float;
@@ -154,7 +159,8 @@ private:
 // $1, $2, ... bound from the parameters and the batch's variables, as the PostgreSQL backend does.
 class PgRunner {
 public:
-    explicit PgRunner(PGconn* c) : c_(c) {}
+    // identityTables: lower-case names of the tables whose new key SCOPE_IDENTITY() reads back.
+    explicit PgRunner(PGconn* c, std::set<std::string> identityTables = {}) : c_(c), identityTables_(std::move(identityTables)) {}
 
     // The last result set in the text form of Fixture.h, or "rows=N".
     tsql::ExecResult run(const tsql::detail::Program& p, const tsql::Params& params) {
@@ -169,6 +175,9 @@ public:
 
 private:
     PGconn* c_;
+    std::set<std::string> identityTables_;
+    tsql::Value identity_;
+    std::int64_t rowcount_ = 0;
     std::map<std::string, tsql::Value> params_;
     tsql::ExecResult out_;
 
@@ -179,6 +188,12 @@ private:
             case K::Sql: {
                 tsql::ResultSet rs;
                 std::int64_t n = query(s.sql, rs);
+                rowcount_ = n;
+                if (s.sql.changesData && n > 0 && identityTables_.count(s.sql.insertTable)) {
+                    tsql::ResultSet id;
+                    query(tsql::detail::SqlUnit{"select lastval()"}, id);
+                    identity_ = id.rows.at(0).at(0);
+                }
                 if (s.sql.returnsRows && !rs.columns.empty()) out_.results.push_back(std::move(rs));
                 else if (s.sql.changesData) out_.rowsAffected += n;
                 break;
@@ -197,7 +212,13 @@ private:
             }
             case K::Block: runList(s.body, p); break;
             case K::NoOp: break;
-            default: throw std::runtime_error("the test runner runs no IF, EXEC or RAISERROR");
+            case K::If: {
+                tsql::Value c = value(s.sql, {tsql::detail::SqlType::Int, -1, -1});
+                runList(c == tsql::Value(std::int64_t(1)) ? s.body : s.elseBody, p);
+                break;
+            }
+            case K::Raise: throw tsql::Error("sql", valueText(value(s.sql, {tsql::detail::SqlType::Uni, -1, -1})));
+            default: throw std::runtime_error("the test runner runs no EXEC");
             }
         }
     }
@@ -216,7 +237,9 @@ private:
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string& n = names[i];
             tsql::Value v;
-            if (n[0] == '@') {
+            if (n == "@__identity") v = identity_;
+            else if (n == "@__rowcount") v = rowcount_;
+            else if (n[0] == '@') {
                 auto it = vars.find(n.substr(1));
                 if (it != vars.end()) v = it->second;
             } else {
