@@ -89,7 +89,8 @@ struct PgResultDeleter {
 using PgConnPtr = std::unique_ptr<PGconn, PgConnDeleter>;
 using PgResultPtr = std::unique_ptr<PGresult, PgResultDeleter>;
 
-// One cluster for the whole test program, with a template database holding the test schema.
+// One cluster for the whole test program, with a template database holding the test schema. Under
+// ctest the cluster of the test fixture (TSQL_PG_CLUSTER, started once for all the tests) is used.
 class PgCluster {
 public:
     static PgCluster& instance() {
@@ -107,9 +108,9 @@ public:
     }
     // A fresh database made from the template.
     std::string freshDatabase() {
-        std::string name = "t" + std::to_string(++counter_);
+        std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++counter_);
         exec(admin_.get(), "drop database if exists " + name);
-        exec(admin_.get(), "create database " + name + " template tsql_template");
+        exec(admin_.get(), "create database " + name + " template " + template_);
         return name;
     }
     static void exec(PGconn* c, const std::string& sql) {
@@ -119,12 +120,32 @@ public:
     }
 
     ~PgCluster() {
+        if (admin_ && dir_.empty()) {
+            // The shared cluster outlives this program: its databases go.
+            for (int i = 1; i <= counter_; ++i)
+                PQclear(PQexec(admin_.get(), ("drop database if exists t" + std::to_string(getpid()) + "_" + std::to_string(i)).c_str()));
+            PQclear(PQexec(admin_.get(), ("drop database if exists " + template_).c_str()));
+        }
         admin_.reset();
         if (!dir_.empty()) std::system(("bash " + script_ + " remove " + dir_ + " >/dev/null 2>&1").c_str());
     }
 
 private:
     PgCluster() {
+        template_ = "tsql_template_" + std::to_string(getpid());
+        if (const char* shared = std::getenv("TSQL_PG_CLUSTER")) {
+            std::ifstream portFile(std::string(shared) + "/port");
+            std::string port;
+            if (portFile >> port) {
+                port_ = port;
+                try {
+                    init();
+                    return;
+                } catch (const std::exception&) {
+                    port_.clear();  // not running: start one of our own
+                }
+            }
+        }
         script_ = std::string(TSQL_SOURCE_ROOT) + "/scripts/pg-cluster";
         dir_ = std::string(TSQL_BINARY_DIR) + "/pg-tsql-" + std::to_string(getpid());
         std::string cmd = "bash " + script_ + " start " + dir_ + " 2>&1";
@@ -141,13 +162,18 @@ private:
             return;
         }
         port_ = out;
+        init();
+    }
+
+    void init() {
         admin_ = connect("postgres");
-        exec(admin_.get(), "create database tsql_template");
-        PgConnPtr t = connect("tsql_template");
+        exec(admin_.get(), "drop database if exists " + template_);
+        exec(admin_.get(), "create database " + template_);
+        PgConnPtr t = connect(template_);
         exec(t.get(), postgresTestSchema());
     }
 
-    std::string script_, dir_, port_, why_;
+    std::string script_, dir_, port_, why_, template_;
     PgConnPtr admin_;
     int counter_ = 0;
 };
