@@ -429,7 +429,18 @@ static void pgComparisons(List& l, const std::vector<Elem>& elems, const Ctx& c,
             SqlType a = exprType(l, ab, ae, c);
             const List& kids = l[bb].kids;
             if (!kids.empty() && nIsKw(kids[0], "SELECT")) {
-                castTo(ab, ae, a, atomType(l, bb, be, c));
+                SqlType sub = atomType(l, bb, be, c);
+                castTo(ab, ae, a, sub);
+                // `key in (select textcol ...)`: the subquery's column, when it is a plain column.
+                auto items = selectItems(kids, 0);
+                const char* t = items.size() == 1 ? pgCompareCast(sub, a) : nullptr;
+                if (t) {
+                    Item it = analyseItem(kids, items[0].first, items[0].second);
+                    if (it.colRef) {
+                        l[bb].kids[it.b].pre.insert(0, "cast(");
+                        l[bb].kids[it.e - 1].post += std::string("as ") + t + ")";
+                    }
+                }
                 continue;
             }
             if (c.catalogue && isCatalogueName(l, ab, ae))

@@ -57,12 +57,18 @@ TEST(PostgresDialect, EmitsPostgresForSqliteOnlyConstructs) {
         {"select isnull(max(pr_Num),0)+1 from _Proformas with (updlock, holdlock) where pr_Series = 1",
          "SELECT pg_advisory_xact_lock(" + lockProformas + ");\nselect coalesce(max(pr_Num),0) + 1 from _Proformas where pr_Series = 1"},
         {"select * from _Proformas p with (nolock)", "select * from _Proformas p"},
+        {"select * from _Mats where mat_key in (select menuid from sh_usersmenu) and mat_code not in (select mat_key from _Mats)",
+         "select * from _Mats where mat_key in(select cast(menuid as bigint) from sh_usersmenu) and cast(mat_code as bigint) not in(select mat_key from _Mats)"},
         {"insert into sh_fastreport values ('a', 0x0102)", "insert into sh_fastreport values('a', decode('0102','hex'))"},
     };
     for (const auto& [sql, want] : cases) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(pgText(sql), want);
     }
+    // Without schema knowledge, and SQLite's text unchanged by the choice.
+    tsql::Engine engine;
+    EXPECT_EQ(engine.translate("select isnull(a, getdate()) from t", tsql::Dialect::Postgres), "select coalesce(a,localtimestamp(3)) from t");
+    EXPECT_EQ(engine.translate("select isnull(a, 1) from t with (updlock)", tsql::Dialect::Sqlite), engine.translate("select isnull(a, 1) from t with (updlock)"));
 }
 
 TEST(PostgresDialect, CatalogueReadsAnswerFromPostgres) {
