@@ -131,7 +131,7 @@ private:
             }
         }
         refuseMixedAssignments(l);
-        if (pg) lowerQuotedNames(l);
+        if (pg) spellForPostgres(l);
         normalizeInsertDates(l, ctx_);
         rewriteExpressions(l, ctx_);
         rewriteEqualsAliases(l);
@@ -163,13 +163,12 @@ private:
         return translate(std::move(expr), true, false);
     }
 
-    // PostgreSQL folds unquoted names to lower case, and the schema is created with unquoted names;
-    // [Name] and "Name" name the same objects there. (Result columns keep the statement's spelling:
-    // the hints are taken before this.)
-    // A binary literal 0x0A0B is a bytea there.
-    void lowerQuotedNames(List& l) {
+    // Names and binary literals as PostgreSQL spells them. It folds unquoted names to lower case and
+    // the schema is created with unquoted names, so [Name] and "Name" become "name" (result columns
+    // keep the statement's spelling: the hints are taken before this); 0x0A0B is a bytea.
+    void spellForPostgres(List& l) {
         for (Node& n : l) {
-            if (n.k != Node::K::Tok) lowerQuotedNames(n.kids);
+            if (n.k != Node::K::Tok) spellForPostgres(n.kids);
             else if (n.tok.kind == Tok::QIdent) n.tok.text = lower(n.tok.text);
             else if (n.tok.kind == Tok::Number && n.tok.text.size() > 1 && (n.tok.text[1] == 'x' || n.tok.text[1] == 'X')) {
                 n.tok.kind = Tok::Op;
