@@ -21,13 +21,31 @@ static bool isHintGroup(const Node& g) {
     return g.kids.size() % 2 == 1;
 }
 
+// Hints that hold rows against other writers until the transaction ends.
+static bool locksTable(const Node& g) {
+    static const std::set<std::string> h = {"UPDLOCK", "HOLDLOCK", "XLOCK", "TABLOCK", "TABLOCKX", "SERIALIZABLE", "REPEATABLEREAD"};
+    for (const Node& k : g.kids)
+        if (k.k == Node::K::Tok && h.count(upper(k.tok.text))) return true;
+    return false;
+}
+
+// The table a hint follows: `t WITH (...)`, `t a WITH (...)` or `t AS a WITH (...)`.
+static std::string hintedTable(const List& out) {
+    std::size_t n = out.size();
+    if (n >= 3 && nIsKw(out[n - 2], "AS") && nIsName(out[n - 3])) return lower(out[n - 3].tok.text);
+    if (n >= 2 && nIsName(out[n - 2])) return lower(out[n - 2].tok.text);
+    return lower(out[n - 1].tok.text);
+}
+
+void dropTableHints(List& l) { dropTableHints(l, nullptr); }
+
 // Locking hints ask SQL Server for what SQLite's single writer gives anyway inside the request's
-// transaction, so they are dropped.
-void dropTableHints(List& l) {
+// transaction, so they are dropped. On a server with many writers the caller locks the tables named.
+void dropTableHints(List& l, std::vector<std::string>* locked) {
     bool any = false;
     for (std::size_t i = 0; i < l.size(); ++i) {
         if (l[i].k == Node::K::Tok) continue;
-        dropTableHints(l[i].kids);
+        dropTableHints(l[i].kids, locked);
         any = any || isHintGroup(l[i]);
     }
     if (!any) return;
@@ -37,6 +55,7 @@ void dropTableHints(List& l) {
         if (n.k != Node::K::Tok) {
             if (isHintGroup(n) && !out.empty() && (nIsName(out.back()) || nIsKw(out.back(), "WITH"))) {
                 if (nIsKw(out.back(), "WITH")) out.pop_back();
+                if (locked && !out.empty() && nIsName(out.back()) && locksTable(n)) locked->push_back(hintedTable(out));
                 continue;
             }
         }

@@ -126,18 +126,8 @@ struct Engine::Impl {
         if (cat.version == known) return;
         auto fresh = std::make_shared<Schema>();
         fresh->dialect = d;
-        for (const CatalogColumn& c : cat.columns) {
-            if (c.declType.empty()) continue;
-            SqlType ty = typeFromDeclName(c.declType).type;
-            if (ty == SqlType::Unknown) continue;
-            auto [it, inserted] = fresh->columns.emplace(lower(c.column), ty);
-            if (!inserted && it->second != ty) {
-                SqlType a = it->second;
-                it->second = isStr(a) && isStr(ty) ? SqlType::Uni
-                             : isNumeric(a) && isNumeric(ty) ? SqlType::Float
-                                                             : SqlType::Unknown;
-            }
-        }
+        for (const CatalogColumn& c : cat.columns)
+            if (!c.declType.empty()) addColumn(*fresh, c.relation, c.column, c.declType);
         // Computed view columns: the view text says what the database does not declare
         // (CAST(... AS money)). Twice, so that a view over another view's computed column is typed too.
         fresh->functions = functionsSnapshot();

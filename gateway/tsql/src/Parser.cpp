@@ -15,6 +15,8 @@ namespace {
 
 enum class Shape { Select, Insert, Update, With, Cond, DeclInit };
 
+constexpr const char* kLockBlock = "table locks";
+
 class Parser {
 public:
     Parser(std::vector<Token> toks, const Schema* schema, Program& prog) : t_(std::move(toks)), prog_(prog) {
@@ -34,7 +36,13 @@ public:
                 if (untilEnd) return out;
                 syntax("END without BEGIN");
             }
-            out.push_back(parseStmt());
+            Stmt s = parseStmt();
+            if (s.kind == Stmt::Kind::Block && s.construct == kLockBlock) {
+                // At this level the lock is one more plain statement.
+                for (Stmt& b : s.body) out.push_back(std::move(b));
+                continue;
+            }
+            out.push_back(std::move(s));
         }
     }
 
@@ -44,6 +52,8 @@ private:
     int nesting_ = 0;
     Program& prog_;
     Ctx ctx_;
+    // Tables the statement being parsed asks to lock (PostgreSQL); parseStmt locks them before it.
+    std::vector<std::string> locks_;
 
     std::size_t scanEnd(std::size_t from, Shape shape) const {
         int depth = 0, caseDepth = 0;
@@ -93,7 +103,11 @@ private:
         checkTokens(toks);
         std::size_t i = 0;
         List l = build(toks, i, 0);
-        dropTableHints(l);
+        const bool pg = ctx_.pg();
+        dropTableHints(l, pg ? &locks_ : nullptr);
+        ctx_.catalogue = false;
+        ctx_.relations.clear();
+        if (pg) scanRelations(l);
         const TopByKey byKey = rows ? detectTopByKey(l, ctx_.schema) : TopByKey{};
         topToLimit(l);
         SqlUnit u;
@@ -117,6 +131,7 @@ private:
             }
         }
         refuseMixedAssignments(l);
+        if (pg) spellForPostgres(l);
         normalizeInsertDates(l, ctx_);
         rewriteExpressions(l, ctx_);
         rewriteEqualsAliases(l);
@@ -148,7 +163,65 @@ private:
         return translate(std::move(expr), true, false);
     }
 
+    // Names and binary literals as PostgreSQL spells them. It folds unquoted names to lower case and
+    // the schema is created with unquoted names, so [Name] and "Name" become "name" (result columns
+    // keep the statement's spelling: the hints are taken before this); 0x0A0B is a bytea.
+    void spellForPostgres(List& l) {
+        for (Node& n : l) {
+            if (n.k != Node::K::Tok) spellForPostgres(n.kids);
+            else if (n.tok.kind == Tok::QIdent) n.tok.text = lower(n.tok.text);
+            else if (n.tok.kind == Tok::Number && n.tok.text.size() > 1 && (n.tok.text[1] == 'x' || n.tok.text[1] == 'X')) {
+                n.tok.kind = Tok::Op;
+                n.tok.text = "decode('" + n.tok.text.substr(2) + "','hex')";
+            }
+        }
+    }
+    // The relations the statement names, whose columns type it, and whether it reads the catalogue.
+    void scanRelations(const List& l) {
+        for (const Node& n : l) {
+            if (n.k != Node::K::Tok) {
+                scanRelations(n.kids);
+                continue;
+            }
+            if (n.tok.kind == Tok::Ident && iequals(n.tok.text, "pg_class")) ctx_.catalogue = true;
+            if (isName(n.tok)) {
+                auto r = ctx_.schema->relationColumns.find(lower(n.tok.text));
+                if (r != ctx_.schema->relationColumns.end() &&
+                    std::find(ctx_.relations.begin(), ctx_.relations.end(), &r->second) == ctx_.relations.end())
+                    ctx_.relations.push_back(&r->second);
+            }
+        }
+    }
+
+    // A statement with locking hints, on PostgreSQL: the tables' advisory transaction locks first.
+    // Every writer that asks for the same table waits for the one holding it until its commit; the
+    // statement after the lock reads what that writer committed.
     Stmt parseStmt() {
+        std::vector<std::string> outer;
+        std::swap(outer, locks_);
+        Stmt s = parseStmtAt();
+        std::vector<std::string> mine;
+        std::swap(mine, locks_);
+        locks_ = std::move(outer);
+        if (mine.empty()) return s;
+        std::vector<std::int64_t> keys;
+        for (const std::string& t : mine) keys.push_back(tableLockKey(t));
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        Stmt lock;
+        lock.kind = Stmt::Kind::Sql;
+        lock.sql.text = "SELECT ";
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            lock.sql.text += (k ? ", " : "") + std::string("pg_advisory_xact_lock(") + std::to_string(keys[k]) + ")";
+        Stmt block;
+        block.kind = Stmt::Kind::Block;
+        block.construct = kLockBlock;
+        block.body.push_back(std::move(lock));
+        block.body.push_back(std::move(s));
+        return block;
+    }
+
+    Stmt parseStmtAt() {
         struct Nest {
             int& d;
             explicit Nest(int& x) : d(x) {
@@ -627,6 +700,15 @@ bool isProcedural(const std::vector<Stmt>& v) {
 }
 
 }  // namespace
+
+std::int64_t tableLockKey(std::string_view table) {
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (char ch : lower(table)) {
+        h ^= static_cast<unsigned char>(ch);
+        h *= 1099511628211ULL;
+    }
+    return static_cast<std::int64_t>(h & 0x7FFFFFFFFFFFFFFFULL);
+}
 
 void parseProgram(std::vector<Token> toks, const Schema* schema, Program& prog) {
     Parser p(std::move(toks), schema, prog);

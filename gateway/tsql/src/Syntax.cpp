@@ -65,7 +65,38 @@ static const char* const kTables =
     "from sqlite_master where type in ('table','view') and name not like 'sqlite%')";
 static const char* const kSqlModules = "(select rowid as object_id, sql as definition from sqlite_master where type in ('view','trigger'))";
 
-void expandCatalogue(std::vector<Token>& t) {
+// The same from PostgreSQL's catalogue, over the relations of the schemas on the search path. Names
+// are stored in lower case there (the schema is created without quoted names); comparisons with
+// them are made in lower case (Rewrites.cpp). Declared types are named as SQL Server names them.
+#define PG_USER_RELATIONS \
+    "c.relkind in ('r','p','v') and pg_table_is_visible(c.oid) and c.relnamespace not in " \
+    "(select n.oid from pg_namespace n where n.nspname in ('pg_catalog','information_schema'))"
+static const char* const kSysObjectsPg =
+    "(select cast(c.relname as text) as name, case c.relkind when 'v' then 'V' else 'U' end as xtype, "
+    "cast(c.oid as bigint) as id from pg_class c where " PG_USER_RELATIONS ")";
+static const char* const kColumnsPg =
+    "(select cast(c.relname as text) as TABLE_NAME, cast(a.attname as text) as COLUMN_NAME, "
+    "case t.typname when 'int4' then 'int' when 'int8' then 'bigint' when 'int2' then 'smallint' when 'bpchar' then 'char' "
+    "when 'float8' then 'float' when 'float4' then 'real' when 'timestamp' then 'datetime' when 'bytea' then 'varbinary' "
+    "when 'bool' then 'bit' when 'numeric' then case when a.atttypmod = 1245192 then 'money' else 'decimal' end "
+    "else cast(t.typname as text) end as DATA_TYPE, "
+    "case when t.typname in ('varchar','bpchar') and a.atttypmod > 4 then a.atttypmod - 4 "
+    "when t.typname in ('varchar','text') then -1 end as CHARACTER_MAXIMUM_LENGTH, "
+    "case when a.attnotnull then 'NO' else 'YES' end as IS_NULLABLE, cast(a.attnum as integer) as ORDINAL_POSITION "
+    "from pg_class c join pg_attribute a on a.attrelid = c.oid join pg_type t on t.oid = a.atttypid "
+    "where a.attnum > 0 and not a.attisdropped and " PG_USER_RELATIONS ")";
+static const char* const kTablesPg =
+    "(select cast(c.relname as text) as TABLE_NAME, case c.relkind when 'v' then 'VIEW' else 'BASE TABLE' end as TABLE_TYPE "
+    "from pg_class c where " PG_USER_RELATIONS ")";
+static const char* const kSqlModulesPg =
+    "(select cast(c.oid as bigint) as object_id, 'CREATE VIEW ' || c.relname || ' AS' || chr(10) || pg_get_viewdef(c.oid) "
+    "as definition from pg_class c where c.relkind = 'v' and " PG_USER_RELATIONS ")";
+#undef PG_USER_RELATIONS
+
+void expandCatalogue(std::vector<Token>& t) { expandCatalogue(t, Dialect::Sqlite); }
+
+void expandCatalogue(std::vector<Token>& t, Dialect d) {
+    const bool pg = d == Dialect::Postgres;
     std::vector<Token> out;
     out.reserve(t.size());
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -75,10 +106,10 @@ void expandCatalogue(std::vector<Token>& t) {
         std::string alias;
         if (!afterDot && t[i].kind == Tok::Ident) {
             bool dotted = i + 2 < t.size() && isOp(t[i + 1], ".") && isName(t[i + 2]);
-            if (iequals(t[i].text, "SYSOBJECTS")) { with = kSysObjects; alias = "SYSOBJECTS"; }
-            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "COLUMNS")) { with = kColumns; used = 3; alias = "COLUMNS"; }
-            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "TABLES")) { with = kTables; used = 3; alias = "TABLES"; }
-            else if (dotted && iequals(t[i].text, "sys") && iequals(t[i + 2].text, "sql_modules")) { with = kSqlModules; used = 3; alias = "sql_modules"; }
+            if (iequals(t[i].text, "SYSOBJECTS")) { with = pg ? kSysObjectsPg : kSysObjects; alias = "SYSOBJECTS"; }
+            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "COLUMNS")) { with = pg ? kColumnsPg : kColumns; used = 3; alias = "COLUMNS"; }
+            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "TABLES")) { with = pg ? kTablesPg : kTables; used = 3; alias = "TABLES"; }
+            else if (dotted && iequals(t[i].text, "sys") && iequals(t[i + 2].text, "sql_modules")) { with = pg ? kSqlModulesPg : kSqlModules; used = 3; alias = "sql_modules"; }
         }
         if (!with) {
             out.push_back(std::move(t[i]));

@@ -25,7 +25,8 @@ bool isName(const Token& t);
 // Passes over the tokens before parsing. The administrator's catalogue reads (SYSOBJECTS,
 // INFORMATION_SCHEMA.COLUMNS/TABLES, sys.sql_modules) become derived tables over SQLite's catalogue;
 // database and schema qualifiers go (both databases live in one file); refused words fail early.
-void expandCatalogue(std::vector<Token>& t);
+void expandCatalogue(std::vector<Token>& t);  // SQLite's
+void expandCatalogue(std::vector<Token>& t, Dialect d);
 void stripQualifiers(std::vector<Token>& t);
 void checkTokens(const std::vector<Token>& t);
 
@@ -61,6 +62,9 @@ std::vector<Range> splitCommas(const List& l, std::size_t b, std::size_t e);
 // Clauses.cpp: T-SQL-only clauses. Locking hints go; TOP becomes LIMIT; `SELECT a, @v = b` is
 // refused; `SELECT name = expr` becomes `expr AS name`.
 void dropTableHints(List& l);
+// The same; the lower-case names of the tables a hint asks to lock (UPDLOCK, HOLDLOCK, TABLOCKX, ...)
+// are added to `locked`.
+void dropTableHints(List& l, std::vector<std::string>* locked);
 void topToLimit(List& l);
 void refuseMixedAssignments(const List& l);
 void rewriteEqualsAliases(List& l);

@@ -74,7 +74,7 @@ ColType toColType(SqlType t) {
 std::shared_ptr<const Program> translateProgram(std::string_view sql, const Schema* schema) {
     auto prog = std::make_shared<Program>();
     std::vector<Token> toks = lex(sql);
-    expandCatalogue(toks);
+    expandCatalogue(toks, schema ? schema->dialect : Dialect::Sqlite);
     stripQualifiers(toks);
     parseProgram(std::move(toks), schema, *prog);
     return prog;
@@ -103,6 +103,19 @@ void inferViewColumns(std::string_view sql, Schema& schema) {
     } catch (const Error&) {
     }
 }
+
+void addColumn(Schema& schema, std::string_view relation, std::string_view column, std::string_view declType) {
+    SqlType ty = typeFromDeclName(declType).type;
+    if (ty == SqlType::Unknown) return;
+    schema.relationColumns[lower(relation)][lower(column)] = ty;
+    auto [it, inserted] = schema.columns.emplace(lower(column), ty);
+    if (!inserted && it->second != ty) {
+        SqlType a = it->second;
+        it->second = isStr(a) && isStr(ty) ? SqlType::Uni : isNumeric(a) && isNumeric(ty) ? SqlType::Float : SqlType::Unknown;
+    }
+}
+
+std::string translateText(std::string_view sql, const Schema& schema) { return programText(*translateProgram(sql, &schema)); }
 
 std::string programText(const Program& p) {
     if (p.procedural) unsupported("procedural batch outside execute()");

@@ -4,6 +4,7 @@
 
 #include "tsql/Engine.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +38,15 @@ struct Schema {
     std::unordered_map<std::string, SqlType> functions;  // lower-case function name
     std::unordered_set<std::string> identityTables;      // lower-case names of tables keyed by an identity
     std::unordered_map<std::string, std::string> rowKeys;  // lower-case view name -> a column unique per row
+    // Declared column types per table or view (lower-case names). The PostgreSQL dialect takes a
+    // column's type from the relations its statement names, where `columns` cannot tell (a name
+    // declared with two types, as `flags` is text in one view and smallint in a table).
+    std::unordered_map<std::string, std::unordered_map<std::string, SqlType>> relationColumns;
 };
+
+// Adds one declared column to schema.columns (a name declared with text and number types becomes
+// Unknown there) and to schema.relationColumns.
+void addColumn(Schema& schema, std::string_view relation, std::string_view column, std::string_view declType);
 
 // Type of one result column the translation knows better than sqlite3_column_decltype.
 struct ColHint {
@@ -92,5 +101,13 @@ std::shared_ptr<const Program> translateProgram(std::string_view sql, const Sche
 
 // The SQLite text of a translated program, statements joined by ";\n"; Unsupported if procedural.
 std::string programText(const Program& p);
+
+// programText(translateProgram(sql, &schema)): the text in schema.dialect, for tests.
+std::string translateText(std::string_view sql, const Schema& schema);
+
+// The key of a table's advisory transaction lock on PostgreSQL, which a locking hint on the table
+// takes (`SELECT pg_advisory_xact_lock(key)` before the statement): FNV-1a over the lower-case
+// name, 63 bits. Code that locks a table for the same purpose outside a translated text uses this.
+std::int64_t tableLockKey(std::string_view table);
 
 }  // namespace tsql::detail

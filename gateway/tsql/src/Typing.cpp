@@ -125,6 +125,18 @@ std::vector<Range> selectItems(const List& l, std::size_t sel, std::size_t* list
 
 SqlType columnType(const Node& n, const Ctx& c) {
     if (!c.schema) return SqlType::Unknown;
+    if (!c.relations.empty()) {
+        SqlType found = SqlType::Unknown;
+        bool clash = false;
+        const std::string name = lower(n.tok.text);
+        for (const auto* r : c.relations) {
+            auto it = r->find(name);
+            if (it == r->end()) continue;
+            if (found != SqlType::Unknown && found != it->second) clash = true;
+            found = it->second;
+        }
+        if (found != SqlType::Unknown && !clash) return found;
+    }
     auto it = c.schema->columns.find(lower(n.tok.text));
     return it == c.schema->columns.end() ? SqlType::Unknown : it->second;
 }

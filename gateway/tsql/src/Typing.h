@@ -9,6 +9,12 @@ namespace tsql::detail {
 struct Ctx {
     const Schema* schema = nullptr;
     const std::map<std::string, VarType>* vars = nullptr;
+    // The statement reads the catalogue (SYSOBJECTS, INFORMATION_SCHEMA, ...): on PostgreSQL its
+    // names are stored in lower case and compared as such.
+    bool catalogue = false;
+    // PostgreSQL: the declared columns of the tables and views the statement names.
+    std::vector<const std::unordered_map<std::string, SqlType>*> relations;
+    bool pg() const { return schema && schema->dialect == Dialect::Postgres; }
 };
 
 // One element of an expression at one level: an operand (term), `+`, `-`, or anything else.

@@ -1,6 +1,9 @@
 // Procedural batches: the customer batches the client sends, the units of work it builds (number,
 // insert, read the key back), EXEC, and how typed variables convert values.
 #include "Fixture.h"
+#ifdef TSQL_POSTGRES_CORPUS
+#include "PgFixture.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -35,8 +38,40 @@ const char* kAddNewInvCenter =
     "set @ic_Key = @@IDENTITY;\r\nset @ic_code = (select ic_code from _InvCenters where ic_key=@ic_Key);\r\n"
     "select @ic_Key as ickey, @ic_code as iccode;";
 
+const char* kNumberingUnit =
+    "SET XACT_ABORT ON;\nBEGIN TRAN;\ndeclare @num int;\n"
+    "select @num = isnull(max(pr_Num),0)+1 from _Proformas with (updlock, holdlock) where pr_Series = :series;\n"
+    "insert into _Proformas (pr_Series, pr_Num, pr_CustKey) values (:series, @num, :cust);\n"
+    "insert into sh_sale.dbo.sh_relations(prkey) values (SCOPE_IDENTITY());\n"
+    "select SCOPE_IDENTITY() as pr_key, @num as pr_Num;\nCOMMIT;";
+
+const char* kTakeOne =
+    "update sh_sale.dbo.sh_CustomerPay set payamount = payamount - :m where prkey = 1 and paynum = 1 and payflags = 0 and payamount >= :m\n"
+    "if @@ROWCOUNT <> 1 raiserror('not exactly one row', 16, 1)";
+
 }  // namespace
 
+#ifdef TSQL_POSTGRES_CORPUS
+// The same batches on PostgreSQL: variables, IF, @@IDENTITY and SCOPE_IDENTITY, the numbering unit.
+TEST(BatchOnPostgres, CustomerBatchesAndUnitOfWorkGiveTheSameRows) {
+    REQUIRE_POSTGRES();
+    auto schema = tsqltest::testSchema(tsql::Dialect::Postgres);
+    auto conn = tsqltest::PgCluster::instance().connect(tsqltest::PgCluster::instance().freshDatabase());
+    tsqltest::PgRunner pg(conn.get(), {schema.identityTables.begin(), schema.identityTables.end()});
+    auto text = [&](const char* sql, const tsql::Params& p = {}) {
+        return tsqltest::execText(pg.run(*tsql::detail::translateProgram(sql, &schema), p));
+    };
+    EXPECT_EQ(text(kAddNewDet), "detkey:null,detcode:null\n3|00320002");
+    EXPECT_EQ(text("select det_Num, det_Name, det_GovCode, det_AddressBookKey, det_RC1 from _dets where det_Key = 3"),
+              "det_Num:null,det_Name:null,det_GovCode:null,det_AddressBookKey:null,det_RC1:null\n2|علي رضايي|09121234567|88231|1");
+    EXPECT_EQ(text(kAddNewInvCenter), "ickey:null,iccode:null\n2|310-2");
+    EXPECT_EQ(text(kNumberingUnit, {{"series", std::int64_t(1403)}, {"cust", std::int64_t(1)}}), "pr_key:null,pr_Num:null\n4|4");
+    EXPECT_EQ(text(kNumberingUnit, {{"series", std::int64_t(1404)}, {"cust", std::int64_t(1)}}), "pr_key:null,pr_Num:null\n5|1");
+    EXPECT_EQ(text("select prkey from sh_sale.dbo.sh_relations where prkey >= 4"), "prkey:null\n4\n5");
+    EXPECT_EQ(text(kTakeOne, {{"m", std::int64_t(1000)}}), "rows=1");
+    EXPECT_THROW(text(kTakeOne, {{"m", std::int64_t(10000000)}}), tsql::Error);
+}
+#else
 TEST(Batch, CustomerBatchesCreateDetailAccountAndInvoiceCentre) {
     tsql::Engine engine;
     Db db(engine);
@@ -53,12 +88,7 @@ TEST(Batch, CustomerBatchesCreateDetailAccountAndInvoiceCentre) {
 TEST(Batch, UnitOfWorkNumbersInsertsAndReadsTheKeyBack) {
     tsql::Engine engine;
     Db db(engine);
-    const char* unit =
-        "SET XACT_ABORT ON;\nBEGIN TRAN;\ndeclare @num int;\n"
-        "select @num = isnull(max(pr_Num),0)+1 from _Proformas with (updlock, holdlock) where pr_Series = :series;\n"
-        "insert into _Proformas (pr_Series, pr_Num, pr_CustKey) values (:series, @num, :cust);\n"
-        "insert into sh_sale.dbo.sh_relations(prkey) values (SCOPE_IDENTITY());\n"
-        "select SCOPE_IDENTITY() as pr_key, @num as pr_Num;\nCOMMIT;";
+    const char* unit = kNumberingUnit;
     EXPECT_EQ(db.text(unit, {{"series", std::int64_t(1403)}, {"cust", std::int64_t(1)}}), "pr_key:int,pr_Num:int\n4|4");
     EXPECT_EQ(db.text(unit, {{"series", std::int64_t(1404)}, {"cust", std::int64_t(1)}}), "pr_key:int,pr_Num:int\n5|1");
     EXPECT_EQ(db.text("select prkey from sh_sale.dbo.sh_relations where prkey >= 4"), "prkey:int\n4\n5");
@@ -75,9 +105,7 @@ TEST(Batch, ControlFlowAndRowCount) {
     Db db(engine);
     EXPECT_EQ(db.text("declare @n int = 5\nif @n > 3 select 'big' s else select 'small' s"), "s:ansitext\nbig");
     EXPECT_EQ(db.text("declare @n int = 1\nif @n > 3 begin select 'big' s end\nelse begin set @n = @n + 10; select @n s end"), "s:int\n11");
-    const char* takeOne =
-        "update sh_sale.dbo.sh_CustomerPay set payamount = payamount - :m where prkey = 1 and paynum = 1 and payflags = 0 and payamount >= :m\n"
-        "if @@ROWCOUNT <> 1 raiserror('not exactly one row', 16, 1)";
+    const char* takeOne = kTakeOne;
     EXPECT_EQ(db.text(takeOne, {{"m", std::int64_t(1000)}}), "rows=1");
     EXPECT_EQ(db.error(takeOne, {{"m", std::int64_t(10000000)}}), "sql: not exactly one row");
     EXPECT_EQ(db.text("raiserror('just a note', 10, 1); select 1 x"), "x:int\n1");
@@ -167,3 +195,4 @@ TEST(Batch, OneEngineServesManyThreads) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures, (std::vector<int>{0, 0, 0, 0}));
 }
+#endif

@@ -1,5 +1,8 @@
 // Customer list and entry, proforma list, actions, entry, items and goods search.
 #include "Fixture.h"
+#ifdef TSQL_POSTGRES_CORPUS
+#include "PgFixture.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,8 +18,8 @@ std::string cols(const char* extra) { return std::string(kProformaCols) + extra;
 
 }  // namespace
 
-TEST(CorpusCustomers, StatementsAnswerAsSqlServer) {
-    const std::vector<Case> cases = {
+static std::vector<Case> customersCases() {
+    return {
         {"S3.1-01",
          "select top(100) v.*,(SELECT count(*) FROM _VavIR_4rarur.dbo._Proformas where pr_CustKey=ic_Key) counts from sh_sale.dbo.sh_vwcustomer v\r\n"
          "where ic_key>0\r\nand mobile like '%0912%'\r\n And upper(ic_Name) like '%رضایی%'\r\nORDER BY ic_name DESC",
@@ -43,11 +46,19 @@ TEST(CorpusCustomers, StatementsAnswerAsSqlServer) {
         {"S3.2-07", "SELECT top(50) * from sh_sale.dbo.sh_vwcustomer\r\nwhere ic_key>0\r\nand ic_ParentKey = 310\r\nand det_code like '%0001%'\r\norder by ic_name", {},
          "ic_key:int,ic_code:text,ic_Name:text,ic_ParentKey:int,det_code:text,mobile:text,det_AddressBookKey:int\n1|310-1|علی رضایی|310|00320001|09121234567|1"},
     };
-    tsqltest::runCorpus(cases);
 }
 
-TEST(CorpusProformas, StatementsAnswerAsSqlServer) {
-    const std::vector<Case> cases = {
+#ifdef TSQL_POSTGRES_CORPUS
+TEST(CorpusCustomersOnPostgres, SameRowsAsSqlite) {
+    REQUIRE_POSTGRES();
+    tsqltest::runCorpusOnPostgres(customersCases());
+}
+#else
+TEST(CorpusCustomers, StatementsAnswerAsSqlServer) { tsqltest::runCorpus(customersCases()); }
+#endif
+
+static std::vector<Case> proformasCases() {
+    return {
         // The list: TOP moves behind the clicked ORDER BY, flags is a text code compared with a number.
         {"S4.1-01",
          "select  TOP(100) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where pp_prKey=pr_Key),0) Printed, "
@@ -109,8 +120,15 @@ TEST(CorpusProformas, StatementsAnswerAsSqlServer) {
          {}, "mat_key:int,mat_code:ansitext,mat_unit:int,mat_name:text,ut_name:text,matbalance1:float,matStockCaption:text\n"
              "101|M-101|1|بالش|عدد|1|دارد\n100|M-100|1|تشک طبی|عدد|0|ندارد"},
     };
-    tsqltest::runCorpus(cases);
 }
+
+#ifdef TSQL_POSTGRES_CORPUS
+TEST(CorpusProformasOnPostgres, SameRowsAsSqlite) {
+    REQUIRE_POSTGRES();
+    tsqltest::runCorpusOnPostgres(proformasCases());
+}
+#else
+TEST(CorpusProformas, StatementsAnswerAsSqlServer) { tsqltest::runCorpus(proformasCases()); }
 
 TEST(CorpusProformas, DuplicateKeyInsertFails) {
     tsql::Engine engine;
@@ -119,3 +137,4 @@ TEST(CorpusProformas, DuplicateKeyInsertFails) {
                             "insert into sh_sale.dbo.sh_usersmenu (USERSCODE, MENUID) values (5, '10')"})
         EXPECT_EQ(db.error(sql).substr(0, 30), "sql: UNIQUE constraint failed:") << sql;
 }
+#endif

@@ -1,5 +1,8 @@
 // Payments, cheque owners, invoices and VAT, transfers, stock and commission statements.
 #include "Fixture.h"
+#ifdef TSQL_POSTGRES_CORPUS
+#include "PgFixture.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -11,8 +14,8 @@ const char* kPayCols =
 std::string payCols(const char* extra) { return std::string(kPayCols) + extra; }
 }  // namespace
 
-TEST(CorpusPayments, StatementsAnswerAsSqlServer) {
-    const std::vector<Case> cases = {
+static std::vector<Case> paymentsCases() {
+    return {
         {"S5.1-01",
          "select  TOP(100) sh_sale.dbo.sh_vwCustomerPay.*,case when payflags=0 then payamount else (-1)*payamount end payamount_f  from sh_sale.dbo.sh_vwCustomerPay\r\n"
          "where prkey>0\r\nand paydate between '1403/01/01' and '1403/12/29'\r\nand dpt_num in (12)\r\nand payflags in (0,1)\r\nORDER BY paynum DESC",
@@ -47,11 +50,19 @@ TEST(CorpusPayments, StatementsAnswerAsSqlServer) {
          {}, "keys:int,code:text,name:text\n1|0032|مشتریان\n2|00320001|علی رضایی"},
         {"S5.4-06", "select max(co_key) as val from sh_Sale.dbo.sh_ChequeOwners", {}, "val:int\n2"},
     };
-    tsqltest::runCorpus(cases);
 }
 
-TEST(CorpusInvoices, StatementsAnswerAsSqlServer) {
-    const std::vector<Case> cases = {
+#ifdef TSQL_POSTGRES_CORPUS
+TEST(CorpusPaymentsOnPostgres, SameRowsAsSqlite) {
+    REQUIRE_POSTGRES();
+    tsqltest::runCorpusOnPostgres(paymentsCases());
+}
+#else
+TEST(CorpusPayments, StatementsAnswerAsSqlServer) { tsqltest::runCorpus(paymentsCases()); }
+#endif
+
+static std::vector<Case> invoicesCases() {
+    return {
         // Two statements, parameters spread over them, an empty line and TABs.
         {"S6.3-02",
          "delete FROM sh_Sale.dbo.sh_Sales\r\nwhere sale_artkey=:p1;\r\n\r\ninsert into sh_Sale.dbo.sh_Sales (sale_artkey,sale_trkey,sale_order,sale_counts,sale_fee)\r\n"
@@ -95,8 +106,15 @@ TEST(CorpusInvoices, StatementsAnswerAsSqlServer) {
          "dpt_num:int,dpt_name:text,sale_price:float,back_price:float,net_Price:float,Commission:float,CommissionAmount:float\n"
          "12|شعبه یک|140000|5000|135000|1|1350"},
     };
-    tsqltest::runCorpus(cases);
 }
+
+#ifdef TSQL_POSTGRES_CORPUS
+TEST(CorpusInvoicesOnPostgres, SameRowsAsSqlite) {
+    REQUIRE_POSTGRES();
+    tsqltest::runCorpusOnPostgres(invoicesCases());
+}
+#else
+TEST(CorpusInvoices, StatementsAnswerAsSqlServer) { tsqltest::runCorpus(invoicesCases()); }
 
 // The administrator's object tree and browser read SQL Server's catalogue.
 TEST(CorpusTools, CatalogueQueriesAnswerFromSqlite) {
@@ -115,3 +133,4 @@ TEST(CorpusTools, CatalogueQueriesAnswerFromSqlite) {
     EXPECT_EQ(std::get<std::string>(def.results[0].rows[0][0]).rfind("CREATE VIEW sh_vwmenuitems AS", 0), 0u);
     EXPECT_EQ(db.text("select * from _Units"), "ut_num:int,ut_name:text\n1|عدد");
 }
+#endif

@@ -1,15 +1,18 @@
 // Start-up, logon, access rights and user administration statements.
 #include "Fixture.h"
+#ifdef TSQL_POSTGRES_CORPUS
+#include "PgFixture.h"
+#endif
 #include "vezured_version.h"
 
 #include <gtest/gtest.h>
 
 using tsqltest::Case;
 
-TEST(CorpusUsers, StatementsAnswerAsSqlServer) {
+static std::vector<Case> usersCases() {
     // The client stores its own version at start-up.
-    const std::string storeVersion = std::string("update sh_sale.dbo.sh_constant set appversion='") + VEZURED_VERSION + "';";
-    const std::vector<Case> cases = {
+    static const std::string storeVersion = std::string("update sh_sale.dbo.sh_constant set appversion='") + VEZURED_VERSION + "';";
+    return {
         {"S1.1-01", storeVersion.c_str(), {}, std::string("appversion:text\n") + VEZURED_VERSION,
          "select appversion from sh_sale.dbo.sh_constant"},
         {"S1.4-06", "select count(*) val from _InvPreArts,sh_sale.dbo.sh_relations where ipart_key=prinvkey and prkey=1", {}, "val:int\n1"},
@@ -54,11 +57,19 @@ TEST(CorpusUsers, StatementsAnswerAsSqlServer) {
          "5|10|0|1|0|0|0|1|1|فروش|0\n5|1001|10|1|0|0|0|1|0|پیش فاکتور|1\n5|9701|97|1|0|0|0|1|0|شعبه ۱۲|1"},
         {"S2.2-05", "delete from sh_sale.dbo.sh_usersmenu where menuid like '10%' and USERSCODE=5", {}, "rows=2"},
     };
-    tsqltest::runCorpus(cases);
 }
+
+#ifdef TSQL_POSTGRES_CORPUS
+TEST(CorpusUsersOnPostgres, SameRowsAsSqlite) {
+    REQUIRE_POSTGRES();
+    tsqltest::runCorpusOnPostgres(usersCases());
+}
+#else
+TEST(CorpusUsers, StatementsAnswerAsSqlServer) { tsqltest::runCorpus(usersCases()); }
 
 TEST(CorpusUsers, NonNumericLogonCodeIsAnSqlError) {
     tsql::Engine engine;
     tsqltest::Db db(engine);
     EXPECT_EQ(db.error("select * from sh_sale.dbo.sh_Users\r\nwhere sh_userid = abc\r\nand sh_pass = 'x'"), "sql: no such column: abc");
 }
+#endif
