@@ -81,7 +81,7 @@ Key insertArt(sqlite3* db, const Day& day, int kind, Key dept, const std::string
               std::optional<Key> refNum = std::nullopt) {
     Stmt s(db,
            "INSERT INTO _Arts (art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc, art_Creator,"
-           " art_RefNum) VALUES ((SELECT ifnull(max(art_Num), 0) + 1 FROM _Arts WHERE art_Year = ?1), ?1, ?2, 0,"
+           " art_RefNum) VALUES ((SELECT coalesce(max(art_Num), 0) + 1 FROM _Arts WHERE art_Year = ?1), ?1, ?2, 0,"
            " ?3, ?4, ?5, ?6, ?7)");
     s.bind(1, day.year).bind(2, day.mdate).bind(3, kind).bind(4, dept).bind(5, desc);
     bindOptional(s, 6, creator);
@@ -106,8 +106,8 @@ void generateInvArts(sqlite3* db, const Args& args, solar::Date today) {
     Key series = h.int64(2), dept = h.int64(4);
     std::string title = std::to_string(series) + "/" + h.text(3);
 
-    Stmt lines(db, std::string("SELECT count(*), ifnull(sum(NOT EXISTS (SELECT 1 FROM _Stocks s"
-                               " WHERE s.st_key = t.prtr_OtherNum)), 0)") + kRequestLines);
+    Stmt lines(db, std::string("SELECT count(*), coalesce(sum(CASE WHEN NOT EXISTS (SELECT 1 FROM _Stocks s"
+                               " WHERE s.st_key = t.prtr_OtherNum) THEN 1 ELSE 0 END), 0)") + kRequestLines);
     lines.bind(1, pr);
     lines.step();
     if (lines.int64(0) == 0) fail("پیش فاکتور کالایی برای درخواست انبار ندارد.");
@@ -115,7 +115,7 @@ void generateInvArts(sqlite3* db, const Args& args, solar::Date today) {
 
     Stmt ins(db,
              "INSERT INTO _InvPreArts (ipart_num, ipart_Series, ipart_Date, ipart_Dept, ipart_PrKey, ipart_CustKey,"
-             " ipart_Desc) SELECT ifnull(max(ipart_num), 0) + 1, ?1, ?2, ?3, ?4,"
+             " ipart_Desc) SELECT coalesce(max(ipart_num), 0) + 1, ?1, ?2, ?3, ?4,"
              " (SELECT pr_CustKey FROM _Proformas WHERE pr_key = ?4), ?5 FROM _InvPreArts WHERE ipart_Series = ?1");
     ins.bind(1, series).bind(2, solar::isoMidnight(today)).bind(3, dept).bind(4, pr);
     ins.bind(5, "درخواست انبار پیش فاکتور " + title);
@@ -204,7 +204,7 @@ Side chequeOwnerAccount(sqlite3* db, Key owner) {
 
 // Booked means with a voucher that still exists, as the proforma's amounts count payments.
 double bookedSum(sqlite3* db, Key pr, int flags) {
-    Stmt s(db, "SELECT ifnull(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
+    Stmt s(db, "SELECT coalesce(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
                " AND cp.payartkey > 0 AND EXISTS (SELECT 1 FROM _Arts a WHERE a.art_key = cp.payartkey)");
     s.bind(1, pr).bind(2, flags);
     s.step();
@@ -325,7 +325,7 @@ void generateReceiveArt(sqlite3* db, const Args& args, solar::Date today) {
     Key art = insertArt(db, dayOf(today), 2, dept, "رسید انتقال حواله " + std::to_string(serial), ravok, transfer);
 
     Stmt inv(db, "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
-                 " SELECT ?1, ifnull(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
+                 " SELECT ?1, coalesce(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
     inv.bind(1, art).bind(2, target);
     bindOptional(inv, 3, sourceCentre);
     inv.run();
@@ -361,10 +361,10 @@ void calculateTax(sqlite3* db, const Args& args, solar::Date) {
 void updateMoadian(sqlite3* db, const Args&, solar::Date) {
     Stmt(db, "INSERT INTO sh_moadian (ShomareFactor, FactorDate, ReferenceNumber)"
              " SELECT ShomareFactor, FactorDate, trim(ReferenceNumber) FROM sh_moadianImport"
-             " WHERE trim(ifnull(ReferenceNumber, '')) <> ''"
+             " WHERE trim(coalesce(ReferenceNumber, '')) <> ''"
              " ON CONFLICT (ShomareFactor, FactorDate) DO UPDATE SET ReferenceNumber = excluded.ReferenceNumber")
         .run();
-    Stmt(db, "DELETE FROM sh_moadianImport WHERE trim(ifnull(ReferenceNumber, '')) <> ''").run();
+    Stmt(db, "DELETE FROM sh_moadianImport WHERE trim(coalesce(ReferenceNumber, '')) <> ''").run();
 }
 
 std::string lower(std::string s) {
