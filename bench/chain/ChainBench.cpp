@@ -383,11 +383,24 @@ struct PostgresSide {
         fs::path loadDir = root / "load";
         fs::create_directories(loadDir);
         std::ofstream(loadDir / "sqlgate.conf") << conf.dump(2);
-        try {
-            // The gateway builds the schema and the scale data, listens, and is stopped again.
-            Gateway loader(loadDir, {"--demo", "--scale", std::to_string(o.scale)}, 3600);
-        } catch (const std::exception& e) {
-            return std::string("loading the scale data: ") + e.what();
+        // The scale data goes in with the PostgreSQL loader when it is built (the demo account is then
+        // added as --demo would), else through the gateway's own --demo.
+        fs::path pgLoader = fs::path(gwtest::sqlgatePath()).parent_path().parent_path() / "objects" / "pg" / "gw_pg_demo";
+        if (fs::exists(pgLoader)) {
+            std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pgPort) + " user=postgres dbname=vezured";
+            if (!run(shellQuote(pgLoader.string()) + " " + shellQuote(conninfo) + " --scale " + std::to_string(o.scale), error))
+                return "loading the scale data: " + error;
+            if (!run("printf '%s\\n' " + shellQuote(gwtest::kDemoPassword) + " | " + shellQuote(gwtest::sqlgatePath()) +
+                         " --data " + shellQuote(loadDir.string()) + " --add-account " + gwtest::kDemoUser,
+                     error))
+                return "adding the account: " + error;
+        } else {
+            try {
+                // The gateway builds the schema and the scale data, listens, and is stopped again.
+                Gateway loader(loadDir, {"--demo", "--scale", std::to_string(o.scale)}, 3600);
+            } catch (const std::exception& e) {
+                return std::string("loading the scale data: ") + e.what();
+            }
         }
         for (int i = 0; i < count; ++i) {
             fs::path dir = root / ("gw" + std::to_string(i));
