@@ -360,7 +360,7 @@ private:
     }
 
     void run() {
-        c_.beforeStatement();
+        c_.beforeStatement(true);
         describe();
         const std::size_t n = values_.size();
         std::vector<std::string> text(n);
@@ -452,6 +452,46 @@ void PgConnection::fail(const pg_result* res) const {
 }
 
 std::shared_ptr<pg_result> PgConnection::simple(const std::string& sql) {
+    if (!beginPending_) return simpleNow(sql);
+    // The transaction's BEGIN goes with its first statement. When that round trip finds the
+    // connection dropped (a pooled connection the server ended meanwhile), nothing of the
+    // transaction has run yet: open it again and go on.
+    try {
+        return simpleNow(takeBegin() + "; " + sql);
+    } catch (const Error& e) {
+        if (e.cls != kUnavailable || !reconnect()) throw;
+    }
+    return simpleNow(takeBegin() + "; " + sql);
+}
+
+bool PgConnection::reconnect() {
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) return false;
+    PQsetNoticeProcessor(conn_, noNotices, nullptr);
+    cache_.clear();
+    toDeallocate_.clear();
+    return true;
+}
+
+std::string PgConnection::takeBegin() {
+    beginPending_ = false;
+    std::string q;
+    for (const std::string& name : toDeallocate_) q += "DEALLOCATE " + name + "; ";
+    toDeallocate_.clear();
+    q += "BEGIN ISOLATION LEVEL READ COMMITTED";
+    if (deadline_ != std::chrono::steady_clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+        q += "; SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(left, 1));
+        serverTimeoutMs_ = std::max<long long>(left, 1);
+    }
+    return q;
+}
+
+void PgConnection::flushBegin() {
+    if (beginPending_) simple(std::string());
+}
+
+std::shared_ptr<pg_result> PgConnection::simpleNow(const std::string& sql) {
     if (!PQsendQuery(conn_, sql.c_str())) fail(nullptr);
     Result error, rows, last;
     while (PGresult* r = PQgetResult(conn_)) {
@@ -487,6 +527,7 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string
         it->second->lastUse = ++uses_;
         return it->second;
     }
+    flushBegin();
     if (cache_.size() >= std::max<std::size_t>(options_.statementCache, 1)) {
         auto oldest = std::min_element(cache_.begin(), cache_.end(),
                                        [](auto& a, auto& b) { return a.second->lastUse < b.second->lastUse; });
@@ -516,36 +557,27 @@ void PgConnection::forgetPrepared() {
 }
 
 void PgConnection::exec(std::string_view sql) {
-    beforeStatement();
+    beforeStatement(false);
     simple(std::string(sql));
 }
 
+// BEGIN is sent with the transaction's first statement (see simple()), so that a request costs
+// no round trip of its own for it.
 void PgConnection::begin(bool) {
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        PQreset(conn_);
-        if (PQstatus(conn_) != CONNECTION_OK) fail(nullptr);
-        PQsetNoticeProcessor(conn_, noNotices, nullptr);
-        cache_.clear();
-        toDeallocate_.clear();
-    }
-    std::string q;
-    for (const std::string& name : toDeallocate_) q += "DEALLOCATE " + name + "; ";
-    toDeallocate_.clear();
-    q += "BEGIN ISOLATION LEVEL READ COMMITTED";
+    if (PQstatus(conn_) != CONNECTION_OK && !reconnect()) fail(nullptr);
+    if (inTransaction()) rollback();
     inserted_.clear();
     serverTimeoutMs_ = 0;
-    if (deadline_ != std::chrono::steady_clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
-        if (left <= 0) throw Error(errclass::Timeout, "the time limit of the request was reached");
-        q += "; SET LOCAL statement_timeout = " + std::to_string(left);
-        serverTimeoutMs_ = left;
-    }
-    simple(q);
+    beginPending_ = true;
 }
 
 void PgConnection::commit() {
     serverTimeoutMs_ = 0;
     inserted_.clear();
+    if (beginPending_) {  // nothing ran
+        beginPending_ = false;
+        return;
+    }
     auto r = simple("COMMIT");
     // COMMIT of a transaction that failed earlier rolls it back and says so only in its tag.
     if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
@@ -555,11 +587,13 @@ void PgConnection::commit() {
 void PgConnection::rollback() {
     serverTimeoutMs_ = 0;
     inserted_.clear();
+    beginPending_ = false;
     if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
     PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
 bool PgConnection::inTransaction() const {
+    if (beginPending_) return true;
     const PGTransactionStatusType t = PQtransactionStatus(conn_);
     return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
 }
@@ -569,7 +603,13 @@ void PgConnection::setDeadline(std::chrono::steady_clock::time_point deadline) {
 // The deadline is checked here and given to the server as the transaction's statement_timeout:
 // set once, and set again shorter when less than half of it is left, so that a statement can
 // overrun the request's limit by at most what was left when it started.
-void PgConnection::beforeStatement() {
+void PgConnection::beforeStatement(bool flush) {
+    if (beginPending_) {
+        if (deadline_ != std::chrono::steady_clock::time_point::max() && std::chrono::steady_clock::now() >= deadline_)
+            throw Error(errclass::Timeout, "the time limit of the request was reached");
+        if (flush) flushBegin();
+        return;
+    }
     if (deadline_ == std::chrono::steady_clock::time_point::max()) {
         if (serverTimeoutMs_ > 0 && inTransaction()) {
             simple("SET LOCAL statement_timeout = 0");
@@ -589,6 +629,7 @@ void PgConnection::beforeStatement() {
 std::optional<std::int64_t> PgConnection::lastIdentity(std::string_view table) {
     const std::string key = tableKey(table);
     if (!inserted_.count(key)) return std::nullopt;
+    flushBegin();
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
     auto it = identities_.find(key);
     if (it == identities_.end() || it->second.sequence.empty()) return std::nullopt;
@@ -683,6 +724,7 @@ std::string PgConnection::declType(unsigned table, int column, unsigned type) {
 // tells whether all rows are sorted.
 bool PgConnection::sortsWithoutIndex(const std::string& sql) {
     const Placeholders ph = rewritePlaceholders(sql);
+    flushBegin();
     const bool tx = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     if (!tx && inTransaction()) return true;
     const std::string probe = "gw_plan_probe";

@@ -151,8 +151,8 @@ TEST_F(PgBackendTest, ErrorsCarryTheGatewaysClasses) {
     other->rollback();
 
     // The request's deadline is the server's statement timeout, and the connection serves on.
-    c->setDeadline(std::chrono::steady_clock::now() + 200ms);
     c->begin(false);
+    c->setDeadline(std::chrono::steady_clock::now() + 200ms);
     EXPECT_EQ(errorClass([&] { rows(*c, "select pg_sleep(5)"); }), "timeout");
     c->rollback();
     c->setDeadline(std::chrono::steady_clock::time_point::max());
@@ -160,14 +160,21 @@ TEST_F(PgBackendTest, ErrorsCarryTheGatewaysClasses) {
     EXPECT_EQ(rows(*c, "select count(*) from t")[0][0], Value(std::int64_t(1)));
     c->commit();
 
-    // A connection the server ended is unavailable; the next transaction opens it again.
+    // A connection the server ends inside a transaction is unavailable; one it ended between
+    // transactions (a pooled connection after a server restart) is opened again unnoticed.
+    const std::string kill = "select pg_terminate_backend(pid) from pg_stat_activity where datname = '" + db_ +
+                             "' and application_name = 'sqlgate' and pid <> pg_backend_pid()";
     c->begin(false);
-    run("select pg_terminate_backend(pid) from pg_stat_activity where datname = '" + db_ +
-        "' and application_name = 'sqlgate' and pid <> pg_backend_pid()");
+    rows(*c, "select 1");
+    run(kill);
     EXPECT_EQ(errorClass([&] { rows(*c, "select 1"); }), "unavailable");
     c->rollback();
     c->begin(false);
     EXPECT_EQ(rows(*c, "select 1")[0][0], Value(std::int64_t(1)));
+    c->commit();
+    run(kill);
+    c->begin(false);
+    EXPECT_EQ(rows(*c, "select 2")[0][0], Value(std::int64_t(2)));
     c->commit();
 }
 

@@ -103,9 +103,14 @@ private:
     // A prepared statement for the text with these parameter types, made on first use.
     std::shared_ptr<Prepared> prepared(const std::string& text, const std::vector<unsigned>& types);
     // Before each statement: the deadline checked here and handed to the server.
-    void beforeStatement();
-    // Runs one or more statements without parameters; the last result, or throws.
+    void beforeStatement(bool flush);
+    // Runs one or more statements without parameters (after the pending BEGIN, if any); the last
+    // result with rows, else the last result; or throws.
     std::shared_ptr<pg_result> simple(const std::string& sql);
+    std::shared_ptr<pg_result> simpleNow(const std::string& sql);
+    std::string takeBegin();
+    void flushBegin();
+    bool reconnect();
     [[noreturn]] void fail(const pg_result* res) const;
     std::string scrub(std::string message) const;
     std::int64_t catalogVersion();
@@ -123,6 +128,7 @@ private:
     std::uint64_t nextName_ = 0;
     std::int64_t totalChanges_ = 0;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    bool beginPending_ = false;
     long long serverTimeoutMs_ = 0;  // statement_timeout set in this transaction (0: none)
     bool hasGwColumns_ = false;
     std::int64_t loadedVersion_ = -1;
