@@ -69,7 +69,8 @@ TEST_F(PgBackendTest, ValuesOfEveryTypeRoundTripWithTheirDeclaredTypes) {
         "c char(3), bl bytea, ts timestamp(3), dt date);"
         "create table gw_columns (relation text, column_name text, decl_type text);"
         "insert into gw_columns values ('t','i','int'), ('t','u','nvarchar(50)'), ('t','a','varchar(10)'), "
-        "('t','m','money'), ('t','ts','datetime')");
+        "('t','m','money'), ('t','ts','datetime'), ('v','u','ntext'), ('v','a','varchar(10)');"
+        "create view v as select u, a from t");
     auto c = connect();
     c->begin(true);
     auto ins = c->prepare("insert into t values (:i, :b, ?3, :f::int::bool, :d, :m, :u, :a, :c, :bl, :ts, :dt)");
@@ -104,6 +105,10 @@ TEST_F(PgBackendTest, ValuesOfEveryTypeRoundTripWithTheirDeclaredTypes) {
     for (int k = 0; k < 13; ++k) EXPECT_EQ(sel->column(k).index(), 0u) << k;
     EXPECT_FALSE(sel->step());
     EXPECT_EQ(sel->changes(), 0);
+    // A view's columns carry the types declared for the view.
+    auto view = c->prepare("select u, a from v");
+    EXPECT_EQ(view->columnDeclType(0), "ntext");
+    EXPECT_EQ(view->columnDeclType(1), "varchar(10)");
     c->commit();
     EXPECT_EQ(c->totalChanges(), 2);
 }
