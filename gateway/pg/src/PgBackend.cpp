@@ -296,8 +296,10 @@ public:
 
     int columnCount() const override { return PQnfields(shape()); }
     std::string columnName(int c) const override {
-        const char* n = PQfname(shape(), c);
-        return n ? n : "";
+        const PGresult* r = shape();
+        const char* n = PQfname(r, c);
+        if (!n) return {};
+        return c_.columnSpelling(PQftable(r, c), PQftablecol(r, c), n);
     }
     std::string columnDeclType(int c) const override {
         const PGresult* r = shape();
@@ -676,16 +678,19 @@ void PgConnection::loadCatalog(std::int64_t version) {
     identities_.clear();
     if (hasGwColumns_) {
         auto r = simple(
-            "select g.relation, g.column_name, g.decl_type, c.oid, a.attnum from gw_columns g "
+            "select g.relation, g.column_name, g.decl_type, c.oid, a.attnum, to_jsonb(g) ->> 'column_spelling' "
+            "from gw_columns g "
             "left join pg_class c on lower(c.relname) = lower(g.relation) and c.relkind in ('r', 'v', 'm', 'p', 'f') "
             "and pg_table_is_visible(c.oid) "
             "left join pg_attribute a on a.attrelid = c.oid and lower(a.attname) = lower(g.column_name) "
             "and a.attnum > 0 and not a.attisdropped");
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            tsql::CatalogColumn col{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)};
+            // The column as the schema spells it (pr_Key), where the side table says.
+            const bool spelt = !PQgetisnull(r.get(), i, 5) && *PQgetvalue(r.get(), i, 5);
+            tsql::CatalogColumn col{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, spelt ? 5 : 1), PQgetvalue(r.get(), i, 2)};
             if (!PQgetisnull(r.get(), i, 3) && !PQgetisnull(r.get(), i, 4))
                 declTypes_[{static_cast<unsigned>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
-                            std::atoi(PQgetvalue(r.get(), i, 4))}] = col.declType;
+                            std::atoi(PQgetvalue(r.get(), i, 4))}] = DeclaredColumn{col.declType, col.column};
             columns_.push_back(std::move(col));
         }
     }
@@ -715,8 +720,18 @@ tsql::Catalog PgConnection::catalog(std::int64_t knownVersion) {
 std::string PgConnection::declType(unsigned table, int column, unsigned type) {
     if (table == 0 || column <= 0) return {};
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
-    if (auto it = declTypes_.find({table, column}); it != declTypes_.end()) return it->second;
+    if (auto it = declTypes_.find({table, column}); it != declTypes_.end()) return it->second.type;
     return declTypeOf(type);
+}
+
+// PostgreSQL folds unquoted names to lower case; a column read straight from a table answers with
+// the schema's spelling, as SQLite does. Aliases keep their own.
+std::string PgConnection::columnSpelling(unsigned table, int column, const std::string& name) {
+    if (table == 0 || column <= 0) return name;
+    if (loadedVersion_ < 0) loadCatalog(catalogVersion());
+    auto it = declTypes_.find({table, column});
+    if (it == declTypes_.end() || it->second.spelling.size() != name.size() || lowerAscii(it->second.spelling) != name) return name;
+    return it->second.spelling;
 }
 
 // The plan of the statement as it would run with any parameter values: the generic plan of a

@@ -212,24 +212,31 @@ TEST_F(PgBackendTest, LastIdentityIsTheKeyOfThisConnectionsInsert) {
 }
 
 TEST_F(PgBackendTest, CatalogFollowsTheSchema) {
-    run("create table gw_columns (relation text, column_name text, decl_type text);"
+    run("create table gw_columns (relation text, column_name text, decl_type text, column_spelling text);"
         "create table p (id int generated always as identity primary key, title varchar(20));"
         "create table q (id serial primary key); create table r (id int primary key);"
-        "insert into gw_columns values ('p', 'id', 'int'), ('p', 'title', 'nvarchar(20)')");
+        "insert into gw_columns values ('p', 'id', 'int', 'ID'), ('p', 'title', 'nvarchar(20)', 'Title')");
     auto c = connect();
     c->begin(false);
     const tsql::Catalog first = c->catalog(-1);
     EXPECT_EQ(first.columns.size(), 2u);
     EXPECT_EQ(first.columns[1].declType, "nvarchar(20)");
+    EXPECT_EQ(first.columns[1].column, "Title");
     std::vector<std::string> ids = first.identityTables;
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"p", "q"}));
     const tsql::Catalog same = c->catalog(first.version);
     EXPECT_EQ(same.version, first.version);
     EXPECT_TRUE(same.columns.empty());
+    // Result columns answer with the schema's spelling unless aliased.
+    auto st = c->prepare("select *, title as t, title as \"TITLE\" from p");
+    EXPECT_EQ(st->columnName(0), "ID");
+    EXPECT_EQ(st->columnName(1), "Title");
+    EXPECT_EQ(st->columnName(2), "t");
+    EXPECT_EQ(st->columnName(3), "TITLE");
     c->commit();
 
-    run("insert into gw_columns values ('r', 'id', 'int')");
+    run("insert into gw_columns values ('r', 'id', 'int', 'id')");
     c->begin(false);
     const tsql::Catalog after = c->catalog(first.version);
     EXPECT_NE(after.version, first.version);

@@ -116,6 +116,7 @@ private:
     std::int64_t catalogVersion();
     void loadCatalog(std::int64_t version);
     std::string declType(unsigned table, int column, unsigned type);
+    std::string columnSpelling(unsigned table, int column, const std::string& name);
     void noteInsert(const std::string& table) { inserted_.insert(table); }
     void forgetPrepared();
 
@@ -132,7 +133,11 @@ private:
     long long serverTimeoutMs_ = 0;  // statement_timeout set in this transaction (0: none)
     bool hasGwColumns_ = false;
     std::int64_t loadedVersion_ = -1;
-    std::map<std::pair<unsigned, int>, std::string> declTypes_;
+    struct DeclaredColumn {
+        std::string type;
+        std::string spelling;
+    };
+    std::map<std::pair<unsigned, int>, DeclaredColumn> declTypes_;  // by table oid and column number
     std::vector<tsql::CatalogColumn> columns_;
     std::map<std::string, Identity> identities_;  // lower-case table name
     std::set<std::string> inserted_;              // tables this transaction inserted rows into
