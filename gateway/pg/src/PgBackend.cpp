@@ -47,8 +47,12 @@ std::string tableKey(std::string_view name) {
     return lowerAscii(s);
 }
 
-// The table of an INSERT statement ("insert into x ...", comments and spaces allowed before).
-std::string insertTarget(std::string_view sql) {
+}  // namespace
+
+// The table of an INSERT statement ("insert into x (a, b) ...", comments and spaces allowed
+// before) and the columns it names.
+InsertTarget insertTarget(std::string_view sql) {
+    InsertTarget t;
     std::size_t i = 0;
     auto skip = [&] {
         for (;;) {
@@ -67,18 +71,41 @@ std::string insertTarget(std::string_view sql) {
     auto word = [&](std::string_view w) {
         skip();
         if (startsWithNoCase(sql.substr(i), w) &&
-            (i + w.size() >= sql.size() || std::isspace(static_cast<unsigned char>(sql[i + w.size()])))) {
+            (i + w.size() >= sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[i + w.size()])) || sql[i + w.size()] == '_'))) {
             i += w.size();
             return true;
         }
         return false;
     };
-    if (!word("insert") || !word("into")) return {};
+    if (!word("insert") || !word("into")) return t;
     skip();
     const std::size_t b = i;
     while (i < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i])) && sql[i] != '(') ++i;
-    return tableKey(sql.substr(b, i - b));
+    t.table = tableKey(sql.substr(b, i - b));
+    skip();
+    // An alias: insert into t as x (...)
+    if (word("as")) {
+        skip();
+        while (i < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i])) && sql[i] != '(') ++i;
+        skip();
+    }
+    if (i < sql.size() && sql[i] == '(') {
+        t.columnList = true;
+        const std::size_t close = sql.find(')', i);
+        std::string_view list = sql.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            t.columns.push_back(tableKey(list.substr(0, comma)));
+            if (comma == std::string_view::npos) break;
+            list.remove_prefix(comma + 1);
+        }
+    } else if (word("default") && word("values")) {
+        t.defaultValues = true;
+    }
+    return t;
 }
+
+namespace {
 
 std::string trimEnd(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -270,7 +297,7 @@ std::unique_ptr<tsql::Connection> PgBackend::connect() {
 class PgStatement : public tsql::Statement {
 public:
     PgStatement(PgConnection& c, std::string_view sql)
-        : c_(c), ph_(rewritePlaceholders(sql)), values_(ph_.names.size()), insertTable_(insertTarget(sql)) {}
+        : c_(c), ph_(rewritePlaceholders(sql)), values_(ph_.names.size()), insert_(insertTarget(sql)) {}
 
     int parameterCount() const override { return static_cast<int>(ph_.names.size()); }
     std::string parameterName(int index) const override {
@@ -401,7 +428,7 @@ private:
             if (isChange(r.get(), &insert)) {
                 changes_ = tuplesChanged(r.get());
                 c_.totalChanges_ += changes_;
-                if (insert && changes_ > 0 && !insertTable_.empty()) c_.noteInsert(insertTable_);
+                if (insert && changes_ > 0 && !insert_.table.empty()) c_.noteInsert(insert_);
             }
         }
         res_ = std::move(r);
@@ -411,7 +438,7 @@ private:
     PgConnection& c_;
     Placeholders ph_;
     std::vector<tsql::Value> values_;
-    std::string insertTable_;
+    InsertTarget insert_;
     mutable std::shared_ptr<PgConnection::Prepared> prep_;
     mutable std::vector<unsigned> types_;
     Result res_;
@@ -626,6 +653,20 @@ void PgConnection::beforeStatement(bool flush) {
         simple("SET LOCAL statement_timeout = " + std::to_string(left));
         serverTimeoutMs_ = left;
     }
+}
+
+// Only rows that drew their key from the table's sequence count: an INSERT that names the identity
+// column (or names no columns) gave its keys itself, and currval would be a key of an earlier
+// insert.
+void PgConnection::noteInsert(const InsertTarget& target) {
+    if (loadedVersion_ < 0) loadCatalog(catalogVersion());
+    auto it = identities_.find(target.table);
+    if (it == identities_.end()) return;
+    const bool drawn = target.defaultValues ||
+                       (target.columnList && std::find(target.columns.begin(), target.columns.end(),
+                                                       lowerAscii(it->second.column)) == target.columns.end());
+    if (drawn) inserted_.insert(target.table);
+    else inserted_.erase(target.table);
 }
 
 std::optional<std::int64_t> PgConnection::lastIdentity(std::string_view table) {

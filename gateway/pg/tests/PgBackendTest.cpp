@@ -200,6 +200,12 @@ TEST_F(PgBackendTest, LastIdentityIsTheKeyOfThisConnectionsInsert) {
     c->commit();
     c->begin(true);
     EXPECT_EQ(c->lastIdentity("a"), std::nullopt);  // a new transaction
+    // A key given explicitly after one drawn in this session: not the earlier drawn key.
+    rows(*c, "insert into a (x) values ('two')");
+    rows(*c, "insert into a (id, x) values (60, 'explicit')");
+    EXPECT_EQ(c->lastIdentity("a"), std::nullopt);
+    rows(*c, "insert into a default values");
+    EXPECT_EQ(c->lastIdentity("a"), std::int64_t(4));
     c->rollback();
 
     // Keys given explicitly on a fresh connection: no identity, and the transaction goes on.
@@ -208,6 +214,8 @@ TEST_F(PgBackendTest, LastIdentityIsTheKeyOfThisConnectionsInsert) {
     rows(*d, "insert into a (id, x) values (50, 'explicit')");
     EXPECT_EQ(d->lastIdentity("a"), std::nullopt);
     EXPECT_EQ(rows(*d, "select count(*) from a")[0][0], Value(std::int64_t(3)));
+    rows(*d, "insert into a (x) values ('drawn')");
+    EXPECT_EQ(d->lastIdentity("A"), std::int64_t(5));
     d->commit();
 }
 

@@ -66,6 +66,15 @@ private:
 
 class PgStatement;
 
+// What an INSERT names: its table (lower case, without schema or quotes) and column list.
+struct InsertTarget {
+    std::string table;  // empty: not an INSERT
+    bool columnList = false;
+    std::vector<std::string> columns;  // lower case
+    bool defaultValues = false;
+};
+InsertTarget insertTarget(std::string_view sql);
+
 class PgConnection : public tsql::Connection {
 public:
     PgConnection(pg_conn* conn, std::string password, const PgOptions& options);
@@ -117,7 +126,7 @@ private:
     void loadCatalog(std::int64_t version);
     std::string declType(unsigned table, int column, unsigned type);
     std::string columnSpelling(unsigned table, int column, const std::string& name);
-    void noteInsert(const std::string& table) { inserted_.insert(table); }
+    void noteInsert(const InsertTarget& target);
     void forgetPrepared();
 
     pg_conn* conn_;
