@@ -409,6 +409,9 @@ private:
                     text[k].assign(buf, r.ptr);
                 }
             } else if (auto* s = std::get_if<std::string>(&v)) {
+                // Texts go as C strings; PostgreSQL keeps no NUL in a text either.
+                if (s->find('\0') != std::string::npos)
+                    throw Error(errclass::Sql, "a text value cannot hold the character U+0000 (parameter " + std::to_string(k + 1) + ")");
                 text[k] = *s;
             } else if (auto* b = std::get_if<tsql::Blob>(&v)) {
                 text[k] = b->bytes;
@@ -566,8 +569,29 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string
     auto p = std::make_shared<Prepared>();
     p->name = "gw_s" + std::to_string(++nextName_);
     std::vector<Oid> oids(types.begin(), types.end());
-    Result r(PQprepare(conn_, p->name.c_str(), text.c_str(), static_cast<int>(oids.size()), oids.empty() ? nullptr : oids.data()));
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(r.get());
+    auto prepare = [&] {
+        return Result(PQprepare(conn_, p->name.c_str(), text.c_str(), static_cast<int>(oids.size()), oids.empty() ? nullptr : oids.data()));
+    };
+    auto ok = [](const Result& r) { return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK; };
+    Result r;
+    // An untyped text or NULL whose place gives it no type (`:p is null` on its own) is taken as
+    // text. Finding that out fails the statement, so inside a transaction it is tried under a
+    // savepoint (only when the text is prepared, not each time it runs).
+    if (std::find(oids.begin(), oids.end(), 0u) != oids.end()) {
+        const bool tx = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+        if (tx) simpleNow("SAVEPOINT gw_prepare");
+        r = prepare();
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        if (!ok(r) && state && std::string_view(state) == "42P18") {
+            if (tx) simpleNow("ROLLBACK TO SAVEPOINT gw_prepare");
+            std::replace(oids.begin(), oids.end(), 0u, Oid(kText));
+            r = prepare();
+        }
+        if (tx && ok(r)) simpleNow("RELEASE SAVEPOINT gw_prepare");
+    } else {
+        r = prepare();
+    }
+    if (!ok(r)) fail(r.get());
     PGresult* d = PQdescribePrepared(conn_, p->name.c_str());
     if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) {
         Result guard(d);

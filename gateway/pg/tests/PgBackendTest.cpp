@@ -127,6 +127,11 @@ TEST_F(PgBackendTest, ParametersTakeTheTypeOfWhereTheyStand) {
     EXPECT_EQ(rows(*c, "select :v as v", {std::string("x")})[0][0], Value(std::string("x")));
     EXPECT_EQ(rows(*c, "select :v as v", {2.5})[0][0], Value(2.5));
     EXPECT_EQ(rows(*c, "select :v as v", {Value{}})[0][0], Value{});
+    // A parameter whose place gives it no type, inside the transaction and without breaking it.
+    EXPECT_EQ(rows(*c, "select count(*) from t where :name is null", {Value{}})[0][0], Value(std::int64_t(2)));
+    EXPECT_EQ(rows(*c, "select count(*) from t where :name is null", {std::string("a")})[0][0], Value(std::int64_t(0)));
+    // A NUL cannot be stored in a text; it is refused rather than cut off.
+    EXPECT_EQ(errorClass([&] { rows(*c, "select :v as v", {std::string("a\0b", 3)}); }), "sql");
     c->rollback();
 }
 
