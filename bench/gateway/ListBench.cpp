@@ -17,6 +17,7 @@
 #include "gwtest/GatewayProcess.h"
 #include "objects/Objects.h"
 #include "tsql/Engine.h"
+#include "tsql/SqliteBackend.h"
 
 #include <sqlite3.h>
 
@@ -203,8 +204,9 @@ int main(int argc, char** argv) {
     tsql::Engine engine;
     objects::registerProcedures(engine);
     sqlite3* db = gwserver::openDatabase(gw.databaseFile(), false);
-    engine.prepareConnection(db);
+    tsql::prepareSqliteConnection(db);
     objects::installFunctions(db);
+    auto conn = std::make_unique<tsql::SqliteConnection>(db, true);
 
     std::vector<double> viaGateway, inProcess;
     std::size_t bytes = 0, rows = 0;
@@ -215,9 +217,9 @@ int main(int argc, char** argv) {
         if (r.status != 200) throw std::runtime_error("gateway answered " + std::to_string(r.status) + ": " + r.body);
 
         t0 = Clock::now();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        tsql::ExecResult result = engine.execute(db, sql, {});
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        conn->begin(false);
+        tsql::ExecResult result = engine.execute(*conn, sql, {});
+        conn->commit();
         std::string json;
         gwserver::appendExecResult(json, result);
         double p = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -228,7 +230,7 @@ int main(int argc, char** argv) {
         rows = gwserver::rowCount(result);
         if (json.size() != r.body.size()) throw std::runtime_error("the two answers differ in size");
     }
-    sqlite3_close(db);
+    conn.reset();
     // The gateway's own handling time per request, from its log: the rest is HTTP and the client.
     std::vector<double> serverMs;
     {

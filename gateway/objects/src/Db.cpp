@@ -3,43 +3,65 @@
 namespace objects::db {
 
 namespace {
-[[noreturn]] void fail(sqlite3* db, std::string_view what) {
-    throw DbError(std::string(what) + ": " + sqlite3_errmsg(db));
+
+[[noreturn]] void rethrow(const tsql::Error& e, std::string_view what) {
+    throw DbError(e.cls, what.empty() ? std::string(e.what()) : std::string(what) + ": " + e.what());
 }
+
+double number(const tsql::Value& v) {
+    if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<double>(*p);
+    if (auto p = std::get_if<double>(&v)) return *p;
+    if (auto p = std::get_if<std::string>(&v)) {
+        try {
+            return std::stod(*p);
+        } catch (const std::exception&) {
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
-void exec(sqlite3* db, std::string_view sql) {
-    std::string text(sql);
-    char* err = nullptr;
-    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
-        throw DbError(msg);
+void exec(tsql::Connection& db, std::string_view sql) {
+    try {
+        db.exec(sql);
+    } catch (const tsql::Error& e) {
+        rethrow(e, "");
     }
 }
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-        fail(db, "prepare");
+Stmt::Stmt(tsql::Connection& db, std::string_view sql) : db_(db) {
+    try {
+        stmt_ = db.prepare(sql);
+    } catch (const tsql::Error& e) {
+        rethrow(e, "prepare");
+    }
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::~Stmt() = default;
+
+void Stmt::put(int index, tsql::Value v) {
+    try {
+        stmt_->bind(index, v);
+    } catch (const tsql::Error& e) {
+        rethrow(e, "bind");
+    }
+}
 
 Stmt& Stmt::bind(int index, std::int64_t v) {
-    if (sqlite3_bind_int64(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    put(index, v);
     return *this;
 }
 Stmt& Stmt::bind(int index, double v) {
-    if (sqlite3_bind_double(stmt_, index, v) != SQLITE_OK) fail(db_, "bind");
+    put(index, v);
     return *this;
 }
 Stmt& Stmt::bind(int index, std::string_view v) {
-    if (sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fail(db_, "bind");
+    put(index, std::string(v));
     return *this;
 }
 Stmt& Stmt::bindNull(int index) {
-    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
+    put(index, std::monostate{});
     return *this;
 }
 
@@ -47,24 +69,23 @@ namespace {
 thread_local ChangeCounter* activeCounter = nullptr;
 }  // namespace
 
-ChangeCounter::ChangeCounter(sqlite3* db) : db_(db), outer_(activeCounter) { activeCounter = this; }
+ChangeCounter::ChangeCounter(tsql::Connection& db) : db_(&db), outer_(activeCounter) { activeCounter = this; }
 
 ChangeCounter::~ChangeCounter() { activeCounter = outer_; }
 
-void ChangeCounter::noteChanges(sqlite3* db, std::int64_t n) {
-    if (activeCounter && activeCounter->db_ == db) activeCounter->count_ += n;
+void ChangeCounter::noteChanges(const tsql::Connection& db, std::int64_t n) {
+    if (activeCounter && activeCounter->db_ == &db) activeCounter->count_ += n;
 }
 
 bool Stmt::step() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) {
-        if (!sqlite3_stmt_readonly(stmt_)) ChangeCounter::noteChanges(db_, sqlite3_changes(db_));
-        return false;
+    try {
+        if (stmt_->step()) return true;
+    } catch (const tsql::Error& e) {
+        stmt_->reset();
+        rethrow(e, "");
     }
-    std::string msg = sqlite3_errmsg(db_);
-    sqlite3_reset(stmt_);
-    throw DbError(msg);
+    ChangeCounter::noteChanges(db_, stmt_->changes());
+    return false;
 }
 
 void Stmt::run() {
@@ -73,38 +94,60 @@ void Stmt::run() {
     reset();
 }
 
-void Stmt::reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-}
+void Stmt::reset() { stmt_->reset(); }
 
-bool Stmt::isNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-std::int64_t Stmt::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
-double Stmt::real(int col) const { return sqlite3_column_double(stmt_, col); }
+bool Stmt::isNull(int col) const { return stmt_->column(col).index() == 0; }
+std::int64_t Stmt::int64(int col) const {
+    tsql::Value v = stmt_->column(col);
+    if (auto p = std::get_if<std::int64_t>(&v)) return *p;
+    return static_cast<std::int64_t>(number(v));
+}
+double Stmt::real(int col) const { return number(stmt_->column(col)); }
 std::string Stmt::text(int col) const {
-    const unsigned char* t = sqlite3_column_text(stmt_, col);
-    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, col)) : std::string();
+    tsql::Value v = stmt_->column(col);
+    switch (v.index()) {
+    case 1: return std::to_string(std::get<std::int64_t>(v));
+    case 2: {
+        // As SQLite writes a real as text: 15 significant digits, a ".0" on whole numbers.
+        char b[40];
+        std::snprintf(b, sizeof b, "%!.15g", std::get<double>(v));
+        return b;
+    }
+    case 3: return std::move(std::get<std::string>(v));
+    case 4: return std::move(std::get<tsql::Blob>(v).bytes);
+    default: return {};
+    }
 }
 
-std::optional<std::int64_t> queryInt(sqlite3* db, std::string_view sql, std::int64_t param) {
+std::optional<std::int64_t> queryInt(tsql::Connection& db, std::string_view sql, std::int64_t param) {
     Stmt s(db, sql);
     s.bind(1, param);
     if (!s.step() || s.isNull(0)) return std::nullopt;
     return s.int64(0);
 }
 
-std::optional<std::int64_t> queryInt(sqlite3* db, std::string_view sql) {
+std::optional<std::int64_t> queryInt(tsql::Connection& db, std::string_view sql) {
     Stmt s(db, sql);
     if (!s.step() || s.isNull(0)) return std::nullopt;
     return s.int64(0);
 }
 
-Savepoint::Savepoint(sqlite3* db, const char* name) : db_(db), name_(name) { exec(db, "SAVEPOINT " + name_); }
+std::int64_t insertedKey(tsql::Connection& db, std::string_view table) {
+    auto key = db.lastIdentity(table);
+    if (!key) throw DbError(tsql::errclass::Sql, "no key was given to the new row of " + std::string(table));
+    return *key;
+}
+
+Savepoint::Savepoint(tsql::Connection& db, const char* name) : db_(db), name_(name) { exec(db, "SAVEPOINT " + name_); }
 
 Savepoint::~Savepoint() {
     if (!done_) {
-        sqlite3_exec(db_, ("ROLLBACK TO " + name_).c_str(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db_, ("RELEASE " + name_).c_str(), nullptr, nullptr, nullptr);
+        try {
+            db_.exec("ROLLBACK TO " + name_);
+            db_.exec("RELEASE " + name_);
+        } catch (const std::exception&) {
+            // the outer transaction is rolled back by its owner
+        }
     }
 }
 

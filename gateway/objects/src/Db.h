@@ -1,9 +1,10 @@
 #pragma once
-// Thin RAII helpers over the SQLite C API for the server objects. Errors become std::runtime_error
-// carrying SQLite's message.
-#include <sqlite3.h>
+// Thin helpers over the backend seam (tsql::Connection) for the server objects. Errors become
+// DbError carrying the database's message and its error class.
+#include "tsql/Backend.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,15 +13,16 @@
 namespace objects::db {
 
 struct DbError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    std::string cls;  // tsql::errclass: a busy or timed-out database stays one for the gateway
+    DbError(std::string cls_, const std::string& message) : std::runtime_error(message), cls(std::move(cls_)) {}
 };
 
 // Runs one or more statements without parameters.
-void exec(sqlite3* db, std::string_view sql);
+void exec(tsql::Connection& db, std::string_view sql);
 
 class Stmt {
 public:
-    Stmt(sqlite3* db, std::string_view sql);
+    Stmt(tsql::Connection& db, std::string_view sql);
     ~Stmt();
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -49,31 +51,35 @@ public:
     std::string text(int col) const;
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    void put(int index, tsql::Value v);
+
+    tsql::Connection& db_;
+    std::unique_ptr<tsql::Statement> stmt_;
 };
 
 // The first column of the first row, or nothing when there is no row or the value is NULL.
-std::optional<std::int64_t> queryInt(sqlite3* db, std::string_view sql, std::int64_t param);
-std::optional<std::int64_t> queryInt(sqlite3* db, std::string_view sql);
+std::optional<std::int64_t> queryInt(tsql::Connection& db, std::string_view sql, std::int64_t param);
+std::optional<std::int64_t> queryInt(tsql::Connection& db, std::string_view sql);
+
+// The key the last INSERT into `table` was given; DbError when it made none.
+std::int64_t insertedKey(tsql::Connection& db, std::string_view table);
 
 // While one lives, counts the rows that INSERT, UPDATE and DELETE statements run through Stmt on
 // its connection change: what SQL Server reports for a procedure's statements with row counting
-// on. Rows changed by triggers do not count (SQLite's sqlite3_changes). The innermost counter
-// alive on a thread counts.
+// on. Rows changed by triggers do not count. The innermost counter alive on a thread counts.
 class ChangeCounter {
 public:
-    explicit ChangeCounter(sqlite3* db);
+    explicit ChangeCounter(tsql::Connection& db);
     ~ChangeCounter();
     ChangeCounter(const ChangeCounter&) = delete;
     ChangeCounter& operator=(const ChangeCounter&) = delete;
 
     std::int64_t count() const { return count_; }
     // Called by Stmt when a data-changing statement has run to its end.
-    static void noteChanges(sqlite3* db, std::int64_t n);
+    static void noteChanges(const tsql::Connection& db, std::int64_t n);
 
 private:
-    sqlite3* db_;
+    const tsql::Connection* db_;
     std::int64_t count_ = 0;
     ChangeCounter* outer_;
 };
@@ -81,12 +87,12 @@ private:
 // Keeps a SAVEPOINT open until commit(); rolls back to it and releases it otherwise.
 class Savepoint {
 public:
-    Savepoint(sqlite3* db, const char* name);
+    Savepoint(tsql::Connection& db, const char* name);
     ~Savepoint();
     void commit();
 
 private:
-    sqlite3* db_;
+    tsql::Connection& db_;
     std::string name_;
     bool done_ = false;
 };

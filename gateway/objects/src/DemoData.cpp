@@ -7,6 +7,7 @@
 #include "Db.h"
 #include "EmbeddedSql.h"
 #include "Internal.h"
+#include "tsql/SqliteBackend.h"
 #include "vezured_version.h"
 
 #include <sqlite3.h>
@@ -88,7 +89,8 @@ void seedExec(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
     }
     try {
-        runProcedure(sqlite3_context_db_handle(ctx), *proc, args, offsetDay(ctx, 1, argv));
+        tsql::SqliteConnection db(sqlite3_context_db_handle(ctx));
+        runProcedure(db, *proc, args, offsetDay(ctx, 1, argv));
         sqlite3_result_int(ctx, 1);
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, (std::string(proc->name) + ": " + e.what()).c_str(), -1);
@@ -130,7 +132,8 @@ void seed(sqlite3* db, solar::Date today, const std::vector<std::string>& script
             }
         }
     };
-    db::Savepoint sp(db, "seed");
+    tsql::SqliteConnection conn(db);
+    db::Savepoint sp(conn, "seed");
     installSeedFunctions(db, today);
     Guard guard{db};
     for (const std::string& script : scripts) runDataScript(db, script.c_str());
@@ -142,14 +145,16 @@ void seed(sqlite3* db, solar::Date today, const std::vector<std::string>& script
 namespace {
 
 // The report layer's print templates replace the placeholder rows of the seeding script.
-void storeTemplates(sqlite3* db) {
+void storeTemplates(sqlite3* handle) {
+    tsql::SqliteConnection db(handle);
     db::Stmt put(db, "INSERT OR REPLACE INTO sh_fastreport (filename, fileprn) VALUES (?1, CAST(?2 AS BLOB))");
     for (std::size_t i = 0; i < embedded::templateSqlCount; ++i)
         put.bind(1, embedded::templateSql[i].name).bind(2, embedded::templateSql[i].text).run();
 }
 
 void loadDemo(sqlite3* db, solar::Date day) {
-    db::Savepoint sp(db, "demo");
+    tsql::SqliteConnection conn(db);
+    db::Savepoint sp(conn, "demo");
     // The organisation first, then every demo script of a subsystem (20_demo.sql, 21_..., 2x_...) in
     // file-name order, then the name normalisation over all of it.
     std::vector<std::string> scripts{"10_org.sql"};

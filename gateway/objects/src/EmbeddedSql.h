@@ -16,5 +16,8 @@ extern const SqlFile dataSql[];   // seeding scripts, looked up by file name
 extern const std::size_t dataSqlCount;
 extern const SqlFile templateSql[];  // print templates for sh_fastreport (may be empty)
 extern const std::size_t templateSqlCount;
+// gateway/objects/pg: the converted tables, then pg/sql/*.sql (libraries gwobjects_pg only).
+extern const SqlFile pgSql[];
+extern const std::size_t pgSqlCount;
 
 }  // namespace objects::embedded

@@ -1,7 +1,7 @@
 #pragma once
 // Shared between the parts of the server objects; not part of the library's interface.
 #include "SolarDate.h"
-#include "tsql/Engine.h"
+#include "tsql/Backend.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -16,7 +16,7 @@ using Args = std::vector<tsql::Value>;
 
 // A procedure body. `today` is the server's date, given from outside so that seeding can run the
 // same bodies on the days it simulates.
-using ProcBody = void (*)(sqlite3* db, const Args& args, solar::Date today);
+using ProcBody = void (*)(tsql::Connection& db, const Args& args, solar::Date today);
 
 struct ProcEntry {
     const char* name;
@@ -29,7 +29,7 @@ const ProcEntry* findProcedure(const std::string& name);  // case-insensitive
 // Runs a body inside its own savepoint: on failure nothing it did remains, and the error is
 // rethrown as tsql::Error with the message the client shows. Returns the rows its INSERT, UPDATE and
 // DELETE statements changed.
-std::int64_t runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::Date today);
+std::int64_t runProcedure(tsql::Connection& db, const ProcEntry& proc, const Args& args, solar::Date today);
 
 // Runs one embedded seeding script by file name.
 void runDataScript(sqlite3* db, const char* name);

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "EmbeddedSql.h"
 #include "Internal.h"
+#include "tsql/SqliteBackend.h"
 
 #include <openssl/evp.h>
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int kFirstSolarYear = 1399;
 constexpr int kLastSolarYear = 1430;
 
-void fillCalendar(sqlite3* db) {
+void fillCalendar(tsql::Connection& db) {
     db::Stmt ins(db, "INSERT INTO sh_Calendar (mdate, sdate, gdate, yy, mm, dd, mt, wd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     long first = solar::daysFromCivil(solar::toGregorian({kFirstSolarYear, 1, 1}));
     long last = solar::daysFromCivil(solar::toGregorian({kLastSolarYear + 1, 1, 1}));
@@ -67,7 +68,8 @@ std::string utf16le(const std::string& utf8) {
 
 namespace detail {
 
-void runDataScript(sqlite3* db, const char* name) {
+void runDataScript(sqlite3* handle, const char* name) {
+    tsql::SqliteConnection db(handle);
     for (std::size_t i = 0; i < embedded::dataSqlCount; ++i)
         if (std::strcmp(embedded::dataSql[i].name, name) == 0) {
             try {
@@ -82,7 +84,8 @@ void runDataScript(sqlite3* db, const char* name) {
 
 }  // namespace detail
 
-void createSchema(sqlite3* db) {
+void createSchema(sqlite3* handle) {
+    tsql::SqliteConnection db(handle);
     db::Savepoint sp(db, "create_schema");
     for (std::size_t i = 0; i < embedded::schemaSqlCount; ++i) {
         try {

@@ -4,6 +4,7 @@
 #include "Db.h"
 #include "Internal.h"
 #include "objects/Objects.h"
+#include "tsql/SqliteBackend.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,7 +66,7 @@ struct Day {
     int year = 0;
 };
 
-std::optional<Day> dayOfSolar(sqlite3* db, const std::string& sdate) {
+std::optional<Day> dayOfSolar(tsql::Connection& db, const std::string& sdate) {
     Stmt s(db, "SELECT mdate, yy FROM sh_Calendar WHERE sdate = ?1");
     s.bind(1, sdate);
     if (!s.step()) return std::nullopt;
@@ -77,17 +78,17 @@ Day dayOf(solar::Date today) {
 }
 
 // Inserts a voucher header and returns its key; art_Num runs per Solar year.
-Key insertArt(sqlite3* db, const Day& day, int kind, Key dept, const std::string& desc, std::optional<Key> creator,
+Key insertArt(tsql::Connection& db, const Day& day, int kind, Key dept, const std::string& desc, std::optional<Key> creator,
               std::optional<Key> refNum = std::nullopt) {
     Stmt s(db,
            "INSERT INTO _Arts (art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc, art_Creator,"
-           " art_RefNum) VALUES ((SELECT ifnull(max(art_Num), 0) + 1 FROM _Arts WHERE art_Year = ?1), ?1, ?2, 0,"
+           " art_RefNum) VALUES ((SELECT coalesce(max(art_Num), 0) + 1 FROM _Arts WHERE art_Year = ?1), ?1, ?2, 0,"
            " ?3, ?4, ?5, ?6, ?7)");
     s.bind(1, day.year).bind(2, day.mdate).bind(3, kind).bind(4, dept).bind(5, desc);
     bindOptional(s, 6, creator);
     bindOptional(s, 7, refNum);
     s.run();
-    return sqlite3_last_insert_rowid(db);
+    return db::insertedKey(db, "_Arts");
 }
 
 // ---- sh_GenerateInvArts @prkey: the warehouse request of a proforma being edited --------------
@@ -96,7 +97,7 @@ const char* const kRequestLines =
     " FROM _ProformaTranses t WHERE t.prtr_ProformaKey = ?1 AND t.prtr_TransKind = 0"
     " AND t.prtr_MatKey > 0 AND t.prtr_Amount > 0";
 
-void generateInvArts(sqlite3* db, const Args& args, solar::Date today) {
+void generateInvArts(tsql::Connection& db, const Args& args, solar::Date today) {
     Key pr = argKey(args, 0);
     Stmt h(db, "SELECT pr_OCNationalId2, pr_CustKey, pr_Series, pr_Num, pr_Dept FROM _Proformas WHERE pr_key = ?1");
     h.bind(1, pr);
@@ -106,8 +107,8 @@ void generateInvArts(sqlite3* db, const Args& args, solar::Date today) {
     Key series = h.int64(2), dept = h.int64(4);
     std::string title = std::to_string(series) + "/" + h.text(3);
 
-    Stmt lines(db, std::string("SELECT count(*), ifnull(sum(NOT EXISTS (SELECT 1 FROM _Stocks s"
-                               " WHERE s.st_key = t.prtr_OtherNum)), 0)") + kRequestLines);
+    Stmt lines(db, std::string("SELECT count(*), coalesce(sum(CASE WHEN NOT EXISTS (SELECT 1 FROM _Stocks s"
+                               " WHERE s.st_key = t.prtr_OtherNum) THEN 1 ELSE 0 END), 0)") + kRequestLines);
     lines.bind(1, pr);
     lines.step();
     if (lines.int64(0) == 0) fail("پیش فاکتور کالایی برای درخواست انبار ندارد.");
@@ -115,12 +116,12 @@ void generateInvArts(sqlite3* db, const Args& args, solar::Date today) {
 
     Stmt ins(db,
              "INSERT INTO _InvPreArts (ipart_num, ipart_Series, ipart_Date, ipart_Dept, ipart_PrKey, ipart_CustKey,"
-             " ipart_Desc) SELECT ifnull(max(ipart_num), 0) + 1, ?1, ?2, ?3, ?4,"
+             " ipart_Desc) SELECT coalesce(max(ipart_num), 0) + 1, ?1, ?2, ?3, ?4,"
              " (SELECT pr_CustKey FROM _Proformas WHERE pr_key = ?4), ?5 FROM _InvPreArts WHERE ipart_Series = ?1");
     ins.bind(1, series).bind(2, solar::isoMidnight(today)).bind(3, dept).bind(4, pr);
     ins.bind(5, "درخواست انبار پیش فاکتور " + title);
     ins.run();
-    Key request = sqlite3_last_insert_rowid(db);
+    Key request = db::insertedKey(db, "_InvPreArts");
 
     Stmt copy(db, std::string("INSERT INTO _InvPreTranses (iptr_InvPreArtKey, iptr_Order, iptr_MatKey, iptr_Amount,"
                               " iptr_StockKey, iptr_PrTransKey, iptr_Reserved)"
@@ -140,7 +141,7 @@ void generateInvArts(sqlite3* db, const Args& args, solar::Date today) {
 // Kind 12 (management discount) holds one current value per proforma: a new call replaces it.
 // Kind 11 (write-off of a remainder) accumulates and may be negative (an overpayment).
 
-void generateBossDiscount(sqlite3* db, const Args& args, solar::Date today) {
+void generateBossDiscount(tsql::Connection& db, const Args& args, solar::Date today) {
     Key pr = argKey(args, 0);
     double amount = argNumber(args, 1);
     Key user = argKey(args, 2);
@@ -180,13 +181,13 @@ struct Side {
     bool chequeDoc = false;
 };
 
-Key requiredAccount(sqlite3* db, const char* column, const char* title) {
+Key requiredAccount(tsql::Connection& db, const char* column, const char* title) {
     auto v = db::queryInt(db, std::string("SELECT ") + column + " FROM sh_constant LIMIT 1");
     if (!v || *v <= 0) fail(std::string("حساب ") + title + " در ثابت های سامانه تعریف نشده است.");
     return *v;
 }
 
-Side shopAccount(sqlite3* db, Key bpKey, Key dept) {
+Side shopAccount(tsql::Connection& db, Key bpKey, Key dept) {
     Stmt s(db, "SELECT bp_acckey, bp_key FROM sh_branchpos WHERE bp_key = ?1 ORDER BY bp_userid = ?2 DESC LIMIT 1");
     s.bind(1, bpKey).bind(2, dept);
     if (!s.step() || s.int64(0) <= 0) fail("حساب بانکی یا کارتخوان پرداخت مشخص نشده است.");
@@ -194,7 +195,7 @@ Side shopAccount(sqlite3* db, Key bpKey, Key dept) {
 }
 
 // Owner 1 is the company itself; a cheque with an unknown owner goes to the general cheque account.
-Side chequeOwnerAccount(sqlite3* db, Key owner) {
+Side chequeOwnerAccount(tsql::Connection& db, Key owner) {
     Stmt s(db, "SELECT co_accKey, co_DetKey FROM sh_ChequeOwners WHERE co_key = ?1");
     s.bind(1, owner);
     if (s.step() && s.int64(0) > 0)
@@ -203,8 +204,8 @@ Side chequeOwnerAccount(sqlite3* db, Key owner) {
 }
 
 // Booked means with a voucher that still exists, as the proforma's amounts count payments.
-double bookedSum(sqlite3* db, Key pr, int flags) {
-    Stmt s(db, "SELECT ifnull(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
+double bookedSum(tsql::Connection& db, Key pr, int flags) {
+    Stmt s(db, "SELECT coalesce(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
                " AND cp.payartkey > 0 AND EXISTS (SELECT 1 FROM _Arts a WHERE a.art_key = cp.payartkey)");
     s.bind(1, pr).bind(2, flags);
     s.step();
@@ -212,20 +213,20 @@ double bookedSum(sqlite3* db, Key pr, int flags) {
 }
 
 // A refund may give back at most what was paid and not yet refunded.
-void refuseRefundOverPayments(sqlite3* db, Key pr, double amount) {
+void refuseRefundOverPayments(tsql::Connection& db, Key pr, double amount) {
     if (amount + bookedSum(db, pr, 1) > bookedSum(db, pr, 0))
         fail("مبلغ استرداد از مبلغ پرداخت شده پیش فاکتور (پس از کسر استردادهای قبلی) بیشتر است.");
 }
 
 // A goods cancellation may take the proforma's net price down to zero, not below.
-void refuseCancellationOverNetPrice(sqlite3* db, Key pr, double amount) {
+void refuseCancellationOverNetPrice(tsql::Connection& db, Key pr, double amount) {
     Stmt s(db, "SELECT net_Price FROM sh_vwProformas0 WHERE pr_Key = ?1");
     s.bind(1, pr);
     if (!s.step() || amount > s.real(0)) fail("مبلغ کنسلی کالا از مبلغ خالص پیش فاکتور بیشتر است.");
 }
 
 template <bool Cheque, bool Refund>
-void payArts(sqlite3* db, const Args& args, solar::Date) {
+void payArts(tsql::Connection& db, const Args& args, solar::Date) {
     Key pr = argKey(args, 0), num = argKey(args, 1), user = argKey(args, 2);
     Stmt p(db, "SELECT paytype, payflags, payamount, paydate, payfishno, paybpkey, ChOwner, payartkey"
                " FROM sh_CustomerPay WHERE prkey = ?1 AND paynum = ?2");
@@ -287,7 +288,7 @@ void payArts(sqlite3* db, const Args& args, solar::Date) {
                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         c.bind(1, docKind).bind(2, fishno).bind(3, day->mdate).bind(4, amount / 100).bind(5, customerDet).bind(6, owner);
         c.run();
-        doc = sqlite3_last_insert_rowid(db);
+        doc = db::insertedKey(db, "_CFCDocs");
     }
     // The cheque document sits on the debit line: the payments window finds it there.
     Stmt line(db, "INSERT INTO _Transes (tr_ArtKey, tr_Order, tr_AccKey, tr_Deb, tr_Cre, tr_OrgArtKey, tr_CFCDocKey,"
@@ -308,7 +309,7 @@ void payArts(sqlite3* db, const Args& args, solar::Date) {
 // ---- sh_GenerateReceiveArt @artKey, @ravokKey, @iartSerial, @targetStKey ----------------------
 // The receipt of an incoming transfer, in the destination store, paired with it both ways.
 
-void generateReceiveArt(sqlite3* db, const Args& args, solar::Date today) {
+void generateReceiveArt(tsql::Connection& db, const Args& args, solar::Date today) {
     Key transfer = argKey(args, 0), ravok = argKey(args, 1), serial = argKey(args, 2), target = argKey(args, 3);
     Stmt t(db, "SELECT ia.iart_KindKey, ia.iart_StockKey, ia.iart_TargetStockKey, a.art_RefNum"
                " FROM _InvArts ia JOIN _Arts a ON a.art_key = ia.iart_ArtKey WHERE ia.iart_ArtKey = ?1");
@@ -325,7 +326,7 @@ void generateReceiveArt(sqlite3* db, const Args& args, solar::Date today) {
     Key art = insertArt(db, dayOf(today), 2, dept, "رسید انتقال حواله " + std::to_string(serial), ravok, transfer);
 
     Stmt inv(db, "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
-                 " SELECT ?1, ifnull(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
+                 " SELECT ?1, coalesce(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
     inv.bind(1, art).bind(2, target);
     bindOptional(inv, 3, sourceCentre);
     inv.run();
@@ -341,7 +342,7 @@ void generateReceiveArt(sqlite3* db, const Args& args, solar::Date today) {
 // 9 % before 1403/01/01 and 10 % from then on (the same rule as the taxpayer export), on the line
 // price after its discount, in whole rials with halves to even.
 
-void calculateTax(sqlite3* db, const Args& args, solar::Date) {
+void calculateTax(tsql::Connection& db, const Args& args, solar::Date) {
     Key line = argKey(args, 0);
     Stmt s(db, "SELECT st.str_price, st.str_directdiscount, c.sdate FROM _SalesTranses st"
                " JOIN _Arts a ON a.art_key = st.str_ArtKey"
@@ -358,13 +359,13 @@ void calculateTax(sqlite3* db, const Args& args, solar::Date) {
 
 // ---- sh_updatemoadian: merge the tracking numbers waiting in sh_moadianImport ------------------
 
-void updateMoadian(sqlite3* db, const Args&, solar::Date) {
+void updateMoadian(tsql::Connection& db, const Args&, solar::Date) {
     Stmt(db, "INSERT INTO sh_moadian (ShomareFactor, FactorDate, ReferenceNumber)"
              " SELECT ShomareFactor, FactorDate, trim(ReferenceNumber) FROM sh_moadianImport"
-             " WHERE trim(ifnull(ReferenceNumber, '')) <> ''"
+             " WHERE trim(coalesce(ReferenceNumber, '')) <> ''"
              " ON CONFLICT (ShomareFactor, FactorDate) DO UPDATE SET ReferenceNumber = excluded.ReferenceNumber")
         .run();
-    Stmt(db, "DELETE FROM sh_moadianImport WHERE trim(ifnull(ReferenceNumber, '')) <> ''").run();
+    Stmt(db, "DELETE FROM sh_moadianImport WHERE trim(coalesce(ReferenceNumber, '')) <> ''").run();
 }
 
 std::string lower(std::string s) {
@@ -398,13 +399,17 @@ const ProcEntry* findProcedure(const std::string& name) {
     return nullptr;
 }
 
-std::int64_t runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, solar::Date today) {
+std::int64_t runProcedure(tsql::Connection& db, const ProcEntry& proc, const Args& args, solar::Date today) {
     db::Savepoint sp(db, "sh_procedure");
     db::ChangeCounter changes(db);
     try {
         proc.body(db, args, today);
     } catch (const tsql::Error&) {
         throw;
+    } catch (const db::DbError& e) {
+        // A busy or timed-out database stays one, so that the gateway answers it as such.
+        bool keep = e.cls == tsql::errclass::Busy || e.cls == tsql::errclass::Timeout;
+        throw tsql::Error(keep ? e.cls : tsql::errclass::Sql, std::string(proc.name) + ": " + e.what());
     } catch (const std::exception& e) {
         throw tsql::Error(tsql::errclass::Sql, std::string(proc.name) + ": " + e.what());
     }
@@ -414,12 +419,17 @@ std::int64_t runProcedure(sqlite3* db, const ProcEntry& proc, const Args& args, 
 
 }  // namespace detail
 
-tsql::ExecResult runProcedure(sqlite3* db, const std::string& name, const std::vector<tsql::Value>& args) {
+tsql::ExecResult runProcedure(tsql::Connection& db, const std::string& name, const std::vector<tsql::Value>& args) {
     const detail::ProcEntry* proc = detail::findProcedure(name);
     if (!proc) throw tsql::Error(tsql::errclass::Sql, "unknown procedure " + name);
     tsql::ExecResult r;
     r.rowsAffected = detail::runProcedure(db, *proc, args, solar::today());
     return r;
+}
+
+tsql::ExecResult runProcedure(sqlite3* db, const std::string& name, const std::vector<tsql::Value>& args) {
+    tsql::SqliteConnection conn(db);
+    return runProcedure(conn, name, args);
 }
 
 void registerProcedures(tsql::Engine& engine) {
@@ -430,7 +440,7 @@ void registerProcedures(tsql::Engine& engine) {
     // filter and everything else of the rows shown (see Engine::declareRowKey).
     for (const char* view : {"sh_vwProformas0", "sh_vwCustomerProformas"}) engine.declareRowKey(view, "pr_Key");
     for (const auto& proc : detail::procedures())
-        engine.registerProcedure(proc.name, [&proc](sqlite3* db, const std::vector<tsql::Value>& args) {
+        engine.registerProcedure(proc.name, [&proc](tsql::Connection& db, const std::vector<tsql::Value>& args) {
             tsql::ExecResult r;
             r.rowsAffected = detail::runProcedure(db, proc, args, solar::today());
             return r;

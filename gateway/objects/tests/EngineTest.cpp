@@ -12,9 +12,9 @@ class EngineDb : public TestDb {
 public:
     EngineDb() {
         objects::registerProcedures(engine_);
-        engine_.prepareConnection(db());
+        tsql::prepareSqliteConnection(db());
     }
-    tsql::ExecResult run(const std::string& sql, const tsql::Params& p = {}) const { return engine_.execute(db(), sql, p); }
+    tsql::ExecResult run(const std::string& sql, const tsql::Params& p = {}) const { return engine_.execute(conn(), sql, p); }
     // The first value of the last result set, as text.
     std::string scalar(const std::string& sql, const tsql::Params& p = {}) const {
         auto r = run(sql, p);

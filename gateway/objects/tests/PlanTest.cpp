@@ -204,7 +204,7 @@ TestDb* Plans::db_ = nullptr;
 TEST_F(Plans, NoStatementOfTheClientReadsAGrowingTableWhole) {
     tsql::Engine engine;
     objects::registerProcedures(engine);
-    engine.prepareConnection(db_->db());
+    tsql::prepareSqliteConnection(db_->db());
     std::vector<Entry> entries = readEntries();
     ASSERT_FALSE(entries.empty());
     for (const Entry& e : entries) {
@@ -222,7 +222,7 @@ TEST_F(Plans, NoStatementOfTheClientReadsAGrowingTableWhole) {
             const std::string where = e.file + ": " + e.name + "\n" + text;
             std::string sqlite;
             try {
-                sqlite = engine.translate(text, db_->db());
+                sqlite = engine.translate(text, db_->conn());
             } catch (const std::exception& ex) {
                 ADD_FAILURE() << where << "\ncannot translate: " << ex.what();
                 continue;

@@ -47,7 +47,7 @@ TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
     objects::generateScaleData(t.db(), 600);
     tsql::Engine keyed, plain;  // the list's view has a declared key only in the first
     objects::registerProcedures(keyed);
-    keyed.prepareConnection(t.db());
+    tsql::prepareSqliteConnection(t.db());
 
     // clang-format off
     const char* const columns[] = {"flags", "Printed", "dpt_Name", "pr_Series", "pr_Num", "sdate", "counts", "ic_Name",
@@ -70,12 +70,12 @@ TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
     // (Read through a customer index, the one-step read returns ties in another order: the key decides them here.)
     sqls.push_back(
         "select top(30) * from sh_vwCustomerProformas where pr_CustKey > 0 order by net_Price desc, pr_Key desc");
-    for (const std::string& sql : sqls) expectSame(keyed.execute(t.db(), sql, {}), plain.execute(t.db(), sql, {}), sql);
+    for (const std::string& sql : sqls) expectSame(keyed.execute(t.conn(), sql, {}), plain.execute(t.conn(), sql, {}), sql);
     // A sort the view's indexes answer stays one step; a sort over a joined name takes two.
     EXPECT_EQ(
-        keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "order by pr_Series desc, pr_Num desc"), t.db())
+        keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "order by pr_Series desc, pr_Num desc"), t.conn())
             .find("__rowkey"),
         std::string::npos);
-    EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY ic_Name"), t.db()).find("__rowkey"),
+    EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY ic_Name"), t.conn()).find("__rowkey"),
               std::string::npos);
 }

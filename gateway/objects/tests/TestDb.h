@@ -1,6 +1,7 @@
 #pragma once
 // A fresh in-memory database with the server objects, and small query helpers for the tests.
 #include "objects/Objects.h"
+#include "tsql/SqliteBackend.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,12 +23,18 @@ public:
         createSchema(db_);
         installFunctions(db_);
         if (demo) loadDemoData(db_, day);
+        conn_ = std::make_unique<tsql::SqliteConnection>(db_);
     }
-    ~TestDb() { sqlite3_close(db_); }
+    ~TestDb() {
+        conn_.reset();
+        sqlite3_close(db_);
+    }
     TestDb(const TestDb&) = delete;
     TestDb& operator=(const TestDb&) = delete;
 
     sqlite3* db() const { return db_; }
+    // The same database behind the backend seam.
+    tsql::SqliteConnection& conn() const { return *conn_; }
 
     void exec(const std::string& sql) const {
         char* err = nullptr;
@@ -93,7 +100,7 @@ public:
     // Runs a procedure; returns the error message, or "" on success.
     std::string call(const std::string& name, const std::vector<tsql::Value>& args) const {
         try {
-            runProcedure(db_, name, args);
+            runProcedure(*conn_, name, args);
             return "";
         } catch (const tsql::Error& e) {
             return e.what()[0] ? e.what() : "error";
@@ -102,6 +109,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::unique_ptr<tsql::SqliteConnection> conn_;
 };
 
 inline std::vector<tsql::Value> args(std::initializer_list<std::int64_t> vs) {

@@ -61,7 +61,12 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
     json j = readJson(file);
     try {
         for (auto& [key, v] : j.items()) {
-            if (key == "listen") {
+            if (key == "backend") {
+                std::string b = text(v, key);
+                if (b != "sqlite" && b.rfind("postgres://", 0) != 0 && b.rfind("postgresql://", 0) != 0)
+                    throw std::runtime_error("\"backend\" must be \"sqlite\" or a postgres:// address");
+                cfg.backend = b;
+            } else if (key == "listen") {
                 if (!parseListen(text(v, key), cfg.host, cfg.port)) throw std::runtime_error("\"listen\" must be HOST:PORT");
             } else if (key == "threads") cfg.threads = number(v, key, 1, 1024);
             else if (key == "maxRequestBytes") cfg.maxRequestBytes = number<std::size_t>(v, key, 1024, std::size_t(1) << 32);

@@ -1,6 +1,7 @@
 #include "gwserver/Gateway.h"
 
 #include "gwserver/AuditLog.h"
+#include "gwserver/Backends.h"
 #include "gwserver/Authenticator.h"
 #include "gwserver/Database.h"
 #include "gwserver/Front.h"
@@ -50,6 +51,7 @@ FrontSettings frontSettings(const Config& cfg) {
 struct Gateway::Impl {
     Config cfg;
     tsql::Engine engine;
+    std::unique_ptr<tsql::Backend> backend;
     std::unique_ptr<Database> db;
     Authenticator auth;
     AuditLog log;
@@ -62,9 +64,10 @@ struct Gateway::Impl {
           auth(cfg.accounts),
           log(cfg.logFile.empty() ? std::filesystem::path() : cfg.resolve(cfg.logFile), cfg.logToStderr) {
         objects::registerProcedures(engine);
-        db = std::make_unique<Database>(cfg.databasePath(), engine,
-                                        DatabaseLimits{cfg.maxRows, std::chrono::milliseconds(cfg.statementTimeoutMs),
-                                                       std::chrono::milliseconds(cfg.busyTimeoutMs), cfg.maxResultBytes});
+        DatabaseLimits limits{cfg.maxRows, std::chrono::milliseconds(cfg.statementTimeoutMs),
+                              std::chrono::milliseconds(cfg.busyTimeoutMs), cfg.maxResultBytes};
+        backend = openBackend(cfg, limits);
+        db = std::make_unique<Database>(*backend, engine, limits);
         front = std::make_unique<Front>(
             frontSettings(cfg), [this](FrontRequest&& req, Front::Done done) { handle(std::move(req), std::move(done)); },
             [this](const AuditEntry& e) { log.write(e); });

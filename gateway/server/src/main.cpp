@@ -158,7 +158,10 @@ int main(int argc, char** argv) {
         if (listen && !gwserver::parseListen(*listen, cfg.host, cfg.port))
             throw std::runtime_error("--listen needs HOST:PORT");
 
-        if (demo) {
+        if (!cfg.usesSqlite()) {
+            // The database lives on its server; it is opened (or refused) when the gateway starts.
+            if (demo) throw std::runtime_error("--demo builds an SQLite database; it cannot fill a PostgreSQL one in this build");
+        } else if (demo) {
             // The published demo account goes only beside a database this run built from the demo
             // data, never into the configuration of a folder that holds another database.
             bool built = !fs::exists(cfg.databasePath());

@@ -102,3 +102,35 @@ TEST(GatewaySetup, ServesHttpsWhenGivenCertificateAndKey) {
     GatewayClient plain(gw.port());
     EXPECT_NE(plain.get("/Ravok/health").status, 200) << "no clear-text service beside HTTPS";
 }
+
+// The database is named by "backend": the SQLite file by default; anything the build cannot open
+// stops sqlgate at start-up with a message, and the address's password never reaches the output.
+TEST(GatewaySetup, BackendIsChosenInTheConfiguration) {
+    GatewayProcess sqlite(json{{"backend", "sqlite"}});
+    EXPECT_EQ(GatewayClient(sqlite.port()).query("select 1 as one")["results"][0]["rows"], json::parse("[[1]]"));
+
+    struct Case {
+        const char* backend;
+        const char* says;  // part of the message on stderr
+    };
+    const Case refused[] = {
+        {"postgres://shop:hunter2-secret@127.0.0.1:1/vezured", "sqlgate: "},
+        {"mysql://shop:hunter2-secret@127.0.0.1/vezured", "\"backend\" must be"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.backend);
+        TempDir dir;
+        std::ofstream(dir.path / "sqlgate.conf") << json{{"backend", c.backend}}.dump();
+        std::string cmd = gwtest::sqlgatePath() + " --data " + dir.path.string() + " --listen 127.0.0.1:0 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("hunter2"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(dir.path / "vezured.db")) << "no SQLite file is made for another backend";
+    }
+}

@@ -115,13 +115,13 @@ TEST(Batch, VariablesConvertAsSqlServerAssigns) {
 TEST(Batch, ExecCallsRegisteredProcedures) {
     tsql::Engine engine;
     std::vector<std::vector<tsql::Value>> calls;
-    engine.registerProcedure("sh_GenerateReceiveArt", [&](sqlite3*, const std::vector<tsql::Value>& a) {
+    engine.registerProcedure("sh_GenerateReceiveArt", [&](tsql::Connection&, const std::vector<tsql::Value>& a) {
         calls.push_back(a);
         tsql::ExecResult r;
         r.rowsAffected = 2;
         return r;
     });
-    engine.registerProcedure("SH_CALCULATETAX", [&](sqlite3*, const std::vector<tsql::Value>& a) {
+    engine.registerProcedure("SH_CALCULATETAX", [&](tsql::Connection&, const std::vector<tsql::Value>& a) {
         calls.push_back(a);
         if (a.size() == 1 && a[0] == tsql::Value(std::int64_t(-1))) throw tsql::Error(tsql::errclass::Sql, "no such line");
         return tsql::ExecResult{};

@@ -3,6 +3,7 @@
 // corpus tables can state what SQL Server would answer.
 
 #include "tsql/Engine.h"
+#include "tsql/SqliteBackend.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -48,7 +49,8 @@ class Db {
 public:
     explicit Db(tsql::Engine& engine) : engine_(engine) {
         sqlite3_open(":memory:", &db);
-        engine_.prepareConnection(db);
+        conn = std::make_unique<tsql::SqliteConnection>(db);
+        tsql::prepareSqliteConnection(db);
         std::ifstream f(TSQL_TEST_SCHEMA);
         std::stringstream ss;
         ss << f.rdbuf();
@@ -59,11 +61,14 @@ public:
             throw std::runtime_error("test schema: " + m);
         }
     }
-    ~Db() { sqlite3_close(db); }
+    ~Db() {
+        conn.reset();
+        sqlite3_close(db);
+    }
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
 
-    tsql::ExecResult run(const std::string& sql, const tsql::Params& p = {}) { return engine_.execute(db, sql, p); }
+    tsql::ExecResult run(const std::string& sql, const tsql::Params& p = {}) { return engine_.execute(*conn, sql, p); }
     std::string text(const std::string& sql, const tsql::Params& p = {}) { return execText(run(sql, p)); }
     // "class: message" of the error the text raises, or "" when it runs.
     std::string error(const std::string& sql, const tsql::Params& p = {}) {
@@ -76,6 +81,7 @@ public:
     }
 
     sqlite3* db = nullptr;
+    std::unique_ptr<tsql::SqliteConnection> conn;
 
 private:
     tsql::Engine& engine_;

@@ -1,8 +1,9 @@
 #pragma once
-// The server objects of the embedded backend: tables, views, triggers, scalar functions, procedures
-// and the demo data, for the one SQLite file that holds both logical databases.
+// The server objects: tables, views, triggers, scalar functions and demo data of the embedded
+// backend (the one SQLite file that holds both logical databases), and the procedures, which run on
+// any backend through the seam (tsql/Backend.h).
 
-#include "tsql/Engine.h"
+#include "tsql/Backend.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ void registerProcedures(tsql::Engine& engine);
 
 // Runs one of those procedures directly on db, as EXEC would (today's date, own savepoint).
 // Throws tsql::Error with the message the client shows; unknown names are an error too.
+tsql::ExecResult runProcedure(tsql::Connection& db, const std::string& name, const std::vector<tsql::Value>& args);
+// The same on an SQLite handle.
 tsql::ExecResult runProcedure(sqlite3* db, const std::string& name, const std::vector<tsql::Value>& args);
 
 // The one-character salt of stored password digests; the client must use the same character.

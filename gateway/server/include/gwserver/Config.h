@@ -1,12 +1,15 @@
 #pragma once
 // The gateway's settings. The configuration file is JSON; every key is optional:
-//   {"listen": "127.0.0.1:8184", "threads": 64, "maxRequestBytes": 16777216, "maxRows": 200000,
+//   {"backend": "sqlite", "listen": "127.0.0.1:8184", "threads": 64, "maxRequestBytes": 16777216, "maxRows": 200000,
 //    "maxResultBytes": 134217728, "statementTimeoutMs": 30000, "busyTimeoutMs": 10000, "authFailDelayMs": 300,
 //    "authFailDelayMaxMs": 10000, "maxConnections": 10000, "maxConnectionsPerPeer": 500,
 //    "idleTimeoutMs": 60000, "requestTimeoutMs": 30000,
 //    "tls": {"cert": "cert.pem", "key": "key.pem"},
 //    "log": {"file": "sqlgate.log", "stderr": false, "reads": false},
 //    "accounts": {"name": "pbkdf2-sha256$..."}}
+// "backend" is "sqlite" (the default: vezured.db in the data directory) or the address of a
+// PostgreSQL database, "postgres://user@host:port/dbname" (its password comes from the environment or
+// a password file, never from this file's address, see Backends.h).
 // Relative paths are taken relative to the data directory.
 
 #include <cstddef>
@@ -20,6 +23,7 @@ struct Config {
     std::string host = "127.0.0.1";
     int port = 8184;  // 0: any free port
     std::filesystem::path dataDir = ".";
+    std::string backend;  // empty or "sqlite": the SQLite file; "postgres://...": a PostgreSQL database
     int threads = 64;  // workers running requests; connections themselves hold no thread
     std::size_t maxRequestBytes = 16u << 20;
     std::size_t maxRows = 200000;
@@ -40,6 +44,7 @@ struct Config {
     std::map<std::string, std::string> accounts;  // name -> password record (see Password.h)
 
     std::filesystem::path databasePath() const { return dataDir / "vezured.db"; }
+    bool usesSqlite() const { return backend.empty() || backend == "sqlite"; }
     std::filesystem::path resolve(const std::filesystem::path& p) const { return p.is_absolute() ? p : dataDir / p; }
     bool tlsEnabled() const { return !tlsCert.empty() && !tlsKey.empty(); }
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The embedded backend: a pool of SQLite connections to one database file, and the rule that every
-// request runs as one transaction, committed only when every statement of it succeeded.
+// A pool of connections to the database (any backend behind tsql/Backend.h), and the rule that
+// every request runs as one transaction, committed only when every statement of it succeeded.
 
+#include "tsql/Backend.h"
 #include "tsql/Engine.h"
 
 #include <chrono>
@@ -30,8 +31,8 @@ struct Outcome {
     bool wrote = false;               // the transaction changed rows (committed or not)
 };
 
-// Opens a connection with the settings every gateway connection shares (WAL, foreign keys, busy
-// handling). Throws std::runtime_error.
+// Opens an SQLite file with the settings every gateway connection shares (WAL, foreign keys).
+// Throws std::runtime_error.
 sqlite3* openDatabase(const std::filesystem::path& file, bool create);
 
 // Heuristic used to pick the lock a request takes up front; a wrong guess only costs a retry.
@@ -39,6 +40,10 @@ bool looksLikeWrite(std::string_view sql);
 
 class Database {
 public:
+    // Over any backend; `backend` outlives the Database. Opens one connection at once, so that a
+    // database that cannot be used fails at start-up rather than at the first request.
+    Database(tsql::Backend& backend, const tsql::Engine& engine, DatabaseLimits limits);
+    // Over the SQLite file, with the server objects' functions on every connection.
     Database(std::filesystem::path file, const tsql::Engine& engine, DatabaseLimits limits);
     ~Database();
     Database(const Database&) = delete;
@@ -47,19 +52,23 @@ public:
     Outcome run(const std::string& sql, const tsql::Params& params);
 
 private:
-    struct Connection;
-    std::unique_ptr<Connection> acquire();
-    void release(std::unique_ptr<Connection> c);
-    Outcome attempt(Connection& c, const std::string& sql, const tsql::Params& params, bool write);
+    std::unique_ptr<tsql::Connection> acquire();
+    void release(std::unique_ptr<tsql::Connection> c);
+    Outcome attempt(tsql::Connection& c, const std::string& sql, const tsql::Params& params, bool write);
 
-    std::filesystem::path file_;
+    std::unique_ptr<tsql::Backend> ownBackend_;
+    tsql::Backend& backend_;
     const tsql::Engine& engine_;
     DatabaseLimits limits_;
     std::mutex poolMutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-    // Writers queue here instead of spinning in SQLite's busy handler: in-process waiting is fair
-    // and wakes at once when the previous writer commits.
+    std::vector<std::unique_ptr<tsql::Connection>> idle_;
+    // With a single-writer backend (SQLite), writers queue here instead of spinning in its busy
+    // handler: in-process waiting is fair and wakes at once when the previous writer commits.
     std::timed_mutex writeMutex_;
 };
+
+// The SQLite backend of the gateway: the file, its busy time-out and value-size limit, and the
+// server objects' functions on each connection.
+std::unique_ptr<tsql::Backend> sqliteBackend(const std::filesystem::path& file, const DatabaseLimits& limits);
 
 }  // namespace gwserver

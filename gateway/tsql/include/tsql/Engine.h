@@ -1,7 +1,8 @@
 #pragma once
-// The T-SQL subset engine: turns the client's SQL Server text into SQLite statements and runs them,
-// interpreting procedural batches (DECLARE / SET / IF ... BEGIN ... END) itself. It knows nothing of
-// HTTP; the gateway wraps each call in one transaction.
+// The T-SQL subset engine: turns the client's SQL Server text into statements of the database's
+// dialect and runs them on a Connection (Backend.h), interpreting procedural batches (DECLARE / SET /
+// IF ... BEGIN ... END) itself. It knows nothing of HTTP; the gateway wraps each call in one
+// transaction.
 
 #include <chrono>
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-struct sqlite3;
 
 namespace tsql {
 
@@ -66,14 +65,17 @@ struct Error : std::runtime_error {
 // Named parameters as sent by the client, without the leading ':'. Matched case-insensitively.
 using Params = std::map<std::string, Value>;
 
+class Connection;
+
 // A server procedure called with EXEC. Runs inside the caller's transaction; throws Error to fail it.
-using Procedure = std::function<ExecResult(sqlite3* db, const std::vector<Value>& args)>;
+using Procedure = std::function<ExecResult(Connection& db, const std::vector<Value>& args)>;
 
 struct Limits {
     std::size_t maxRows = 200000;  // per result set
     // Over all result sets of one execute(): texts and blobs by their length, other values as 8 bytes.
     std::size_t maxResultBytes = std::size_t(-1);
-    // Translation stops with Error(Timeout) past it; the caller bounds the SQLite work itself.
+    // Translation stops with Error(Timeout) past it; the caller bounds the database's work itself
+    // (Connection::setDeadline).
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
@@ -98,19 +100,18 @@ public:
     // Ties of the ORDER BY come out in the order of the key.
     void declareRowKey(const std::string& view, const std::string& column);
 
-    // Installs the built-in functions the translation relies on (NEWID, getdate, ...) on one connection.
-    void prepareConnection(sqlite3* db) const;
-
-    // Runs every statement of the text in order on db. The caller owns the transaction.
-    // Throws Error on failure.
-    ExecResult execute(sqlite3* db, std::string_view sql, const Params& params, const Limits& limits = {}) const;
+    // Runs every statement of the text in order on db, in db's dialect. The caller owns the
+    // transaction. Throws Error on failure.
+    ExecResult execute(Connection& db, std::string_view sql, const Params& params, const Limits& limits = {}) const;
 
     // The SQLite text of a plain (non-procedural) T-SQL text, statements joined by ";\n".
     // For tests and benchmarks. Throws Error(Unsupported) outside the subset.
     std::string translate(std::string_view sql) const;
-    // The same, with the choices that depend on the database's plans made as execute() makes them
-    // on `db` (one- or two-step sorted reads, see declareRowKey).
-    std::string translate(std::string_view sql, sqlite3* db) const;
+    // The same in another dialect, without a database (column types as declared so far).
+    std::string translate(std::string_view sql, Dialect dialect) const;
+    // The same in db's dialect, with its schema and the choices that depend on its plans made as
+    // execute() makes them (one- or two-step sorted reads, see declareRowKey).
+    std::string translate(std::string_view sql, Connection& db) const;
 
 private:
     struct Impl;
