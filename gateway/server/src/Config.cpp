@@ -66,6 +66,8 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
                 if (b != "sqlite" && b.rfind("postgres://", 0) != 0 && b.rfind("postgresql://", 0) != 0)
                     throw std::runtime_error("\"backend\" must be \"sqlite\" or a postgres:// address");
                 cfg.backend = b;
+            } else if (key == "backend_password_file") {
+                cfg.backendPasswordFile = text(v, key);
             } else if (key == "listen") {
                 if (!parseListen(text(v, key), cfg.host, cfg.port)) throw std::runtime_error("\"listen\" must be HOST:PORT");
             } else if (key == "threads") cfg.threads = number(v, key, 1, 1024);

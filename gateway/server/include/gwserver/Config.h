@@ -24,6 +24,7 @@ struct Config {
     int port = 8184;  // 0: any free port
     std::filesystem::path dataDir = ".";
     std::string backend;  // empty or "sqlite": the SQLite file; "postgres://...": a PostgreSQL database
+    std::filesystem::path backendPasswordFile;  // PostgreSQL: a file whose first line is the password
     int threads = 64;  // workers running requests; connections themselves hold no thread
     std::size_t maxRequestBytes = 16u << 20;
     std::size_t maxRows = 200000;
