@@ -219,6 +219,8 @@ void PaymentEntryLogic::open() {
     // are read and the row's type picks one.
     m_payQ.close();
     m_pq.close();
+    // The logon day until the answer brings the server's (a failed opening still leaves a day to date with).
+    m_today = m_session.constants().serverToday;
     const bool entry = m_kind == Kind::Entry;
     const bool withPayment = entry || csMode != 2;
     const bool typeKnown = csMode == 2;
