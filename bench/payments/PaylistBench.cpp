@@ -4,6 +4,9 @@
 //   query_ratio     that round trip over the bare round trip of the 1000-row proforma list query (goal <= 2)
 //   dialog_ratio    TEnterPayForm opened and painted over the summed bare round trips of its three reads
 //                   (the customer's other proformas, the account pick list, the payments) (goal <= 1.5)
+//   where the time goes, medians: list_decode_ms (decoding the list's answer), list_refresh_ms (RefreshList: the
+//   request, decoding, the dataset and the grid's rows), list_paint_ms; dialog_create_ms (widgets),
+//   dialog_open_ms (showing: the one request and filling), dialog_paint_ms
 //   paylist_bench [scale=20000] [repetitions=15]
 #include "PaySession.h"
 #include "dbtest/GatewayFixture.h"
@@ -69,23 +72,31 @@ int main(int argc, char** argv) {
     pf.toDate = DemoToday();
     const QString proformaSql = proformas.buildSql(pf, ProformaListLogic::defaultOrder()).join(u'\n');
 
-    std::vector<double> list, raw, rawProformas;
+    std::vector<double> list, raw, rawProformas, decode, refresh, paint;
     for (int i = 0; i < reps; ++i) {
         QElapsedTimer t;
         t.start();
-        conn.executeRaw(sql);
+        const QByteArray body = conn.executeRaw(sql);
         raw.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        DecodeExecResult(body);
+        decode.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         conn.executeRaw(proformaSql);
         rawProformas.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         form->refreshList();
+        const double refreshed = t.nsecsElapsed() / 1e6;
         form->repaint();
         list.push_back(t.nsecsElapsed() / 1e6);
+        refresh.push_back(refreshed);
+        paint.push_back(list.back() - refreshed);
     }
     std::printf("scale=%d repetitions=%d list_rows=%d\n", scale, reps, form->mainQ().recordCount());
     std::printf("list_ms=%.2f raw_ms=%.2f proforma_raw_ms=%.2f list_ratio=%.2f query_ratio=%.2f\n", Median(list),
                 Median(raw), Median(rawProformas), Median(list) / Median(raw), Median(raw) / Median(rawProformas));
+    std::printf("list_decode_ms=%.2f list_refresh_ms=%.2f list_paint_ms=%.2f\n", Median(decode), Median(refresh),
+                Median(paint));
 
     // 2. The payments dialog of the proforma with the most payments.
     const ExecResult top = conn.execute(QStringLiteral(
@@ -102,7 +113,7 @@ int main(int argc, char** argv) {
     const QString sendPaySql = QStringLiteral(
         "select pr_Key vid, cast('پيش فاکتور شماره '+cast(pr_Series as varchar(10))+'/'+Cast(pr_num as varchar(10)) "
         "as nvarchar(50)) vtitle from _Proformas where pr_CustKey = :c and pr_key <> :p");
-    std::vector<double> dialogRaw, dialog, oneRequest;
+    std::vector<double> dialogRaw, dialog, oneRequest, dialogCreate, dialogOpen;
     for (int i = 0; i < reps; ++i) {
         QElapsedTimer t;
         t.start();
@@ -117,16 +128,20 @@ int main(int argc, char** argv) {
         oneRequest.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         TEnterPayForm f(conn, session);
+        dialogCreate.push_back(t.nsecsElapsed() / 1e6);
         f.logic().csprKey = prKey;
         f.logic().csCustKey = custKey;
         f.logic().csCanEdit = true;
         f.logic().csDept = 2;
         f.show();
+        dialogOpen.push_back(t.nsecsElapsed() / 1e6 - dialogCreate.back());
         f.repaint();
         app.processEvents();
         dialog.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("dialog_ms=%.2f dialog_raw_ms=%.2f one_request_raw_ms=%.2f dialog_ratio=%.2f\n", Median(dialog),
                 Median(dialogRaw), Median(oneRequest), Median(dialog) / Median(dialogRaw));
+    std::printf("dialog_create_ms=%.2f dialog_open_ms=%.2f dialog_paint_ms=%.2f\n", Median(dialogCreate),
+                Median(dialogOpen), Median(dialog) - Median(dialogCreate) - Median(dialogOpen));
     return 0;
 }

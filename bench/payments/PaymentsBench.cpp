@@ -3,6 +3,7 @@
 //                gateway round trips of the reads it needs (day, owners, accounts, payment) on the same
 //                connection (goal <= 1.5); medians of the repetitions
 //   create_ms    building the dialog's widgets alone (before it opens), reported apart
+//   open_requests requests the dialog sent while opening (1: its reads travel in one text)
 //   payments_bench [scale=2000] [repetitions=15]
 #include "PaySession.h"
 #include "dbtest/GatewayFixture.h"
@@ -44,10 +45,13 @@ int main(int argc, char** argv) {
     const qint64 prKey = last.lastRows()->rows.value(0).value(0).toLongLong();
     const qint64 payNum = last.lastRows()->rows.value(0).value(1).toLongLong();
     const QString daySql = QStringLiteral("select getdate() AS dat");
+    // The day comes with the dialog's opening request; this reader is its fallback only.
     auto today = [&conn, &daySql] {
         conn.execute(daySql);
         return DemoToday();
     };
+    int requests = 0;
+    QObject::connect(&conn, &Connection::busyChanged, [&requests](bool busy) { requests += busy ? 1 : 0; });
 
     // The reads, as the dialog sends them.
     PaymentEntryLogic probe(PaymentEntryLogic::Kind::Entry, conn, session, {});
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     const Params payParams{{QStringLiteral("p1"), prKey}, {QStringLiteral("p2"), payNum}};
 
     std::vector<double> raw, dialog, create;
+    int openRequests = 0;
     for (int i = 0; i < reps; ++i) {
         QElapsedTimer t;
         t.start();
@@ -77,7 +82,9 @@ int main(int argc, char** argv) {
         f->logic().csNum = payNum;
         f->logic().csMode = 4;
         f->logic().csDept = 2;
+        requests = 0;
         f->show();
+        openRequests = std::max(openRequests, requests);
         f->repaint();
         app.processEvents();
         dialog.push_back(t.nsecsElapsed() / 1e6);
@@ -86,7 +93,7 @@ int main(int argc, char** argv) {
     std::printf("scale=%d repetitions=%d\n", scale, reps);
     std::printf("raw_round_trips_ms=%.2f dialog_open_paint_ms=%.2f\n", rawMs, dialogMs);
     const double createMs = Median(create);
-    std::printf("create_ms=%.2f\n", createMs);
+    std::printf("create_ms=%.2f open_requests=%d\n", createMs, openRequests);
     std::printf("open_ratio=%.2f open_ratio_without_create=%.2f\n", rawMs > 0 ? dialogMs / rawMs : 0.0,
                 rawMs > 0 ? (dialogMs - createMs) / rawMs : 0.0);
     return 0;

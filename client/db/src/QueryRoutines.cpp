@@ -14,10 +14,8 @@ struct PickRows {
     QVariantList ids;
 };
 
-PickRows readPickRows(Connection& connection, const QString& sql, const Params& params) {
-    const ExecResult r = connection.execute(sql, params);
+PickRows pickRowsOf(const ResultSet* rs) {
     PickRows out;
-    const ResultSet* rs = r.lastRows();
     if (!rs) return out;
     const int vid = rs->indexOf(QStringLiteral("vid"));
     const int vtitle = rs->indexOf(QStringLiteral("vtitle"));
@@ -27,6 +25,11 @@ PickRows readPickRows(Connection& connection, const QString& sql, const Params& 
         out.ids.append(row[vid]);
     }
     return out;
+}
+
+PickRows readPickRows(Connection& connection, const QString& sql, const Params& params) {
+    const ExecResult r = connection.execute(sql, params);
+    return pickRowsOf(r.lastRows());
 }
 
 int capped(qsizetype n, int extra) { return n <= 20 ? int(n) + extra : 20; }
@@ -79,13 +82,25 @@ void FillCheckedComboBox(const QString& sql, CheckedComboTarget& box, Connection
     box.setPlaceholderText(hint);
 }
 
-void FillValComboBox(const QString& sql, ValComboTarget& box, Connection& connection, bool selectLast,
-                     const Params& params) {
-    box.clearItems();
-    const PickRows rows = readPickRows(connection, sql, params);  // failure reaches the caller
+namespace {
+
+void fillValCombo(const PickRows& rows, ValComboTarget& box, bool selectLast) {
     for (int i = 0; i < rows.titles.size(); ++i) box.addItem(rows.titles[i], rows.ids[i]);
     box.setDropDownCount(capped(rows.titles.size(), 0));
     if (box.itemCount() > 0) box.setCurrentIndex(selectLast ? box.itemCount() - 1 : 0);
+}
+
+}  // namespace
+
+void FillValComboBox(const QString& sql, ValComboTarget& box, Connection& connection, bool selectLast,
+                     const Params& params) {
+    box.clearItems();
+    fillValCombo(readPickRows(connection, sql, params), box, selectLast);  // failure reaches the caller
+}
+
+void FillValComboBox(const ResultSet& rows, ValComboTarget& box, bool selectLast) {
+    box.clearItems();
+    fillValCombo(pickRowsOf(&rows), box, selectLast);
 }
 
 qint64 GetNextNumberChecked(const QString& table, const QString& field, Connection& connection,

@@ -101,8 +101,10 @@ TInputPayCustomerForm::TInputPayCustomerForm(Connection& connection, const Sessi
     mainGrid()->setColumns({
         TextColumn(QStringLiteral("sc_Name"), QStringLiteral("نام فروشگاه"), 110),
         TextColumn(QStringLiteral("ic_Name"), QStringLiteral("نام مشتری"), 160),
+        // The card service (3) is named as in the payment-type filter.
         PickColumn(QStringLiteral("paytype"), QStringLiteral("روش فروش"), 90,
-                   {QStringLiteral("-"), QStringLiteral("نقدی"), QStringLiteral("چکی (غیر نقدی)")}, {0, 1, 2}),
+                   {QStringLiteral("-"), QStringLiteral("نقدی"), QStringLiteral("چکی (غیر نقدی)"), QStringLiteral("کیپا")},
+                   {0, 1, 2, 3}),
         NumberColumn(QStringLiteral("pr_Series"), QStringLiteral("سری"), 45, QStringLiteral("0.")),
         NumberColumn(QStringLiteral("pr_Num"), QStringLiteral("شماره پیش فاکتور"), 70, QStringLiteral("0.")),
         TextColumn(QStringLiteral("paydate"), QStringLiteral("تاریخ واریز"), 80),

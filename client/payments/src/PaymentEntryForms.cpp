@@ -2,6 +2,7 @@
 
 #include "common/MessageBoxes.h"
 #include "grid/Combos.h"
+#include "grid/FieldBinding.h"
 #include "grid/NumericEdit.h"
 #include "grid/SolarDateEdit.h"
 
@@ -16,9 +17,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
 
@@ -87,7 +88,7 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
         paymentPanel->setFlat(true);
     paymentPanel->setMinimumWidth(380);
     auto* form = new QFormLayout(paymentPanel);
-    cbPayType = new QComboBox(paymentPanel);
+    cbPayType = new ValComboBox(paymentPanel);
     cbPayType->setObjectName(QStringLiteral("cbPayType"));
     const QStringList types = PaymentEntryLogic::payTypeTitles();
     for (int i = 0; i < types.size(); ++i)
@@ -122,14 +123,15 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
         cbCompanyOwner = new QCheckBox(QStringLiteral("چک در وجه خواب خوش تالو است."), paymentPanel);
         cbCompanyOwner->setObjectName(QStringLiteral("cbChOwner"));
         form->addRow(cbCompanyOwner);
-        connect(cbCompanyOwner, &QCheckBox::clicked, this,
-                [this](bool ticked) { edited(QStringLiteral("ChOwner"), ticked ? 1 : 0); });
+        // Ticked exactly for owner 1 (the company); another owner of an edited payment stays unless the box
+        // is changed, so the box is not a plain 1/0 binding.
+        connect(cbCompanyOwner, &QCheckBox::clicked, this, [this](bool ticked) {
+            Guarded([&] { m_logic.setField(QStringLiteral("ChOwner"), ticked ? 1 : 0); });
+        });
     } else {
         cbChOwner = new ValComboBox(paymentPanel);
         cbChOwner->setObjectName(QStringLiteral("cbChOwner"));
         form->addRow(QStringLiteral("چک در وجه:"), cbChOwner);
-        connect(cbChOwner, &QComboBox::activated, this,
-                [this] { edited(QStringLiteral("ChOwner"), cbChOwner->value()); });
     }
     outer->addWidget(paymentPanel);
 
@@ -145,13 +147,17 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
     buttons->addWidget(CancelBtn);
     outer->addLayout(buttons);
 
+    m_binding = new FieldBinding(m_logic.payQ(), this);
+    m_binding->bind(cbPayType, QStringLiteral("paytype"));
+    m_binding->bind(eAmount, QStringLiteral("payamount"));
+    m_binding->bind(CTDate, QStringLiteral("paydate"));
+    m_binding->bind(eFishNo, QStringLiteral("payfishno"));
+    m_binding->bind(cbAcc, QStringLiteral("paybpkey"));
+    m_binding->bind(eDesc, QStringLiteral("paydesc"), 255);
+    if (cbChOwner)
+        m_binding->bind(cbChOwner, QStringLiteral("ChOwner"));
+    // The binding has written the type by the time the choice is reported.
     connect(cbPayType, &QComboBox::activated, this, &PaymentEntryForm::typeChosen);
-    connect(eAmount, &NumericEdit::valueChanged, this,
-            [this](double v) { edited(QStringLiteral("payamount"), qint64(std::llround(v))); });
-    connect(CTDate, &SolarDateEdit::dateChanged, this, [this](const QString& d) { edited(QStringLiteral("paydate"), d); });
-    connect(eFishNo, &QLineEdit::textEdited, this, [this](const QString& t) { edited(QStringLiteral("payfishno"), t); });
-    connect(cbAcc, &QComboBox::activated, this, [this] { edited(QStringLiteral("paybpkey"), cbAcc->value()); });
-    connect(eDesc, &QLineEdit::textEdited, this, [this](const QString& t) { edited(QStringLiteral("paydesc"), t); });
     connect(SaveBtn, &QPushButton::clicked, this, &PaymentEntryForm::save);
     connect(CancelBtn, &QPushButton::clicked, this, &PaymentEntryForm::reject);
     Dataset* q = &m_logic.payQ();
@@ -159,6 +165,15 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
         connect(q, signal, this, &PaymentEntryForm::updateButtons);
     connect(q, &Dataset::stateChanged, this, &PaymentEntryForm::updateButtons);
     connect(q, &Dataset::dataChanged, this, &PaymentEntryForm::updateButtons);
+    if (cbCompanyOwner) {
+        for (auto signal : {&Dataset::afterOpen, &Dataset::afterClose, &Dataset::afterPost})
+            connect(q, signal, this, &PaymentEntryForm::showOwnerBox);
+        connect(q, &Dataset::stateChanged, this, &PaymentEntryForm::showOwnerBox);
+        connect(q, &Dataset::dataChanged, this, [this](const QString& field) {
+            if (field.compare(QStringLiteral("ChOwner"), Qt::CaseInsensitive) == 0)
+                showOwnerBox();
+        });
+    }
     updateButtons();
 }
 
@@ -169,15 +184,11 @@ void PaymentEntryForm::showEvent(QShowEvent* event) {
     if (parentWidget())
         move(parentWidget()->window()->geometry().center() - rect().center());
     const bool advance = m_logic.kind() == PaymentEntryLogic::Kind::Advance;
-    CTDate->setEnabled(m_logic.dateEditable());
+    const bool view = m_logic.csMode == 1;
+    m_binding->setReadOnly(view);
+    CTDate->setEnabled(m_logic.dateEditable() && !view);
     Guarded([this] { m_logic.open(); });
-    if (cbChOwner) {
-        m_loading = true;
-        cbChOwner->clearItems();
-        for (int i = 0; i < m_logic.owners().itemCount(); ++i)
-            cbChOwner->addItem(m_logic.owners().titles[i], m_logic.owners().values[i]);
-        m_loading = false;
-    }
+    showLists();
     if (advance) {
         proformaPanel->setEnabled(m_logic.csMode == 2);
         if (m_logic.proformaQ().isOpen())
@@ -190,51 +201,48 @@ void PaymentEntryForm::showEvent(QShowEvent* event) {
         eAmount->setFocus();
 }
 
-void PaymentEntryForm::edited(const QString& field, const QVariant& value) {
-    if (m_loading)
-        return;
-    try {
-        m_logic.setField(field, value);
-    } catch (const DbError& e) {
-        DbErrorBox(e);
+void PaymentEntryForm::showLists() {
+    // Filled without the binding noticing; it shows the record's values in the new items afterwards.
+    {
+        const QSignalBlocker blockAccounts(cbAcc);
+        const ValueList& accounts = m_logic.accounts();
+        cbAcc->clearItems();
+        for (int i = 0; i < accounts.itemCount(); ++i)
+            cbAcc->addItem(accounts.titles[i], accounts.values[i]);
     }
+    if (cbChOwner) {
+        const QSignalBlocker blockOwners(cbChOwner);
+        const ValueList& owners = m_logic.owners();
+        cbChOwner->clearItems();
+        for (int i = 0; i < owners.itemCount(); ++i)
+            cbChOwner->addItem(owners.titles[i], owners.values[i]);
+    }
+    m_binding->refresh();
 }
 
-void PaymentEntryForm::showAccounts() {
-    const ValueList& list = m_logic.accounts();
-    cbAcc->clearItems();
-    for (int i = 0; i < list.itemCount(); ++i)
-        cbAcc->addItem(list.titles[i], list.values[i]);
-    if (m_logic.payQ().isOpen())
-        cbAcc->setValue(m_logic.payQ().field(QStringLiteral("paybpkey")).value());
+void PaymentEntryForm::showOwnerBox() {
+    const Dataset& q = m_logic.payQ();
+    const bool has = q.isOpen() && (m_logic.isEditing() || !q.isEmpty());
+    const QVariant owner = has ? q.field(QStringLiteral("ChOwner")).value() : QVariant();
+    cbCompanyOwner->setChecked(!owner.isNull() && owner.toLongLong() == 1);
 }
 
 void PaymentEntryForm::showRecord() {
-    m_loading = true;
     const Dataset& q = m_logic.payQ();
     const bool has = q.isOpen() && (m_logic.isEditing() || !q.isEmpty());
     const int type = has ? int(q.field(QStringLiteral("paytype")).asInt()) : m_logic.csPayType;
-    cbPayType->setCurrentIndex(std::clamp(type, 1, 3) - 1);
-    eAmount->setValue(has ? q.field(QStringLiteral("payamount")).asFloat() : 0);
-    CTDate->setText(has ? q.field(QStringLiteral("paydate")).asString().trimmed() : m_logic.today());
-    eFishNo->setText(has ? q.field(QStringLiteral("payfishno")).asString() : QString());
-    eDesc->setText(has ? q.field(QStringLiteral("paydesc")).asString() : QString());
-    const QVariant owner = has ? q.field(QStringLiteral("ChOwner")).value() : QVariant(1);
-    if (cbChOwner)
-        cbChOwner->setValue(owner);
-    if (cbCompanyOwner)
-        cbCompanyOwner->setChecked(!owner.isNull() && owner.toLongLong() == 1);
     const bool cheque = type == 2;
     if (cbChOwner)
         cbChOwner->setVisible(cheque);
-    if (cbCompanyOwner)
+    if (cbCompanyOwner) {
         cbCompanyOwner->setVisible(cheque);
+        showOwnerBox();
+    }
     if (auto* form = qobject_cast<QFormLayout*>(paymentPanel->layout())) {
         form->setRowVisible(cbAcc, !cheque);
         if (cbChOwner)
             form->setRowVisible(cbChOwner, cheque);
     }
-    showAccounts();
     if (m_logic.kind() == PaymentEntryLogic::Kind::Advance) {
         const Dataset& pq = m_logic.proformaQ();
         const bool open = pq.isOpen() && !pq.isEmpty();
@@ -243,7 +251,6 @@ void PaymentEntryForm::showRecord() {
         lbDate->setText(open ? pq.field(QStringLiteral("sdate")).asString() : QString());
         paymentPanel->setEnabled(m_logic.paymentPanelEnabled());
     }
-    m_loading = false;
     updateButtons();
     // Rows shown or hidden: the fixed border follows the controls.
     layout()->activate();
@@ -251,15 +258,14 @@ void PaymentEntryForm::showRecord() {
 }
 
 void PaymentEntryForm::typeChosen() {
-    const int type = cbPayType->currentData().toInt();
-    Guarded([&] {
-        m_logic.setField(QStringLiteral("paytype"), type);
-        m_logic.applyPayType(type);
-    });
+    const int type = cbPayType->value().toInt();
+    Guarded([&] { m_logic.applyPayType(type); });
+    showLists();
     showRecord();
 }
 
 void PaymentEntryForm::proformaPicked(bool found) {
+    showLists();
     showRecord();
     if (found && m_logic.paymentPanelEnabled())
         eAmount->setFocus();
@@ -290,6 +296,8 @@ void PaymentEntryForm::save() {
     // Clicks made while a save is on the wire arrive afterwards: only the first one runs.
     if (m_done || m_logic.isSaving())
         return;
+    // A number or date still being typed goes into the record first.
+    m_binding->commitPending();
     if (!m_logic.isEditing()) {
         if (m_logic.kind() == PaymentEntryLogic::Kind::Advance) {
             m_done = true;
@@ -297,9 +305,6 @@ void PaymentEntryForm::save() {
         }
         return;
     }
-    // The date as the picker shows it.
-    edited(QStringLiteral("paydate"), CTDate->text());
-    edited(QStringLiteral("payamount"), qint64(std::llround(eAmount->value())));
     if (m_logic.kind() == PaymentEntryLogic::Kind::Entry && m_logic.isFutureCash(m_logic.input())) {
         InfoBox(PaymentEntryLogic::futureCashMessage());
         return;

@@ -1,5 +1,6 @@
 #include "payments/PaymentEntryLogic.h"
 
+#include "appsvc/DataModule.h"
 #include "core/Text.h"
 #include "db/QueryRoutines.h"
 #include "db/UnitOfWork.h"
@@ -212,24 +213,68 @@ bool PaymentEntryLogic::dateEditable() const {
 }
 
 void PaymentEntryLogic::open() {
-    m_today = m_todayReader ? m_todayReader() : m_session.constants().serverToday;
-    if (m_kind == Kind::Entry) {
-        FillValComboBox(QStringLiteral("SELECT co_key vid,co_name vtitle FROM sh_Sale.dbo.sh_ChequeOwners order by co_key"),
-                        m_owners, m_conn, false);
-        openPayment();
-        if (csMode == 2) {
-            applyPayType(csPayType);
-            appendNew();
-        } else {
-            applyPayType(int(m_payQ.field(QStringLiteral("paytype")).asInt()));
+    // Everything the dialog shows on opening travels in one request: the server's day, the owner list (entry
+    // dialog), the proforma (advance dialog, edit and view), the payment and the accounts. The account list
+    // depends on the payment type; where the type comes with the payment row itself, the lists of both kinds
+    // are read and the row's type picks one.
+    m_payQ.close();
+    m_pq.close();
+    // The logon day until the answer brings the server's (a failed opening still leaves a day to date with).
+    m_today = m_session.constants().serverToday;
+    const bool entry = m_kind == Kind::Entry;
+    const bool withPayment = entry || csMode != 2;
+    const bool typeKnown = csMode == 2;
+    UnitOfWork reads(m_conn);
+    reads.add(DataModule::todaySql());
+    if (entry)
+        reads.add(ownersSql());
+    if (!entry && withPayment)
+        reads.add(m_pq.sqlText(), {{QStringLiteral("p1"), csprKey}});
+    if (withPayment)
+        reads.add(m_payQ.sqlText(), {{QStringLiteral("p1"), csprKey}, {QStringLiteral("p2"), csNum}});
+    if (typeKnown) {
+        reads.add(accountsSql(csPayType));
+    } else {
+        reads.add(accountsSql(1));
+        reads.add(accountsSql(3));
+    }
+    QList<ResultSet> results;
+    for (ResultSet& rs : reads.commit().results)
+        if (!rs.columns.isEmpty())
+            results.append(std::move(rs));
+    if (results.size() != reads.size())
+        throw DbError(DbError::Protocol, QStringLiteral("the opening reads returned %1 results").arg(results.size()));
+
+    int next = 0;
+    const ResultSet& day = results.at(next++);
+    m_today = DataModule::serverDayText(day.rows.value(0).value(0));
+    if (m_today.isEmpty())
+        m_today = m_todayReader ? m_todayReader() : m_session.constants().serverToday;
+    if (entry)
+        FillValComboBox(results.at(next++), m_owners, false);
+    if (!entry && withPayment) {
+        m_pq.setParam(QStringLiteral("p1"), csprKey);
+        m_pq.openWith(std::move(results[next++]));
+        if (m_pq.isEmpty()) {
+            closeProforma();
+            return;
         }
-        return;
+        csPayType = int(m_pq.field(QStringLiteral("pm_code")).asInt());
+        csDept = m_pq.field(QStringLiteral("dpt_code")).asInt();
+        csprKey = m_pq.field(QStringLiteral("pr_key")).asInt();
     }
-    if (csMode == 2) {
-        applyPayType(csPayType);
-        return;
+    if (withPayment) {
+        m_payQ.setParam(QStringLiteral("p1"), csprKey);
+        m_payQ.setParam(QStringLiteral("p2"), csNum);
+        m_payQ.openWith(std::move(results[next++]));
     }
-    openProforma(csprKey);
+    int type = csPayType;
+    if (!typeKnown && !m_payQ.isEmpty())
+        type = int(m_payQ.field(QStringLiteral("paytype")).asInt());
+    const ResultSet& accounts = typeKnown || type != 3 ? results.at(next) : results.at(next + 1);
+    FillValComboBox(accounts, m_accounts, false);
+    if (entry && csMode == 2)
+        appendNew();
 }
 
 void PaymentEntryLogic::close() {
@@ -242,6 +287,10 @@ void PaymentEntryLogic::openPayment() {
     m_payQ.setParam(QStringLiteral("p1"), csprKey);
     m_payQ.setParam(QStringLiteral("p2"), csNum);
     m_payQ.open();
+}
+
+QString PaymentEntryLogic::ownersSql() {
+    return QStringLiteral("SELECT co_key vid,co_name vtitle FROM sh_Sale.dbo.sh_ChequeOwners order by co_key");
 }
 
 QString PaymentEntryLogic::accountsSql(int payType) const {

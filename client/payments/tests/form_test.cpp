@@ -73,6 +73,54 @@ TEST_F(PaymentFormTest, PayTypeSwitchesOwnerAndAccountControls) {
     EXPECT_EQ(f->logic().input().payType, 3);
 }
 
+// Opening sends one request in either dialog and mode; the account list follows the type of the payment read
+// in that same request (payment 3/1 is a card-service payment, whatever type the opener passed).
+TEST_F(PaymentFormTest, OpeningIsOneRequest) {
+    struct Case {
+        const char* name;
+        bool advance;
+        int mode;
+        qint64 prKey, num;
+        int type;          // the type shown
+        int accounts;      // entries of the account list
+        qint64 account;    // the account shown (0: none chosen yet)
+    };
+    const Case cases[] = {
+        {"new payment", false, 2, 2, 3, 1, 2, 6},
+        {"edited card-service payment", false, 4, 3, 1, 3, 1, 10},
+        {"advance dialog, new", true, 2, 0, 0, 0, 2, 0},
+        {"advance dialog, edited card-service payment", true, 4, 3, 1, 3, 1, 10},
+    };
+    int requests = 0;
+    QObject::connect(conn.get(), &Connection::busyChanged, [&requests](bool busy) { requests += busy ? 1 : 0; });
+    int dayReads = 0;
+    const auto today = [&dayReads] {
+        ++dayReads;
+        return DemoToday();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PaymentEntryForm> f(c.advance ? CreateEnterAdvCustomerPayForm(*conn, session, today, {}, nullptr)
+                                                      : CreateEnterCustomerPayForm(*conn, session, today, nullptr));
+        f->logic().csprKey = c.prKey;
+        f->logic().csNum = c.num;
+        f->logic().csMode = c.mode;
+        f->logic().csPayType = 1;
+        f->logic().csDept = 2;
+        requests = 0;
+        f->show();
+        EXPECT_EQ(requests, 1);
+        EXPECT_EQ(f->logic().today(), DemoToday());
+        EXPECT_EQ(f->cbAcc->count(), c.accounts);
+        if (c.type == 0)
+            continue;
+        EXPECT_EQ(f->cbPayType->value().toInt(), c.type);
+        EXPECT_EQ(f->cbAcc->value().toLongLong(), c.account);
+        EXPECT_EQ(f->CTDate->text().isEmpty(), false);
+    }
+    EXPECT_EQ(dayReads, 0) << "the day comes with the opening request";
+}
+
 TEST_F(PaymentFormTest, DateNeedsTheRightInBothDialogs) {
     session.rightsForOwner().flags[int(Right::DateEdit)] = false;
     auto f = entry(2, 3);

@@ -163,6 +163,20 @@ TEST_F(PayListFormTest, PaymentListFiltersAndCommands) {
         for (C c : {C::DateActions, C::ShowArt, C::DelArts})
             EXPECT_EQ(list->commandAction(c)->isEnabled(), r.withVoucher);
     }
+    // Both payment-type columns name every type, the card service included (payment 3/1 is 20 days old).
+    list->BDate->setText(QStringLiteral("1300/01/01"));
+    list->refreshList();
+    ASSERT_TRUE(list->mainQ().locate({QStringLiteral("prkey"), QStringLiteral("paynum")}, {3, 1}));
+    const QAbstractItemModel* model = list->mainGrid()->model();
+    const int row = list->mainGrid()->currentIndex().row();
+    QStringList typeTexts;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        if (title == QStringLiteral("روش فروش") || title == QStringLiteral("نوع پرداخت"))
+            typeTexts << model->index(row, c).data().toString();
+    }
+    EXPECT_EQ(typeTexts, (QStringList{QStringLiteral("کیپا"), QStringLiteral("کیپا")}));
+
     // The dialogs of other subsystems are not handed over here.
     MessageCatcher catcher;
     list->run(C::ShowProforma);

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     {
         std::unique_ptr<PaymentEntryForm> f(CreateEnterCustomerPayForm(conn, session, DemoToday, nullptr));
         f->logic().csprKey = 9;
-        f->logic().csNum = 2;
+        f->logic().csNum = 1;
         f->logic().csMode = 4;
         f->logic().csDept = 2;
         f->show();

@@ -67,20 +67,32 @@ void DataModule::DataModuleDestroy() {
     m_conn.close();
 }
 
+QString DataModule::todaySql() {
+    return QStringLiteral("select getdate() AS dat");
+}
+
+QString DataModule::serverDayText(const QVariant& now) {
+    const QDate d = QDate::fromString(now.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        return {};
+    try {
+        const DateParts s = GregorianToSolar(DateParts{d.year(), d.month(), d.day()});
+        return JoinDateText(s.year, s.month, s.day, true);
+    } catch (const CoreError&) {
+        return {};
+    }
+}
+
 QString DataModule::Get_TodayDate() {
     try {
-        const ExecResult r = m_conn.execute(QStringLiteral("select getdate() AS dat"));
+        const ExecResult r = m_conn.execute(todaySql());
         const ResultSet* rs = r.lastRows();
         if (rs && !rs->rows.isEmpty()) {
-            const QString text = rs->rows.first().value(0).toString().left(10);
-            const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-            if (d.isValid()) {
-                const DateParts s = GregorianToSolar(DateParts{d.year(), d.month(), d.day()});
-                return JoinDateText(s.year, s.month, s.day, true);
-            }
+            const QString day = serverDayText(rs->rows.first().value(0));
+            if (!day.isEmpty())
+                return day;
         }
     } catch (const DbError&) {
-    } catch (const CoreError&) {
     }
     const QDate d = QDate::currentDate();
     const DateParts s = GregorianToSolar(DateParts{d.year(), d.month(), d.day()});

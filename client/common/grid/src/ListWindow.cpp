@@ -306,9 +306,10 @@ bool ListWindow::openList(const QStringList& sql) {
     m_grid->setLoading(true);
     bool ok = true;
     try {
-        m_mainQ.close();
+        // The rows are replaced once the answer is in: closing first would empty the grid and repaint it while
+        // the request is on the wire (the connection's wait keeps painting).
         m_mainQ.setSql(sql);
-        m_mainQ.open();
+        m_mainQ.reopen();
     } catch (const std::exception&) {
         // A list that cannot be read stays empty; the window reports nothing.
         ok = false;

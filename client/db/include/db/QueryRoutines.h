@@ -15,6 +15,8 @@ void FillCheckedComboBox(const QString& sql, CheckedComboTarget& box, Connection
 // The one filler whose open failure reaches the caller (as DbError).
 void FillValComboBox(const QString& sql, ValComboTarget& box, Connection& connection, bool selectLast,
                      const Params& params = {});
+// The same from rows already read (one result of a request that carried several reads).
+void FillValComboBox(const ResultSet& rows, ValComboTarget& box, bool selectLast);
 
 // Largest value plus 1: "select max(field) as val from table". NULL or 0 gives the default; any failure 0.
 // For display only: a caller that stores the number uses GetNextNumberChecked.

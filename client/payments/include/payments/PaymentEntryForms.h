@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class FieldBinding;
 class NumericEdit;
 class QCheckBox;
 class QComboBox;
@@ -33,8 +34,9 @@ public:
     static QString notAvailableMessage() { return QStringLiteral("این عملیات هنوز در دسترس نیست."); }
     void setProformaSearch(ProformaSearchFactory factory) { m_proformaSearch = std::move(factory); }
 
-    // Controls, named as the system names them.
-    QComboBox* cbPayType;
+    // Controls, named as the system names them. The payment's editors are bound to the logic's payQ
+    // (FieldBinding); the advance dialog's owner box is not (see showOwnerBox).
+    ValComboBox* cbPayType;
     NumericEdit* eAmount;
     SolarDateEdit* CTDate;
     NumericEdit* eFishNo;
@@ -65,13 +67,13 @@ private:
     void typeChosen();
     void proformaPicked(bool found);
     void showRecord();
-    void showAccounts();
+    void showLists();
+    void showOwnerBox();
     void updateButtons();
-    void edited(const QString& field, const QVariant& value);
 
     PaymentEntryLogic m_logic;
+    FieldBinding* m_binding;
     ProformaSearchFactory m_proformaSearch;
-    bool m_loading = false;
     bool m_done = false;
 };
 

@@ -110,11 +110,13 @@ public:
     // AllowDateEdit (DATEEDITABLE): the date may be changed.
     bool dateEditable() const;
 
-    // Opening: the server's date, the owner list (entry dialog), then the payment (entry dialog) or the
-    // proforma (advance dialog, edit and view).
+    // Opening, one request: the server's date, the owner list (entry dialog), the proforma (advance dialog,
+    // edit and view), the payment and the account list of its type; a new payment of the entry dialog is
+    // appended. The day reader given at construction is asked only when the answer holds no date.
     void open();
     void close();
 
+    static QString ownersSql();
     // The account list for a payment type; the value of its first entry (0 when empty).
     QString accountsSql(int payType) const;
     qint64 fillAccounts(int payType);

@@ -47,6 +47,10 @@ public:
     void GetConstant();
     // The server's date as a Solar text "yyyy/mm/dd"; the workstation's date when the server cannot be asked.
     QString Get_TodayDate();
+    // Get_TodayDate in two halves, for a window that reads the day within its own opening request: the
+    // statement, and the Solar day of its answer (empty when the answer holds no date).
+    static QString todaySql();
+    static QString serverDayText(const QVariant& now);
     // Fetches today's date from the server into the session's ServerToday (before New, Edit, warehouse
     // request and payments) and answers it.
     QString RefreshServerToday();

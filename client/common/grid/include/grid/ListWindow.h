@@ -98,8 +98,8 @@ protected:
     // Shows exactly the table's commands whose right holds (done on first show; call again when rights change).
     void applyCommandRights();
 
-    // Closes MainQ, sets its SQL and opens it under the loading note. Failures are not reported: the list
-    // stays closed. Returns whether the open succeeded.
+    // Sets MainQ's SQL and opens it under the loading note; the rows shown before stay until the answer
+    // replaces them. Failures are not reported: the list is closed. Returns whether the open succeeded.
     bool openList(const QStringList& sql);
     // The same, except that a failure keeps the rows shown before (and the SQL that read them) instead of
     // closing the list.
