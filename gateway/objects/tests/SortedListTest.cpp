@@ -70,12 +70,14 @@ TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
     // (Read through a customer index, the one-step read returns ties in another order: the key decides them here.)
     sqls.push_back(
         "select top(30) * from sh_vwCustomerProformas where pr_CustKey > 0 order by net_Price desc, pr_Key desc");
-    for (const std::string& sql : sqls) expectSame(keyed.execute(t.conn(), sql, {}), plain.execute(t.conn(), sql, {}), sql);
+    for (const std::string& sql : sqls)
+        expectSame(keyed.execute(t.conn(), sql, {}), plain.execute(t.conn(), sql, {}), sql);
     // A sort the view's indexes answer stays one step; a sort over a joined name takes two.
     EXPECT_EQ(
         keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "order by pr_Series desc, pr_Num desc"), t.conn())
             .find("__rowkey"),
         std::string::npos);
-    EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY ic_Name"), t.conn()).find("__rowkey"),
-              std::string::npos);
+    EXPECT_NE(
+        keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY ic_Name"), t.conn()).find("__rowkey"),
+        std::string::npos);
 }
