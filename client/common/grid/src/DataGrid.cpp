@@ -67,6 +67,10 @@ public:
         return false;
     }
 
+    // The grid fixes the titles' height (applyColumnLayout), so the view never uses a measured hint; the
+    // default measures the title of every section on each reset and layout.
+    QSize sizeHint() const override { return {length(), height()}; }
+
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logical) const override {
         if (!rect.isValid() || !model())
@@ -125,6 +129,10 @@ public:
         setHighlightSections(false);
         setSectionResizeMode(QHeaderView::Fixed);
     }
+
+    // The width is fixed (updateIndicatorWidth); the default hint lays out the number of up to 200 rows on
+    // each reset and layout, the dearest part of reading a list into the grid.
+    QSize sizeHint() const override { return {minimumWidth(), length()}; }
 
 protected:
     // In the multi-select mode a click on the indicator ticks the row and does nothing else.
@@ -293,7 +301,8 @@ private:
 
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(this)), m_header(new GridHeader(this)),
-      m_indicator(new GridIndicator(this)), m_footer(new GridFooter(this)), m_loading(new QLabel(this)) {
+      m_indicator(new GridIndicator(this)), m_footer(new GridFooter(this)), m_loading(new QLabel(this)),
+      m_loadingDelay(new QTimer(this)) {
     setLayoutDirection(Qt::RightToLeft);
     setHorizontalHeader(m_header);
     setVerticalHeader(m_indicator);
@@ -316,6 +325,9 @@ DataGrid::DataGrid(QWidget* parent)
     m_loading->setAutoFillBackground(true);
     m_loading->setMargin(10);
     m_loading->hide();
+    m_loadingDelay->setSingleShot(true);
+    m_loadingDelay->setInterval(loadingDelayMs());
+    connect(m_loadingDelay, &QTimer::timeout, this, &DataGrid::showLoadingNote);
 
     setGridStyle(0);
 
@@ -449,22 +461,42 @@ void DataGrid::onTitleClicked(int column) {
 }
 
 void DataGrid::setLoading(bool loading) {
-    if (loading) {
-        m_loading->adjustSize();
-        const QRect vg = viewport()->geometry();
-        m_loading->move(vg.center() - QPoint(m_loading->width() / 2, m_loading->height() / 2));
-        m_loading->show();
-        m_loading->raise();
-        // The open that follows blocks this thread: paint the note now.
-        if (isVisible())
-            m_loading->repaint();
-    } else {
+    m_isLoading = loading;
+    if (!loading) {
+        m_loadingDelay->stop();
         m_loading->hide();
+    } else if (m_loadingDelay->interval() <= 0) {
+        m_loadingDelay->stop();
+        showLoadingNote();
+    } else {
+        // Fired from the request's wait, which runs timers while it blocks the window.
+        m_loadingDelay->start();
     }
 }
 
+void DataGrid::showLoadingNote() {
+    if (!m_isLoading)
+        return;
+    m_loading->adjustSize();
+    const QRect vg = viewport()->geometry();
+    m_loading->move(vg.center() - QPoint(m_loading->width() / 2, m_loading->height() / 2));
+    m_loading->show();
+    m_loading->raise();
+    // The read that follows (or is running) blocks this thread: paint the note now.
+    if (isVisible())
+        m_loading->repaint();
+}
+
 bool DataGrid::isLoading() const {
-    return !m_loading->isHidden();
+    return m_isLoading;
+}
+
+int DataGrid::loadingDelayMs() {
+    return 250;
+}
+
+void DataGrid::setLoadingDelay(int ms) {
+    m_loadingDelay->setInterval(std::max(0, ms));
 }
 
 void DataGrid::setMarksEnabled(bool enabled) {

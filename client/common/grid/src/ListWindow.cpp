@@ -306,9 +306,9 @@ bool ListWindow::openList(const QStringList& sql) {
     m_grid->setLoading(true);
     bool ok = true;
     try {
-        m_mainQ.close();
+        // The old rows stay until the new ones have arrived (see SearchDialog::openSearch).
         m_mainQ.setSql(sql);
-        m_mainQ.open();
+        m_mainQ.reopen();
     } catch (const std::exception&) {
         // A list that cannot be read stays empty; the window reports nothing.
         ok = false;
