@@ -540,8 +540,11 @@ void DataGrid::setRowNumbers(bool on) {
 void DataGrid::updateIndicatorWidth() {
     int width = m_marksEnabled ? kMarkIndicatorWidth : kIndicatorWidth;
     if (m_rowNumbers) {
-        const int digits = int(QString::number(std::max(1, m_model->rowCount())).size());
-        width += fontMetrics().horizontalAdvance(QString(digits, u'9')) + 6;
+        // An empty list keeps the width of the last numbers: a re-read closes and opens the dataset, and
+        // narrowing the indicator in between would lay the grid out twice for nothing.
+        if (m_model->rowCount() > 0 || m_numberDigits == 0)
+            m_numberDigits = int(QString::number(std::max(1, m_model->rowCount())).size());
+        width += fontMetrics().horizontalAdvance(QString(m_numberDigits, u'9')) + 6;
     }
     if (m_indicator->width() != width || m_indicator->minimumWidth() != width)
         m_indicator->setFixedWidth(width);

@@ -95,6 +95,7 @@ private:
     QLabel* m_loading;
     QTimer* m_loadingDelay;
     bool m_isLoading = false;
+    int m_numberDigits = 0;  // digits the row indicator is wide enough for
     QList<SortMarker> m_markers;
     QList<int> m_widths;
     bool m_applyingLayout = false;
