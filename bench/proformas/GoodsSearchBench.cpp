@@ -1,6 +1,6 @@
 // The goods search and the item dialog, measured in one run:
 //   search_ratio     RefreshList of the goods search up to the painted grid, over the bare gateway request of the
-//                    same SQL on the same connection (goal <= 1.3)
+//                    same SQL on the same connection (goal <= 1.3); the rest of the dialog does not change
 //   balance_ratio    the search request over a request computing the same columns for just the listed keys
 //                    (where mat_key in (...)) (goal <= 1.5): how much the search pays for goods it does not list
 //   item_open_ratio  the item dialog shown for an existing line over the sum of its bare requests (goal <= 1.5)
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         raw.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         form.search();
-        form.repaint();
+        form.mainGrid()->repaint();
         search.push_back(t.nsecsElapsed() / 1e6);
         ratios.push_back(search.back() / raw.back());
     }

@@ -53,9 +53,10 @@ bool SearchDialog::openSearch(const QStringList& sql) {
     m_grid->setLoading(true);
     bool ok = true;
     try {
-        m_mainQ.close();
+        // The rows shown stay until the new ones have arrived: emptying the grid first would only paint it
+        // empty while the request runs.
         m_mainQ.setSql(sql);
-        m_mainQ.open();
+        m_mainQ.reopen();
     } catch (const DbError&) {
         m_mainQ.close();
         ok = false;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -158,6 +159,34 @@ TEST_F(SearchDialogTest, TitleClicksSortLocallyAndAFailedSearchLeavesAnEmptyGrid
     dlg.eTitle->setText(QStringLiteral("o'neil"));
     dlg.searchButton()->click();
     EXPECT_EQ(codes(dlg), QStringLiteral("3001"));
+    dlg.reject();
+}
+
+TEST_F(SearchDialogTest, TheRowsShownStayUntilTheNextAnswerArrives) {
+    GoodsSearch dlg(*conn);
+    show(dlg);
+    dlg.searchButton()->click();
+    ASSERT_EQ(codes(dlg), QStringLiteral("1101,1120,2112,3001"));
+
+    // Seen from inside the request's wait: the last answer, not an emptied grid.
+    QString during;
+    const auto searchSeeing = [&] {
+        during = QStringLiteral("-");
+        QTimer::singleShot(0, &dlg, [&] { during = codes(dlg); });
+        dlg.searchButton()->click();
+    };
+    dlg.eCode->setText(QStringLiteral("21"));
+    searchSeeing();
+    EXPECT_EQ(during, QStringLiteral("1101,1120,2112,3001"));
+    EXPECT_EQ(codes(dlg), QStringLiteral("2112"));
+
+    // A failed search still ends with an empty grid.
+    dlg.broken = QStringLiteral("and no_such_column = 1");
+    searchSeeing();
+    EXPECT_EQ(during, QStringLiteral("2112"));
+    EXPECT_FALSE(dlg.opened);
+    EXPECT_EQ(dlg.mainGrid()->model()->rowCount(), 0);
+    EXPECT_FALSE(dlg.mainQ().isOpen());
     dlg.reject();
 }
 

@@ -47,6 +47,64 @@ void DrawTriangle(QPainter* p, const QRect& box, Qt::ArrowType arrow, const QCol
     p->restore();
 }
 
+// Shaping a text (Persian above all) costs more than drawing it, and a grid paints the same titles, row
+// numbers, footers and cell texts again on every reset, scroll and repaint: each distinct text is laid out
+// once per font, direction and width.
+class ShapedTexts {
+public:
+    // width < 0: one line. Otherwise the text is wrapped at words within `width` and centred in it.
+    const QStaticText& get(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width = -1) {
+        if (font != m_font || direction != m_direction) {
+            m_texts.clear();
+            m_font = font;
+            m_direction = direction;
+        }
+        const Key key{text, width};
+        auto it = m_texts.constFind(key);
+        if (it != m_texts.constEnd())
+            return *it;
+        if (m_texts.size() >= kMaxTexts)
+            m_texts.clear();
+        QStaticText shaped(text);
+        shaped.setTextFormat(Qt::PlainText);
+        QTextOption option(width < 0 ? Qt::Alignment() : Qt::Alignment(Qt::AlignHCenter));
+        option.setTextDirection(direction);
+        option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WordWrap);
+        shaped.setTextOption(option);
+        if (width >= 0)
+            shaped.setTextWidth(width);
+        shaped.prepare(QTransform(), font);
+        return *m_texts.insert(key, shaped);
+    }
+
+private:
+    static constexpr int kMaxTexts = 20000;
+    using Key = std::pair<QString, int>;
+    QHash<Key, QStaticText> m_texts;
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
+};
+
+// Draws a shaped text in `area`, centred vertically and placed sideways by `align` (a visual alignment:
+// left, right or centre); a text larger than the area is clipped to it.
+void DrawShaped(QPainter* p, const QRect& area, const QStaticText& shaped, Qt::Alignment align) {
+    const QSizeF size = shaped.size();
+    qreal x = area.left();
+    if (align & Qt::AlignRight)
+        x = area.right() + 1 - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = area.left() + (area.width() - size.width()) / 2;
+    const QPointF at(x, area.top() + (area.height() - size.height()) / 2);
+    if (size.width() <= area.width() && size.height() <= area.height()) {
+        p->drawStaticText(at, shaped);
+    } else {
+        p->save();
+        p->setClipRect(area, Qt::IntersectClip);
+        p->drawStaticText(at, shaped);
+        p->restore();
+    }
+}
+
 }  // namespace
 
 // Titles: one or two levels, painted flat in the fixed colour, with the sort marker at the trailing edge.
@@ -66,6 +124,10 @@ public:
                 return true;
         return false;
     }
+
+    // The grid fixes the titles' height (applyColumnLayout), so the view never uses a measured hint; the
+    // default measures the title of every section on each reset and layout.
+    QSize sizeHint() const override { return {length(), height()}; }
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logical) const override {
@@ -96,7 +158,8 @@ protected:
             p->setClipRect(upperRect);
             DrawCellFrame(p, upperRect, fixed, line);
             p->setPen(palette().color(QPalette::ButtonText));
-            p->drawText(upperRect.adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, upper);
+            const QRect upperText = upperRect.adjusted(3, 1, -3, -1);
+            DrawShaped(p, upperText, m_texts.get(upper, p->font(), layoutDirection(), upperText.width()), Qt::AlignLeft);
             p->restore();
         }
         DrawCellFrame(p, lowerRect, fixed, line);
@@ -110,11 +173,12 @@ protected:
             DrawTriangle(p, box, marker == DataGrid::SortMarker::Up ? Qt::UpArrow : Qt::DownArrow, QColor(60, 60, 60));
             textRect = rtl ? textRect.adjusted(10, 0, 0, 0) : textRect.adjusted(0, 0, -10, 0);
         }
-        p->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, lower);
+        DrawShaped(p, textRect, m_texts.get(lower, p->font(), layoutDirection(), textRect.width()), Qt::AlignLeft);
     }
 
 private:
     DataGrid* m_grid;
+    mutable ShapedTexts m_texts;
 };
 
 // The row indicator: the current row's arrow and, in the multi-select mode, each row's mark check box.
@@ -125,6 +189,10 @@ public:
         setHighlightSections(false);
         setSectionResizeMode(QHeaderView::Fixed);
     }
+
+    // The width is fixed (updateIndicatorWidth); the default hint lays out the number of up to 200 rows on
+    // each reset and layout, the dearest part of reading a list into the grid.
+    QSize sizeHint() const override { return {minimumWidth(), length()}; }
 
 protected:
     // In the multi-select mode a click on the indicator ticks the row and does nothing else.
@@ -160,12 +228,13 @@ protected:
             const int box = m_grid->marksEnabled() ? 20 : 3;
             const QRect text = rtl ? rect.adjusted(12, 0, -box, 0) : rect.adjusted(box, 0, -12, 0);
             p->setPen(palette().color(QPalette::ButtonText));
-            p->drawText(text, Qt::AlignCenter, QString::number(logical + 1));
+            DrawShaped(p, text, m_texts.get(QString::number(logical + 1), p->font(), Qt::LeftToRight), Qt::AlignHCenter);
         }
     }
 
 private:
     DataGrid* m_grid;
+    mutable ShapedTexts m_texts;
 };
 
 // The footer row: one cell per visible column, placed under the rows and moved with the titles.
@@ -199,12 +268,14 @@ protected:
                 continue;
             p.setPen(palette().color(QPalette::WindowText));
             // Aligned like the numbers above them: at the trailing edge, the left one in a right-to-left grid.
-            p.drawText(cell.adjusted(3, 0, -3, 0), QStyle::visualAlignment(layoutDirection(), Qt::AlignTrailing | Qt::AlignVCenter), text);
+            DrawShaped(&p, cell.adjusted(3, 0, -3, 0), m_texts.get(text, bold, layoutDirection()),
+                       QStyle::visualAlignment(layoutDirection(), Qt::AlignTrailing));
         }
     }
 
 private:
     DataGrid* m_grid;
+    ShapedTexts m_texts;
 };
 
 namespace {
@@ -241,59 +312,19 @@ public:
         const QVariant foreground = selected ? QVariant() : index.data(Qt::ForegroundRole);
         p->setPen(foreground.isValid() ? foreground.value<QColor>()
                                        : option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect area = option.rect.adjusted(4, 0, -4, 0);
-        const QStaticText& shaped = shape(text, option);
-        const QSizeF size = shaped.size();
-        qreal x = area.left();
-        if (align & Qt::AlignRight)
-            x = area.right() + 1 - size.width();
-        else if (align & Qt::AlignHCenter)
-            x = area.left() + (area.width() - size.width()) / 2;
-        const QPointF at(x, area.top() + (area.height() - size.height()) / 2);
-        if (size.width() <= area.width()) {
-            p->drawStaticText(at, shaped);
-        } else {
-            p->save();
-            p->setClipRect(area);
-            p->drawStaticText(at, shaped);
-            p->restore();
-        }
+        DrawShaped(p, option.rect.adjusted(4, 0, -4, 0), m_texts.get(text, option.font, option.direction), align);
     }
 
 private:
-    // Shaping Persian text is the dearest part of a cell; a list repeats its texts (shops, states, names,
-    // dates), so each distinct text is laid out once.
-    const QStaticText& shape(const QString& text, const QStyleOptionViewItem& option) const {
-        if (option.font != m_font || option.direction != m_direction) {
-            m_texts.clear();
-            m_font = option.font;
-            m_direction = option.direction;
-        }
-        auto it = m_texts.constFind(text);
-        if (it != m_texts.constEnd())
-            return *it;
-        if (m_texts.size() >= 20000)
-            m_texts.clear();
-        QStaticText shaped(text);
-        shaped.setTextFormat(Qt::PlainText);
-        QTextOption textOption;
-        textOption.setTextDirection(option.direction);
-        textOption.setWrapMode(QTextOption::NoWrap);
-        shaped.setTextOption(textOption);
-        shaped.prepare(QTransform(), option.font);
-        return *m_texts.insert(text, shaped);
-    }
-
-    mutable QHash<QString, QStaticText> m_texts;
-    mutable QFont m_font;
-    mutable Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
+    mutable ShapedTexts m_texts;
 };
 
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(this)), m_header(new GridHeader(this)),
-      m_indicator(new GridIndicator(this)), m_footer(new GridFooter(this)), m_loading(new QLabel(this)) {
+      m_indicator(new GridIndicator(this)), m_footer(new GridFooter(this)), m_loading(new QLabel(this)),
+      m_loadingDelay(new QTimer(this)) {
     setLayoutDirection(Qt::RightToLeft);
     setHorizontalHeader(m_header);
     setVerticalHeader(m_indicator);
@@ -316,6 +347,9 @@ DataGrid::DataGrid(QWidget* parent)
     m_loading->setAutoFillBackground(true);
     m_loading->setMargin(10);
     m_loading->hide();
+    m_loadingDelay->setSingleShot(true);
+    m_loadingDelay->setInterval(loadingDelayMs());
+    connect(m_loadingDelay, &QTimer::timeout, this, &DataGrid::showLoadingNote);
 
     setGridStyle(0);
 
@@ -449,22 +483,42 @@ void DataGrid::onTitleClicked(int column) {
 }
 
 void DataGrid::setLoading(bool loading) {
-    if (loading) {
-        m_loading->adjustSize();
-        const QRect vg = viewport()->geometry();
-        m_loading->move(vg.center() - QPoint(m_loading->width() / 2, m_loading->height() / 2));
-        m_loading->show();
-        m_loading->raise();
-        // The open that follows blocks this thread: paint the note now.
-        if (isVisible())
-            m_loading->repaint();
-    } else {
+    m_isLoading = loading;
+    if (!loading) {
+        m_loadingDelay->stop();
         m_loading->hide();
+    } else if (m_loadingDelay->interval() <= 0) {
+        m_loadingDelay->stop();
+        showLoadingNote();
+    } else {
+        // Fired from the request's wait, which runs timers while it blocks the window.
+        m_loadingDelay->start();
     }
 }
 
+void DataGrid::showLoadingNote() {
+    if (!m_isLoading)
+        return;
+    m_loading->adjustSize();
+    const QRect vg = viewport()->geometry();
+    m_loading->move(vg.center() - QPoint(m_loading->width() / 2, m_loading->height() / 2));
+    m_loading->show();
+    m_loading->raise();
+    // The read that follows (or is running) blocks this thread: paint the note now.
+    if (isVisible())
+        m_loading->repaint();
+}
+
 bool DataGrid::isLoading() const {
-    return !m_loading->isHidden();
+    return m_isLoading;
+}
+
+int DataGrid::loadingDelayMs() {
+    return 250;
+}
+
+void DataGrid::setLoadingDelay(int ms) {
+    m_loadingDelay->setInterval(std::max(0, ms));
 }
 
 void DataGrid::setMarksEnabled(bool enabled) {
@@ -486,8 +540,11 @@ void DataGrid::setRowNumbers(bool on) {
 void DataGrid::updateIndicatorWidth() {
     int width = m_marksEnabled ? kMarkIndicatorWidth : kIndicatorWidth;
     if (m_rowNumbers) {
-        const int digits = int(QString::number(std::max(1, m_model->rowCount())).size());
-        width += fontMetrics().horizontalAdvance(QString(digits, u'9')) + 6;
+        // An empty list keeps the width of the last numbers: a re-read closes and opens the dataset, and
+        // narrowing the indicator in between would lay the grid out twice for nothing.
+        if (m_model->rowCount() > 0 || m_numberDigits == 0)
+            m_numberDigits = int(QString::number(std::max(1, m_model->rowCount())).size());
+        width += fontMetrics().horizontalAdvance(QString(m_numberDigits, u'9')) + 6;
     }
     if (m_indicator->width() != width || m_indicator->minimumWidth() != width)
         m_indicator->setFixedWidth(width);

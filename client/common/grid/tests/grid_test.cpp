@@ -5,6 +5,7 @@
 #include "grid/DataGrid.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -267,6 +268,36 @@ TEST_F(DataGridTest, RowTextColourAndRowNumbers) {
     const int withNumber = darkPixels();
     grid->setRowNumbers(false);
     EXPECT_GT(withNumber, darkPixels());
+}
+
+TEST_F(DataGridTest, LoadingNoteWaitsForASlowReadAndGoesWithIt) {
+    QLabel* note = nullptr;
+    for (QLabel* l : grid->findChildren<QLabel*>())
+        if (l->text() == DataGrid::loadingText())
+            note = l;
+    ASSERT_NE(note, nullptr);
+
+    // A read still running after the delay gets the note, from the event loop its wait runs.
+    grid->setLoading(true);
+    EXPECT_TRUE(grid->isLoading());
+    EXPECT_FALSE(note->isVisible());
+    QTRY_VERIFY(note->isVisible());
+    grid->setLoading(false);
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_FALSE(grid->isLoading());
+
+    // A read over before the delay never shows it.
+    grid->setLoading(true);
+    grid->setLoading(false);
+    QTest::qWait(DataGrid::loadingDelayMs() + 100);
+    EXPECT_FALSE(note->isVisible());
+
+    // Without a delay it is shown at once.
+    grid->setLoadingDelay(0);
+    grid->setLoading(true);
+    EXPECT_TRUE(note->isVisible());
+    grid->setLoading(false);
+    EXPECT_FALSE(note->isVisible());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ class GridHeader;
 class GridIndicator;
 class GridFooter;
 class QLabel;
+class QTimer;
 
 // The data grid of every list window: a right-to-left table over a Dataset with SetGridLook styles, display
 // formats, footers, two-level titles, pick-list and check-box columns, sort markers, marks and the loading note.
@@ -42,9 +43,14 @@ public:
     SortMarker sortMarker(int column) const;
     void setSortMarker(int column, SortMarker marker);  // clears the other columns' markers
 
-    // Shows or removes the note "... خواهشمند است شکيبا باشيد" over the rows, painted at once.
+    // Shows or removes the note "... خواهشمند است شکيبا باشيد" over the rows. A read that is over within
+    // loadingDelayMs() never shows it (no flash over a quick search); a longer one gets it painted from the
+    // request's wait, at once when the delay is 0. isLoading() is true from setLoading(true) to
+    // setLoading(false), shown or not.
     void setLoading(bool loading);
     bool isLoading() const;
+    static int loadingDelayMs();
+    void setLoadingDelay(int ms);
 
     // Multi-row selection with a check box in each row's indicator; switching it off clears the marks.
     void setMarksEnabled(bool enabled);
@@ -79,6 +85,7 @@ private:
     void applyColumnLayout();
     bool hasFooter() const;
     void updateIndicatorWidth();
+    void showLoadingNote();
     friend class GridFooter;
 
     DatasetModel* m_model;
@@ -86,6 +93,9 @@ private:
     GridIndicator* m_indicator;
     GridFooter* m_footer;
     QLabel* m_loading;
+    QTimer* m_loadingDelay;
+    bool m_isLoading = false;
+    int m_numberDigits = 0;  // digits the row indicator is wide enough for
     QList<SortMarker> m_markers;
     QList<int> m_widths;
     bool m_applyingLayout = false;
