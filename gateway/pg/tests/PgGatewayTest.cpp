@@ -77,4 +77,32 @@ TEST(PgGateway, RequestsRunAsOneTransactionWithTheSameAnswers) {
     std::filesystem::remove(secretFile);
 }
 
+// `sqlgate --demo` over an empty PostgreSQL database fills it and adds the demo account; a second
+// gateway with --demo over the same database leaves it as it is and adds no account.
+TEST(PgGateway, DemoStartFillsAnEmptyDatabaseOnce) {
+    if (!cluster().available()) GTEST_SKIP() << cluster().whyNot();
+    const std::string uri = cluster().createDatabase("gateway_demo");
+    gwtest::GatewayOptions options;
+    options.config = json{{"backend", uri}};
+    options.demo = true;
+    gwtest::GatewayProcess gw(options);
+    gwtest::GatewayClient client(gw.port());
+
+    // A look-up answers as it does over the embedded demo database.
+    const std::string lookUp = "select pr_key, pr_Num, pr_CustKey from _Proformas where pr_key = :k";
+    gwtest::GatewayProcess reference;
+    gwtest::GatewayClient referenceClient(reference.port());
+    const json expected = referenceClient.query(lookUp, json{{"k", 2}})["results"][0];
+    const json got = client.query(lookUp, json{{"k", 2}})["results"][0];
+    EXPECT_EQ(got["columns"], expected["columns"]);
+    EXPECT_EQ(got["rows"], expected["rows"]);
+    ASSERT_EQ(got["rows"].size(), 1u);
+
+    // The database is already built: the second gateway starts over it, without the demo account.
+    client.query("update _Proformas set pr_Desc = 'kept' where pr_key = 2");
+    gwtest::GatewayProcess second(options);
+    EXPECT_EQ(gwtest::GatewayClient(second.port()).execute("select 1 as x").status, 401);
+    EXPECT_EQ(client.rows("select pr_Desc from _Proformas where pr_key = 2"), json::parse(R"([["kept"]])"));
+}
+
 }  // namespace

@@ -152,11 +152,13 @@ fs::path templateDir(int scale) {
 
 GatewayProcess::GatewayProcess(json configOverrides) : GatewayProcess(GatewayOptions{std::move(configOverrides), 0}) {}
 
-GatewayProcess::GatewayProcess(GatewayOptions options) {
-    fs::path tpl = templateDir(options.scale);
+GatewayProcess::GatewayProcess(GatewayOptions options) : demo_(options.demo), scale_(options.scale) {
     dataDir_ = makeTempDir("gwtest-");
-    for (const char* name : {"vezured.db", "sqlgate.conf"})
-        if (fs::exists(tpl / name)) fs::copy_file(tpl / name, dataDir_ / name);
+    if (!demo_) {
+        fs::path tpl = templateDir(options.scale);
+        for (const char* name : {"vezured.db", "sqlgate.conf"})
+            if (fs::exists(tpl / name)) fs::copy_file(tpl / name, dataDir_ / name);
+    }
     if (!options.config.empty()) {
         json conf = json::object();
         if (std::ifstream in(dataDir_ / "sqlgate.conf"); in) conf = json::parse(in);
@@ -174,7 +176,15 @@ GatewayProcess::~GatewayProcess() {
 
 void GatewayProcess::start() {
     if (pid_ > 0) throw std::logic_error("sqlgate is already running");
-    pid_ = spawn({sqlgatePath(), "--data", dataDir_.string(), "--listen", "127.0.0.1:0"}, port_, 120);
+    std::vector<std::string> args = {sqlgatePath(), "--data", dataDir_.string(), "--listen", "127.0.0.1:0"};
+    if (demo_) {
+        args.push_back("--demo");
+        if (scale_ > 0) {
+            args.push_back("--scale");
+            args.push_back(std::to_string(scale_));
+        }
+    }
+    pid_ = spawn(args, port_, demo_ ? 600 : 120);
 }
 
 void GatewayProcess::stop() {

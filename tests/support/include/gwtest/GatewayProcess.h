@@ -36,6 +36,10 @@ std::string sqlgatePath();
 struct GatewayOptions {
     nlohmann::json config = nlohmann::json::object();  // merged into the copied sqlgate.conf
     int scale = 0;  // > 0: a database made by `sqlgate --demo --scale N` instead of the demo data
+    // Run `sqlgate --demo [--scale N]` itself on a data directory holding only the configuration,
+    // instead of starting on a copy of the cached demo database: for a PostgreSQL "backend" the
+    // gateway fills that database (when it is empty) and adds the demo account.
+    bool demo = false;
 };
 
 class GatewayProcess {
@@ -61,6 +65,8 @@ private:
     std::filesystem::path dataDir_;
     pid_t pid_ = -1;
     int port_ = 0;
+    bool demo_ = false;
+    int scale_ = 0;
 };
 
 struct Reply {
