@@ -1,7 +1,7 @@
 // The gateway over PostgreSQL, through HTTP: a real sqlgate whose "backend" is a database of a
 // throwaway cluster, with a small table of its own.
 #include "gwtest/GatewayProcess.h"
-#include "gwtest/PgCluster.h"
+#include "SharedCluster.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,17 @@
 #include <thread>
 #include <sstream>
 
-namespace {
-
-using nlohmann::json;
-
+namespace pgtest {
 gwtest::PgCluster& cluster() {
     static gwtest::PgCluster c;
     return c;
 }
+}  // namespace pgtest
+
+namespace {
+
+using nlohmann::json;
+using pgtest::cluster;
 
 // A single value read straight from the server, past the gateway ("" when there is no row).
 std::string serverValue(const std::string& database, const std::string& sql) {
