@@ -1,4 +1,5 @@
 #include "gwtest/GatewayProcess.h"
+#include "gwtest/PgCluster.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -152,7 +154,17 @@ fs::path templateDir(int scale) {
 
 GatewayProcess::GatewayProcess(json configOverrides) : GatewayProcess(GatewayOptions{std::move(configOverrides), 0}) {}
 
-GatewayProcess::GatewayProcess(GatewayOptions options) : demo_(options.demo), scale_(options.scale) {
+GatewayProcess::GatewayProcess(GatewayOptions options) {
+    const char* backend = std::getenv("VEZURED_TEST_BACKEND");
+    if (backend && std::string(backend) == "postgres" && !options.demo && !options.config.contains("backend")) {
+        static PgCluster cluster;
+        static std::atomic<int> databases{0};
+        if (!cluster.available()) throw std::runtime_error("VEZURED_TEST_BACKEND=postgres: " + cluster.whyNot());
+        options.config["backend"] = cluster.createDatabase("gwtest_" + std::to_string(++databases));
+        options.demo = true;
+    }
+    demo_ = options.demo;
+    scale_ = options.scale;
     dataDir_ = makeTempDir("gwtest-");
     if (!demo_) {
         fs::path tpl = templateDir(options.scale);

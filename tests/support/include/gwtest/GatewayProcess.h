@@ -13,6 +13,10 @@
 // gateway's configuration file (see docs/gateway.md) can be overridden per process, e.g.
 //   gwtest::GatewayProcess gw({{"maxRows", 10}, {"statementTimeoutMs", 200}});
 // The gateway writes its log to <dataDir>/sqlgate.log.
+//
+// With VEZURED_TEST_BACKEND=postgres in the environment, every GatewayProcess that names no
+// "backend" runs `sqlgate --demo` over a new database of one throwaway PostgreSQL cluster per test
+// process instead (databaseFile() is then unused): the same tests against the other backend.
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
