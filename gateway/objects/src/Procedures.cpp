@@ -10,6 +10,12 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <string_view>
+
+namespace tsql::detail {
+// The key of a table's advisory lock, as the translator takes it for a locking hint.
+std::int64_t tableLockKey(std::string_view table);
+}  // namespace tsql::detail
 
 namespace objects {
 
@@ -60,6 +66,14 @@ void bindOptional(Stmt& s, int index, std::optional<Key> v) {
         s.bindNull(index);
 }
 
+// Before a max()+1 number of `table`: on a server database writers of the same table take turns
+// until commit (the lock a locking hint on the table takes), so two units never draw one number.
+// The embedded database has a single writer already.
+void lockNumbering(tsql::Connection& db, std::string_view table) {
+    if (db.dialect() != tsql::Dialect::Postgres) return;
+    db::exec(db, "SELECT pg_advisory_xact_lock(" + std::to_string(tsql::detail::tableLockKey(table)) + ")");
+}
+
 // The calendar row of a day: canonical midnight text and Solar year.
 struct Day {
     std::string mdate;
@@ -80,6 +94,7 @@ Day dayOf(solar::Date today) {
 // Inserts a voucher header and returns its key; art_Num runs per Solar year.
 Key insertArt(tsql::Connection& db, const Day& day, int kind, Key dept, const std::string& desc, std::optional<Key> creator,
               std::optional<Key> refNum = std::nullopt) {
+    lockNumbering(db, "_Arts");
     Stmt s(db,
            "INSERT INTO _Arts (art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc, art_Creator,"
            " art_RefNum) VALUES ((SELECT coalesce(max(art_Num), 0) + 1 FROM _Arts WHERE art_Year = ?1), ?1, ?2, 0,"
@@ -114,6 +129,7 @@ void generateInvArts(tsql::Connection& db, const Args& args, solar::Date today) 
     if (lines.int64(0) == 0) fail("پیش فاکتور کالایی برای درخواست انبار ندارد.");
     if (lines.int64(1) > 0) fail("انبار برداشت یکی از ردیف های پیش فاکتور معتبر نیست.");
 
+    lockNumbering(db, "_InvPreArts");
     Stmt ins(db,
              "INSERT INTO _InvPreArts (ipart_num, ipart_Series, ipart_Date, ipart_Dept, ipart_PrKey, ipart_CustKey,"
              " ipart_Desc) SELECT coalesce(max(ipart_num), 0) + 1, ?1, ?2, ?3, ?4,"
@@ -325,6 +341,7 @@ void generateReceiveArt(tsql::Connection& db, const Args& args, solar::Date toda
     auto sourceCentre = db::queryInt(db, "SELECT st_CenterKey FROM _Stocks WHERE st_key = ?1", source);
     Key art = insertArt(db, dayOf(today), 2, dept, "رسید انتقال حواله " + std::to_string(serial), ravok, transfer);
 
+    lockNumbering(db, "_InvArts");
     Stmt inv(db, "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
                  " SELECT ?1, coalesce(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
     inv.bind(1, art).bind(2, target);
@@ -346,7 +363,7 @@ void calculateTax(tsql::Connection& db, const Args& args, solar::Date) {
     Key line = argKey(args, 0);
     Stmt s(db, "SELECT st.str_price, st.str_directdiscount, c.sdate FROM _SalesTranses st"
                " JOIN _Arts a ON a.art_key = st.str_ArtKey"
-               " LEFT JOIN sh_Calendar c ON c.gdate = substr(a.art_date, 1, 10) WHERE st.str_key = ?1");
+               " LEFT JOIN sh_Calendar c ON c.gdate = substr(CAST(a.art_date AS TEXT), 1, 10) WHERE st.str_key = ?1");
     s.bind(1, line);
     if (!s.step()) fail("ردیف فاکتور یافت نشد.");
     if (s.isNull(2)) fail("تاریخ فاکتور معتبر نیست.");

@@ -268,6 +268,10 @@ PgBackend::PgBackend(PgOptions options) : options_(std::move(options)) {
 }
 
 std::unique_ptr<tsql::Connection> PgBackend::connect() {
+    return std::make_unique<PgConnection>(openConnection(), password_, options_);
+}
+
+PGconn* PgBackend::openConnection() {
     const std::string settings = "-c DateStyle=ISO,YMD -c lock_timeout=" + std::to_string(std::max(0, options_.lockTimeoutMs));
     // Entries before dbname are defaults the address may override; those after it win.
     std::vector<const char*> keys = {"connect_timeout", "application_name", "dbname", "client_encoding", "options"};
@@ -288,7 +292,7 @@ std::unique_ptr<tsql::Connection> PgBackend::connect() {
         throw Error(kUnavailable, "cannot connect to the database " + display_ + ": " + msg);
     }
     PQsetNoticeProcessor(c, noNotices, nullptr);
-    return std::make_unique<PgConnection>(c, password_, options_);
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,20 +1,40 @@
 // The gateway over PostgreSQL, through HTTP: a real sqlgate whose "backend" is a database of a
 // throwaway cluster, with a small table of its own.
 #include "gwtest/GatewayProcess.h"
-#include "gwtest/PgCluster.h"
+#include "SharedCluster.h"
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
+
+namespace pgtest {
+gwtest::PgCluster& cluster() {
+    static gwtest::PgCluster c;
+    return c;
+}
+}  // namespace pgtest
 
 namespace {
 
 using nlohmann::json;
+using pgtest::cluster;
 
-gwtest::PgCluster& cluster() {
-    static gwtest::PgCluster c;
-    return c;
+// A single value read straight from the server, past the gateway ("" when there is no row).
+std::string serverValue(const std::string& database, const std::string& sql) {
+    PGconn* c = PQconnectdb(cluster().uri(database).c_str());
+    PGresult* r = PQexec(c, sql.c_str());
+    std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    std::string error = PQresultStatus(r) == PGRES_TUPLES_OK ? "" : PQerrorMessage(c);
+    PQclear(r);
+    PQfinish(c);
+    if (!error.empty()) throw std::runtime_error(error);
+    return v;
 }
 
 std::string slurp(const std::filesystem::path& p) {
@@ -75,6 +95,73 @@ TEST(PgGateway, RequestsRunAsOneTransactionWithTheSameAnswers) {
     EXPECT_NE(log.find("pg_items"), std::string::npos);
     EXPECT_EQ(log.find(secret), std::string::npos);
     std::filesystem::remove(secretFile);
+}
+
+// `sqlgate --demo` over an empty PostgreSQL database fills it and adds the demo account; a second
+// gateway with --demo over the same database leaves it as it is and adds no account.
+TEST(PgGateway, DemoStartFillsAnEmptyDatabaseOnce) {
+    if (!cluster().available()) GTEST_SKIP() << cluster().whyNot();
+    const std::string uri = cluster().createDatabase("gateway_demo");
+    gwtest::GatewayOptions options;
+    options.config = json{{"backend", uri}};
+    options.demo = true;
+    gwtest::GatewayProcess gw(options);
+    gwtest::GatewayClient client(gw.port());
+
+    // A look-up answers as it does over the embedded demo database.
+    const std::string lookUp = "select pr_key, pr_Num, pr_CustKey from _Proformas where pr_key = :k";
+    gwtest::GatewayProcess reference;
+    gwtest::GatewayClient referenceClient(reference.port());
+    const json expected = referenceClient.query(lookUp, json{{"k", 2}})["results"][0];
+    const json got = client.query(lookUp, json{{"k", 2}})["results"][0];
+    EXPECT_EQ(got["columns"], expected["columns"]);
+    EXPECT_EQ(got["rows"], expected["rows"]);
+    ASSERT_EQ(got["rows"].size(), 1u);
+
+    // The database is already built: the second gateway starts over it, without the demo account.
+    client.query("update _Proformas set pr_Desc = 'kept' where pr_key = 2");
+    gwtest::GatewayProcess second(options);
+    EXPECT_EQ(gwtest::GatewayClient(second.port()).execute("select 1 as x").status, 401);
+    EXPECT_EQ(client.rows("select pr_Desc from _Proformas where pr_key = 2"), json::parse(R"([["kept"]])"));
+}
+
+// A gateway killed in the middle of a unit of work: the server never commits any of its rows.
+TEST(PgGateway, KillDuringAUnitOfWorkLeavesNothing) {
+    if (!cluster().available()) GTEST_SKIP() << cluster().whyNot();
+    const std::string uri = cluster().createDatabase("gateway_crash");
+    cluster().run("gateway_crash",
+                  "create table gw_columns (relation text, column_name text, decl_type text, column_spelling text);"
+                  "create table crash (id int primary key, note varchar(20)); insert into crash values (1, 'a')");
+    gwtest::GatewayProcess gw(json{{"backend", uri}, {"statementTimeoutMs", 600000}});
+
+    auto pending = std::async(std::launch::async, [port = gw.port()] {
+        gwtest::GatewayClient writer(port);
+        return writer.execute("insert into crash values (2, 'b'); insert into crash values (3, 'c');"
+                              "select pg_sleep(3) as s; insert into crash values (4, 'd')");
+    });
+    // Kill once the inserts are done and the unit is waiting in the server.
+    const std::string sleeping = "select count(*) from pg_stat_activity where datname = 'gateway_crash'"
+                                 " and state = 'active' and query like '%pg_sleep%'";
+    bool started = false;
+    for (int i = 0; i < 3000 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started = serverValue("gateway_crash", sleeping) == "1";
+    }
+    ASSERT_TRUE(started) << "the unit of work never reached its slow statement";
+    gw.kill();
+    EXPECT_EQ(pending.get().status, 0) << "the request must have been cut off, not answered";
+
+    // The orphaned session ends when its statement does; wait for that, then nothing of it is there.
+    const std::string sessions = "select count(*) from pg_stat_activity where datname = 'gateway_crash' and pid <> pg_backend_pid()";
+    for (int i = 0; i < 3000 && serverValue("gateway_crash", sessions) != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(serverValue("gateway_crash", sessions), "0");
+    EXPECT_EQ(serverValue("gateway_crash", "select string_agg(id::text, ',' order by id) from crash"), "1");
+
+    gw.start();
+    gwtest::GatewayClient after(gw.port());
+    EXPECT_EQ(after.execute("insert into crash values (2, 'b')").status, 200);
+    EXPECT_EQ(after.rows("select count(*) as n from crash"), json::parse("[[2]]"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // sqlgate: the SQL gateway of the shop client. See docs/gateway.md.
+#include "gwserver/Backends.h"
 #include "gwserver/Config.h"
 #include "gwserver/Database.h"
 #include "gwserver/Gateway.h"
@@ -75,6 +76,12 @@ void raiseDescriptorLimit() {
         lim.rlim_cur = lim.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &lim);
     }
+}
+
+void addDemoAccount(const fs::path& configPath, gwserver::Config& cfg) {
+    auto record = gwserver::hashPassword(kDemoPassword);
+    gwserver::saveAccount(configPath, kDemoAccount, record);
+    cfg.accounts[kDemoAccount] = record;
 }
 
 std::string readPassword() {
@@ -160,16 +167,22 @@ int main(int argc, char** argv) {
 
         if (!cfg.usesSqlite()) {
             // The database lives on its server; it is opened (or refused) when the gateway starts.
-            if (demo) throw std::runtime_error("--demo builds an SQLite database; it cannot fill a PostgreSQL one in this build");
+            if (demo) {
+                // As for the embedded file: the demo account only for a database this run filled.
+                bool built = gwserver::buildPostgresDemo(cfg, scale);
+                if (built && !cfg.accounts.count(kDemoAccount)) addDemoAccount(configPath, cfg);
+                else if (!built)
+                    std::cerr << "sqlgate: the PostgreSQL database already holds the server objects; the demo data "
+                                 "is not loaded"
+                              << (cfg.accounts.count(kDemoAccount) ? "" : " and the demo account is not added") << "\n";
+            }
         } else if (demo) {
             // The published demo account goes only beside a database this run built from the demo
             // data, never into the configuration of a folder that holds another database.
             bool built = !fs::exists(cfg.databasePath());
             if (built) createDemoDatabase(cfg.databasePath(), scale);
             if (built && !cfg.accounts.count(kDemoAccount)) {
-                auto record = gwserver::hashPassword(kDemoPassword);
-                gwserver::saveAccount(configPath, kDemoAccount, record);
-                cfg.accounts[kDemoAccount] = record;
+                addDemoAccount(configPath, cfg);
             } else if (!built && !cfg.accounts.count(kDemoAccount)) {
                 std::cerr << "sqlgate: " << cfg.databasePath().string()
                           << " was not built by --demo now; the demo account is not added\n";

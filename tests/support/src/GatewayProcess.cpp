@@ -1,4 +1,5 @@
 #include "gwtest/GatewayProcess.h"
+#include "gwtest/PgCluster.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -153,10 +155,22 @@ fs::path templateDir(int scale) {
 GatewayProcess::GatewayProcess(json configOverrides) : GatewayProcess(GatewayOptions{std::move(configOverrides), 0}) {}
 
 GatewayProcess::GatewayProcess(GatewayOptions options) {
-    fs::path tpl = templateDir(options.scale);
+    const char* backend = std::getenv("VEZURED_TEST_BACKEND");
+    if (backend && std::string(backend) == "postgres" && !options.demo && !options.config.contains("backend")) {
+        static PgCluster cluster;
+        static std::atomic<int> databases{0};
+        if (!cluster.available()) throw std::runtime_error("VEZURED_TEST_BACKEND=postgres: " + cluster.whyNot());
+        options.config["backend"] = cluster.createDatabase("gwtest_" + std::to_string(++databases));
+        options.demo = true;
+    }
+    demo_ = options.demo;
+    scale_ = options.scale;
     dataDir_ = makeTempDir("gwtest-");
-    for (const char* name : {"vezured.db", "sqlgate.conf"})
-        if (fs::exists(tpl / name)) fs::copy_file(tpl / name, dataDir_ / name);
+    if (!demo_) {
+        fs::path tpl = templateDir(options.scale);
+        for (const char* name : {"vezured.db", "sqlgate.conf"})
+            if (fs::exists(tpl / name)) fs::copy_file(tpl / name, dataDir_ / name);
+    }
     if (!options.config.empty()) {
         json conf = json::object();
         if (std::ifstream in(dataDir_ / "sqlgate.conf"); in) conf = json::parse(in);
@@ -174,7 +188,15 @@ GatewayProcess::~GatewayProcess() {
 
 void GatewayProcess::start() {
     if (pid_ > 0) throw std::logic_error("sqlgate is already running");
-    pid_ = spawn({sqlgatePath(), "--data", dataDir_.string(), "--listen", "127.0.0.1:0"}, port_, 120);
+    std::vector<std::string> args = {sqlgatePath(), "--data", dataDir_.string(), "--listen", "127.0.0.1:0"};
+    if (demo_) {
+        args.push_back("--demo");
+        if (scale_ > 0) {
+            args.push_back("--scale");
+            args.push_back(std::to_string(scale_));
+        }
+    }
+    pid_ = spawn(args, port_, demo_ ? 600 : 120);
 }
 
 void GatewayProcess::stop() {

@@ -54,6 +54,9 @@ public:
     tsql::Dialect dialect() const override { return tsql::Dialect::Postgres; }
     // Throws tsql::Error("unavailable", ...) when the server cannot be reached or refuses the login.
     std::unique_ptr<tsql::Connection> connect() override;
+    // A plain libpq connection with the same address, password and settings, for work outside the
+    // requests (building the demo database). The caller closes it with PQfinish. Throws as connect().
+    pg_conn* openConnection();
     bool singleWriter() const override { return false; }
 
     const std::string& displayUri() const { return display_; }

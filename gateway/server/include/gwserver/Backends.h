@@ -20,4 +20,9 @@ std::unique_ptr<tsql::Backend> openBackend(const Config& cfg, const DatabaseLimi
 // std::runtime_error saying so.
 std::unique_ptr<tsql::Backend> postgresBackend(const std::string& address, const Config& cfg, const DatabaseLimits& limits);
 
+// `sqlgate --demo [--scale N]` over the configuration's PostgreSQL database: the server objects and the
+// demo data (scale 0) or the scale data, all in one transaction, when the database holds no server
+// objects yet. Returns false, changing nothing, when it already held them. Throws std::runtime_error.
+bool buildPostgresDemo(const Config& cfg, int scale);
+
 }  // namespace gwserver

@@ -13,6 +13,10 @@
 // gateway's configuration file (see docs/gateway.md) can be overridden per process, e.g.
 //   gwtest::GatewayProcess gw({{"maxRows", 10}, {"statementTimeoutMs", 200}});
 // The gateway writes its log to <dataDir>/sqlgate.log.
+//
+// With VEZURED_TEST_BACKEND=postgres in the environment, every GatewayProcess that names no
+// "backend" runs `sqlgate --demo` over a new database of one throwaway PostgreSQL cluster per test
+// process instead (databaseFile() is then unused): the same tests against the other backend.
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -36,6 +40,10 @@ std::string sqlgatePath();
 struct GatewayOptions {
     nlohmann::json config = nlohmann::json::object();  // merged into the copied sqlgate.conf
     int scale = 0;  // > 0: a database made by `sqlgate --demo --scale N` instead of the demo data
+    // Run `sqlgate --demo [--scale N]` itself on a data directory holding only the configuration,
+    // instead of starting on a copy of the cached demo database: for a PostgreSQL "backend" the
+    // gateway fills that database (when it is empty) and adds the demo account.
+    bool demo = false;
 };
 
 class GatewayProcess {
@@ -61,6 +69,8 @@ private:
     std::filesystem::path dataDir_;
     pid_t pid_ = -1;
     int port_ = 0;
+    bool demo_ = false;
+    int scale_ = 0;
 };
 
 struct Reply {
