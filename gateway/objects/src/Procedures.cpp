@@ -12,11 +12,6 @@
 #include <optional>
 #include <string_view>
 
-namespace tsql::detail {
-// The key of a table's advisory lock, as the translator takes it for a locking hint.
-std::int64_t tableLockKey(std::string_view table);
-}  // namespace tsql::detail
-
 namespace objects {
 
 namespace detail {
@@ -71,7 +66,7 @@ void bindOptional(Stmt& s, int index, std::optional<Key> v) {
 // The embedded database has a single writer already.
 void lockNumbering(tsql::Connection& db, std::string_view table) {
     if (db.dialect() != tsql::Dialect::Postgres) return;
-    db::exec(db, "SELECT pg_advisory_xact_lock(" + std::to_string(tsql::detail::tableLockKey(table)) + ")");
+    db::exec(db, "SELECT pg_advisory_xact_lock(" + std::to_string(tsql::tableLockKey(table)) + ")");
 }
 
 // The calendar row of a day: canonical midnight text and Solar year.

@@ -2,6 +2,8 @@
 // (DECLARE, SET, IF, BEGIN ... END, EXEC, RAISERROR) and the plain ones translated for SQLite.
 #include "Parser.h"
 
+#include "tsql/Backend.h"
+
 #include "Rewrites.h"
 #include "LimitClause.h"
 #include "TopByKey.h"
@@ -701,14 +703,6 @@ bool isProcedural(const std::vector<Stmt>& v) {
 
 }  // namespace
 
-std::int64_t tableLockKey(std::string_view table) {
-    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
-    for (char ch : lower(table)) {
-        h ^= static_cast<unsigned char>(ch);
-        h *= 1099511628211ULL;
-    }
-    return static_cast<std::int64_t>(h & 0x7FFFFFFFFFFFFFFFULL);
-}
 
 void parseProgram(std::vector<Token> toks, const Schema* schema, Program& prog) {
     Parser p(std::move(toks), schema, prog);
@@ -717,3 +711,12 @@ void parseProgram(std::vector<Token> toks, const Schema* schema, Program& prog) 
 }
 
 }  // namespace tsql::detail
+
+std::int64_t tsql::tableLockKey(std::string_view table) {
+    std::uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (char ch : detail::lower(table)) {
+        h ^= static_cast<unsigned char>(ch);
+        h *= 1099511628211ULL;
+    }
+    return static_cast<std::int64_t>(h & 0x7FFFFFFFFFFFFFFFULL);
+}

@@ -2,6 +2,7 @@
 // T-SQL text -> a small program: SQLite statements plus the procedural steps (variables, IF, EXEC)
 // that the engine interprets itself.
 
+#include "tsql/Backend.h"
 #include "tsql/Engine.h"
 
 #include <cstdint>
@@ -105,9 +106,6 @@ std::string programText(const Program& p);
 // programText(translateProgram(sql, &schema)): the text in schema.dialect, for tests.
 std::string translateText(std::string_view sql, const Schema& schema);
 
-// The key of a table's advisory transaction lock on PostgreSQL, which a locking hint on the table
-// takes (`SELECT pg_advisory_xact_lock(key)` before the statement): FNV-1a over the lower-case
-// name, 63 bits. Code that locks a table for the same purpose outside a translated text uses this.
-std::int64_t tableLockKey(std::string_view table);
+using tsql::tableLockKey;  // Backend.h
 
 }  // namespace tsql::detail

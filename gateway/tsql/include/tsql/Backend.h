@@ -102,6 +102,11 @@ public:
     virtual bool sortsWithoutIndex(const std::string& sql) = 0;
 };
 
+// The key of a table's advisory transaction lock on PostgreSQL: what a locking hint on the table
+// takes (`SELECT pg_advisory_xact_lock(key)` before the statement). Code that numbers rows outside a
+// translated text takes the same key. FNV-1a over the lower-case name, 63 bits.
+std::int64_t tableLockKey(std::string_view table);
+
 // Opens connections with the settings every gateway connection shares.
 class Backend {
 public:
