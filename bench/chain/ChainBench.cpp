@@ -373,13 +373,16 @@ struct PostgresSide {
         root = tmpl;
         cluster = root / "pg";
         std::string error;
-        auto port = run("bash " + shellQuote(clusterScript) + " start " + shellQuote(cluster.string()), error);
+        // Durable, as the SQLite side is (WAL, synchronous=FULL): every commit waits for its flush.
+        auto port = run("PG_CLUSTER_DURABLE=1 bash " + shellQuote(clusterScript) + " start " + shellQuote(cluster.string()), error);
         if (!port) return "no PostgreSQL cluster: " + error;
         int pgPort = std::atoi(port->c_str());
         if (!run("psql -XAtq -h 127.0.0.1 -p " + std::to_string(pgPort) + " -U postgres -c 'create database vezured'", error))
             return "create database: " + error;
         json conf = config;
-        conf["backend"] = "postgres://postgres@127.0.0.1:" + std::to_string(pgPort) + "/vezured";
+        // The gateways share the machine with the server: over its unix socket, as a gateway on the
+        // database host would be set up (TCP costs each round trip more on loopback).
+        conf["backend"] = "postgres://postgres@/vezured?host=" + cluster.string() + "&port=" + std::to_string(pgPort);
         fs::path loadDir = root / "load";
         fs::create_directories(loadDir);
         std::ofstream(loadDir / "sqlgate.conf") << conf.dump(2);
