@@ -59,9 +59,9 @@ struct Options {
 struct DataShape {
     std::vector<std::int64_t> goods;
     std::map<int, std::vector<std::int64_t>> customersByShop;  // dpt_num -> ic_Key
-    std::vector<int> shops;                                     // dpt_num of the shops with customers
+    std::vector<int> shops;                                    // dpt_num of the shops with customers
     int series = 0;
-    std::string yearFrom, yearTo;                   // Solar dates bounding the list
+    std::string yearFrom, yearTo;                      // Solar dates bounding the list
     std::string monthFrom, monthTo, prevFrom, prevTo;  // the report's two months
 };
 
@@ -134,8 +134,10 @@ std::string solarMonthEnd(int y, int m) {
 DataShape readShape(int port) {
     gwtest::GatewayClient c(port);
     DataShape d;
-    for (auto& r : c.rows("select mat_key from _mats where mat_IsSellable = 1")) d.goods.push_back(r[0].get<std::int64_t>());
-    for (auto& r : c.rows("select ic_Key, det_Dept from _InvCenters join _Dets on det_Key = ic_DetKey where ic_Key >= 1000"))
+    for (auto& r : c.rows("select mat_key from _mats where mat_IsSellable = 1"))
+        d.goods.push_back(r[0].get<std::int64_t>());
+    for (auto& r :
+         c.rows("select ic_Key, det_Dept from _InvCenters join _Dets on det_Key = ic_DetKey where ic_Key >= 1000"))
         d.customersByShop[r[1].get<int>()].push_back(r[0].get<std::int64_t>());
     for (auto& [shop, keys] : d.customersByShop) d.shops.push_back(shop);
     auto last = c.rows("select max(sdate) as s, max(pr_Series) as y from sh_sale.dbo.sh_vwProformas0");
@@ -170,7 +172,8 @@ SideResult runSide(const std::string& name, const std::vector<int>& ports, const
             const auto& customers = d.customersByShop.at(shop);
             const std::string list = listSql(shop, d);
             std::mt19937_64 rng(static_cast<std::uint64_t>(t) * 7919 + 1);
-            std::uniform_int_distribution<std::size_t> goodPick(0, d.goods.size() - 1), custPick(0, customers.size() - 1);
+            std::uniform_int_distribution<std::size_t> goodPick(0, d.goods.size() - 1),
+                custPick(0, customers.size() - 1);
             std::uniform_int_distribution<int> classPick(0, 99);
             std::exponential_distribution<double> think(1.0 / std::max(1, o.thinkMs));
             auto& stats = perClient[static_cast<std::size_t>(t)];
@@ -181,18 +184,25 @@ SideResult runSide(const std::string& name, const std::vector<int>& ports, const
                 case Lookup:
                     return classPick(rng) < 50 ? c.execute(kLookupGoods, {{"p1", d.goods[goodPick(rng)]}})
                                                : c.execute(kLookupCustomer, {{"p1", customers[custPick(rng)]}});
-                case List: return c.execute(list);
+                case List:
+                    return c.execute(list);
                 case Unit: {
                     auto m1 = d.goods[goodPick(rng)], m2 = d.goods[goodPick(rng)];
-                    return c.execute(kUnit, {{"u1_series", d.series}, {"u2_series", d.series}, {"u2_dept", shop},
+                    return c.execute(kUnit, {{"u1_series", d.series},
+                                             {"u2_series", d.series},
+                                             {"u2_dept", shop},
                                              {"u2_cust", customers[custPick(rng)]},
                                              {"u2_desc", "بنچ " + std::to_string(t)},
-                                             {"u5_mat1", m1}, {"u5_price1", 1000000 + m1},
-                                             {"u6_mat2", m2}, {"u6_price2", 2000000 + m2}});
+                                             {"u5_mat1", m1},
+                                             {"u5_price1", 1000000 + m1},
+                                             {"u6_mat2", m2},
+                                             {"u6_price2", 2000000 + m2}});
                 }
                 case Report:
-                    return c.execute(kReport, {{"C1", d.monthFrom}, {"CE", d.monthTo}, {"P1", d.prevFrom}, {"PE", d.prevTo}});
-                default: break;
+                    return c.execute(kReport,
+                                     {{"C1", d.monthFrom}, {"CE", d.monthTo}, {"P1", d.prevFrom}, {"PE", d.prevTo}});
+                default:
+                    break;
                 }
                 return gwtest::Reply{};
             };
@@ -207,7 +217,8 @@ SideResult runSide(const std::string& name, const std::vector<int>& ports, const
                 if (cv.wait_for(lock, pause, [&] { return stop; })) return;
                 lock.unlock();
                 int roll = classPick(rng), k = 0;
-                for (int acc = kWeights[0]; roll >= acc; acc += kWeights[static_cast<std::size_t>(++k)]) {}
+                for (int acc = kWeights[0]; roll >= acc; acc += kWeights[static_cast<std::size_t>(++k)]) {
+                }
                 auto t0 = Clock::now();
                 gwtest::Reply r = send(static_cast<Class>(k));
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -235,7 +246,8 @@ SideResult runSide(const std::string& name, const std::vector<int>& ports, const
     }
     cv.notify_all();
     for (auto& th : threads) th.join();
-    SideResult result{name, static_cast<int>(ports.size()), std::chrono::duration<double>(Clock::now() - start).count(), {}};
+    SideResult result{
+        name, static_cast<int>(ports.size()), std::chrono::duration<double>(Clock::now() - start).count(), {}};
     for (auto& pc : perClient)
         for (std::size_t k = 0; k < ClassCount; ++k) {
             auto& into = result.classes[k];
@@ -252,14 +264,17 @@ void printSide(const SideResult& r, const Options& o) {
     for (std::size_t k = 0; k < ClassCount; ++k) {
         const auto& c = r.classes[k];
         total += c.ms.size();
-        std::printf("chain side=%s gateways=%d clients=%d class=%s requests=%zu rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.2f "
-                    "failures=%d\n",
-                    r.name.c_str(), r.gateways, o.shops * o.stations, kClassNames[k], c.ms.size(),
-                    static_cast<double>(c.ms.size()) / r.seconds, pct(c.ms, 0.5), pct(c.ms, 0.99),
-                    c.ms.empty() ? 0.0 : c.ms.back(), c.failures);
-        if (c.failures) std::fprintf(stderr, "  %s %s first failure: %s\n", r.name.c_str(), kClassNames[k], c.firstError.c_str());
+        std::printf(
+            "chain side=%s gateways=%d clients=%d class=%s requests=%zu rps=%.1f p50_ms=%.2f p99_ms=%.2f max_ms=%.2f "
+            "failures=%d\n",
+            r.name.c_str(), r.gateways, o.shops * o.stations, kClassNames[k], c.ms.size(),
+            static_cast<double>(c.ms.size()) / r.seconds, pct(c.ms, 0.5), pct(c.ms, 0.99),
+            c.ms.empty() ? 0.0 : c.ms.back(), c.failures);
+        if (c.failures)
+            std::fprintf(stderr, "  %s %s first failure: %s\n", r.name.c_str(), kClassNames[k], c.firstError.c_str());
     }
-    std::printf("chain side=%s total_requests=%zu rps=%.1f\n", r.name.c_str(), total, static_cast<double>(total) / r.seconds);
+    std::printf("chain side=%s total_requests=%zu rps=%.1f\n", r.name.c_str(), total,
+                static_cast<double>(total) / r.seconds);
     std::fflush(stdout);
 }
 
@@ -321,7 +336,8 @@ public:
         }
         ::close(fds[0]);
         auto colon = out.rfind(':');
-        if (out.rfind("listening on ", 0) == 0 && colon != std::string::npos) port_ = std::atoi(out.c_str() + colon + 1);
+        if (out.rfind("listening on ", 0) == 0 && colon != std::string::npos)
+            port_ = std::atoi(out.c_str() + colon + 1);
         if (port_ <= 0) {
             stop();
             std::ifstream in(dataDir / "stderr.txt");
@@ -359,7 +375,8 @@ struct PostgresSide {
     ~PostgresSide() {
         gateways.clear();
         std::string ignored;
-        if (!cluster.empty()) run("bash " + shellQuote(clusterScript) + " remove " + shellQuote(cluster.string()), ignored);
+        if (!cluster.empty())
+            run("bash " + shellQuote(clusterScript) + " remove " + shellQuote(cluster.string()), ignored);
         std::error_code ec;
         if (!root.empty()) fs::remove_all(root, ec);
     }
@@ -374,10 +391,12 @@ struct PostgresSide {
         cluster = root / "pg";
         std::string error;
         // Durable, as the SQLite side is (WAL, synchronous=FULL): every commit waits for its flush.
-        auto port = run("PG_CLUSTER_DURABLE=1 bash " + shellQuote(clusterScript) + " start " + shellQuote(cluster.string()), error);
+        auto port = run(
+            "PG_CLUSTER_DURABLE=1 bash " + shellQuote(clusterScript) + " start " + shellQuote(cluster.string()), error);
         if (!port) return "no PostgreSQL cluster: " + error;
         int pgPort = std::atoi(port->c_str());
-        if (!run("psql -XAtq -h 127.0.0.1 -p " + std::to_string(pgPort) + " -U postgres -c 'create database vezured'", error))
+        if (!run("psql -XAtq -h 127.0.0.1 -p " + std::to_string(pgPort) + " -U postgres -c 'create database vezured'",
+                 error))
             return "create database: " + error;
         json conf = config;
         // The gateways share the machine with the server: over its unix socket, as a gateway on the
@@ -388,10 +407,12 @@ struct PostgresSide {
         std::ofstream(loadDir / "sqlgate.conf") << conf.dump(2);
         // The scale data goes in with the PostgreSQL loader when it is built (the demo account is then
         // added as --demo would), else through the gateway's own --demo.
-        fs::path pgLoader = fs::path(gwtest::sqlgatePath()).parent_path().parent_path() / "objects" / "pg" / "gw_pg_demo";
+        fs::path pgLoader =
+            fs::path(gwtest::sqlgatePath()).parent_path().parent_path() / "objects" / "pg" / "gw_pg_demo";
         if (fs::exists(pgLoader)) {
             std::string conninfo = "host=127.0.0.1 port=" + std::to_string(pgPort) + " user=postgres dbname=vezured";
-            if (!run(shellQuote(pgLoader.string()) + " " + shellQuote(conninfo) + " --scale " + std::to_string(o.scale), error))
+            if (!run(shellQuote(pgLoader.string()) + " " + shellQuote(conninfo) + " --scale " + std::to_string(o.scale),
+                     error))
                 return "loading the scale data: " + error;
             if (!run("printf '%s\\n' " + shellQuote(gwtest::kDemoPassword) + " | " + shellQuote(gwtest::sqlgatePath()) +
                          " --data " + shellQuote(loadDir.string()) + " --add-account " + gwtest::kDemoUser,
@@ -447,8 +468,9 @@ int main(int argc, char** argv) {
         o.postgres = s == "both" || s == "postgres";
     }
     if (o.seconds < 1 || o.shops < 1 || o.stations < 1 || o.scale < 1 || o.thinkMs < 0 || !(o.sqlite || o.postgres)) {
-        std::fprintf(stderr, "usage: chain_bench [seconds=20] [shops=200] [stations=5] [scale=20000] [think_ms=15000] "
-                             "[sides=both|sqlite|postgres]\n");
+        std::fprintf(stderr,
+                     "usage: chain_bench [seconds=20] [shops=200] [stations=5] [scale=20000] [think_ms=15000] "
+                     "[sides=both|sqlite|postgres]\n");
         return 2;
     }
     raiseFileLimit();
@@ -498,8 +520,8 @@ int main(int argc, char** argv) {
             std::printf("chain ratio class=%s rps=%.2f p50=%.2f p99=%.2f\n", kClassNames[k], rps, p50, p99);
         }
         double lookA = pct(sqlite->classes[Lookup].ms, 0.99), lookB = pct(postgres->classes[Lookup].ms, 0.99);
-        std::printf("chain goals lookup_p99_ms sqlite=%.2f postgres=%.2f goal=20 worst_p99_ratio=%.2f goal=2 met=%s\n", lookA,
-                    lookB, worst, lookA <= 20 && lookB <= 20 && worst <= 2 ? "yes" : "no");
+        std::printf("chain goals lookup_p99_ms sqlite=%.2f postgres=%.2f goal=20 worst_p99_ratio=%.2f goal=2 met=%s\n",
+                    lookA, lookB, worst, lookA <= 20 && lookB <= 20 && worst <= 2 ? "yes" : "no");
     } else if (sqlite) {
         double look = pct(sqlite->classes[Lookup].ms, 0.99);
         std::printf("chain goals lookup_p99_ms sqlite=%.2f goal=20 met=%s (no PostgreSQL side: no ratios)\n", look,

@@ -29,9 +29,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double Ms(const QElapsedTimer& t) {
-    return t.nsecsElapsed() / 1e6;
-}
+double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 }  // namespace
 

@@ -80,14 +80,16 @@ std::string listSql(const std::string& top, const std::string& order) {
            "from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) "
            "from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee "
            "from sh_sale.dbo.sh_vwProformas0\r\nwhere pr_Key>0\r\nand sdate between '1300/01/01' and '1500/12/29'\r\n"
-           "and flags <> 4\r\nand dpt_num in (2,3)\r\n" + order;
+           "and flags <> 4\r\nand dpt_num in (2,3)\r\n" +
+           order;
 }
 
 const char* const kDefaultOrder = "order by pr_Series desc, pr_Num desc";
-const char* const kSortColumns[] = {"flags", "Printed", "dpt_Name", "pr_Series", "pr_Num", "sdate", "counts", "ic_Name",
-                                    "pm_Name", "prtr_Price", "prtr_DirectDiscount", "bossdiscount", "prtr_DirectTax",
-                                    "pr_OCNationalId", "net_Price", "pr_ImpID", "cust_pay", "sh_payamount", "rem_fee",
-                                    "sh_note", "pr_Desc", "u_name"};
+const char* const kSortColumns[] = {
+    "flags",     "Printed",  "dpt_Name",   "pr_Series",           "pr_Num",       "sdate",          "counts",
+    "ic_Name",   "pm_Name",  "prtr_Price", "prtr_DirectDiscount", "bossdiscount", "prtr_DirectTax", "pr_OCNationalId",
+    "net_Price", "pr_ImpID", "cust_pay",   "sh_payamount",        "rem_fee",      "sh_note",        "pr_Desc",
+    "u_name"};
 
 int limitsAtScales(int reps, const std::vector<int>& scales) {
     double worstLimit = 0, worstSort = 0;
@@ -101,11 +103,13 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
         gwtest::GatewayClient client(gw.port());
         auto timed = [&](const std::string& sql, int rounds) {
             std::vector<double> ms;
-            for (int i = 0; i < rounds + 1; ++i) {  // the first round warms caches and is not counted (rounds 0: one timed run)
+            for (int i = 0; i < rounds + 1;
+                 ++i) {  // the first round warms caches and is not counted (rounds 0: one timed run)
                 auto t0 = Clock::now();
                 auto r = client.execute(sql);
                 double m = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-                if (r.status != 200) throw std::runtime_error("gateway answered " + std::to_string(r.status) + ": " + r.body);
+                if (r.status != 200)
+                    throw std::runtime_error("gateway answered " + std::to_string(r.status) + ": " + r.body);
                 if (i > 0 || rounds == 0) ms.push_back(m);
             }
             return median(ms);
@@ -117,7 +121,8 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
         for (int limit : {100, 200, 300, 400, 500, 1000}) {
             double ratio = timed(listSql("TOP(" + std::to_string(limit) + ")", kDefaultOrder), reps) / base;
             line += " top" + std::to_string(limit) + "=" + std::to_string(ratio).substr(0, 5);
-            if (ratio > worstLimit) worstLimit = ratio, worstLimitAt = std::to_string(scale) + "/top" + std::to_string(limit);
+            if (ratio > worstLimit)
+                worstLimit = ratio, worstLimitAt = std::to_string(scale) + "/top" + std::to_string(limit);
         }
         line += " all=" + std::to_string(all / base).substr(0, 6);
         // The same 1000 rows read from a table holding the list's columns, flattened once.
@@ -140,7 +145,8 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
             if (rc != SQLITE_OK) throw std::runtime_error("cannot flatten the list: " + message);
         }
         line += " list_vs_flattened=" +
-                std::to_string(base / timed("select top(1000) * from bench_flat order by pr_Series desc, pr_Num desc", reps))
+                std::to_string(base /
+                               timed("select top(1000) * from bench_flat order by pr_Series desc, pr_Num desc", reps))
                     .substr(0, 5);
         // Each sort against the 1000-row list read just before it, round by round, so that a change of
         // the machine's load during the run moves both sides.
@@ -164,8 +170,8 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
-    std::printf("list_limits worst_limit_ratio=%.3f at=%s goal_ratio=1.5 met=%s worst_sort_ratio=%.3f at=%s\n", worstLimit,
-                worstLimitAt.c_str(), worstLimit <= 1.5 ? "yes" : "no", worstSort, worstSortAt.c_str());
+    std::printf("list_limits worst_limit_ratio=%.3f at=%s goal_ratio=1.5 met=%s worst_sort_ratio=%.3f at=%s\n",
+                worstLimit, worstLimitAt.c_str(), worstLimit <= 1.5 ? "yes" : "no", worstSort, worstSortAt.c_str());
     return 0;
 }
 
@@ -242,8 +248,9 @@ int main(int argc, char** argv) {
     }
     double ms = serverMs.empty() ? 0 : median(serverMs);
     double mg = median(viaGateway), mp = median(inProcess);
-    std::printf("gateway_list source=%s proformas=%d rows=%zu bytes=%zu reps=%d gateway_ms=%.2f inprocess_ms=%.2f "
-                "gateway_handler_ms=%.2f ratio=%.3f goal_ratio=1.25 met=%s\n",
-                source.c_str(), proformas, rows, bytes, reps, mg, mp, ms, mg / mp, mg / mp <= 1.25 ? "yes" : "no");
+    std::printf(
+        "gateway_list source=%s proformas=%d rows=%zu bytes=%zu reps=%d gateway_ms=%.2f inprocess_ms=%.2f "
+        "gateway_handler_ms=%.2f ratio=%.3f goal_ratio=1.25 met=%s\n",
+        source.c_str(), proformas, rows, bytes, reps, mg, mp, ms, mg / mp, mg / mp <= 1.25 ? "yes" : "no");
     return 0;
 }

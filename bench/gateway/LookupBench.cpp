@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
             for (auto& row : answer["results"][0]["rows"]) keys.push_back(row[0].get<std::int64_t>());
         }
         if (keys.empty()) {
-            std::fprintf(stderr, "no demo goods (%d %s): using a table of its own\n", r.status, r.body.substr(0, 200).c_str());
+            std::fprintf(stderr, "no demo goods (%d %s): using a table of its own\n", r.status,
+                         r.body.substr(0, 200).c_str());
             source = "bench-table";
             sql = "select name as val from bench_lookup where id = :p1";
             setup.query(
@@ -72,12 +73,15 @@ int main(int argc, char** argv) {
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))]; };
+    auto pct = [&](double p) {
+        return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+    };
     double rps = static_cast<double>(all.size()) / elapsed;
     double p99 = pct(0.99);
-    std::printf("gateway_lookup source=%s clients=%d seconds=%.1f requests=%zu failures=%d rps=%.0f p50_ms=%.2f p90_ms=%.2f "
-                "p99_ms=%.2f max_ms=%.2f goal_rps=3000 goal_p99_ms=20 met=%s\n",
-                source.c_str(), clients, elapsed, all.size(), failures.load(), rps, pct(0.5), pct(0.9), p99,
-                all.empty() ? 0.0 : all.back(), rps >= 3000 && p99 <= 20 ? "yes" : "no");
+    std::printf(
+        "gateway_lookup source=%s clients=%d seconds=%.1f requests=%zu failures=%d rps=%.0f p50_ms=%.2f p90_ms=%.2f "
+        "p99_ms=%.2f max_ms=%.2f goal_rps=3000 goal_p99_ms=20 met=%s\n",
+        source.c_str(), clients, elapsed, all.size(), failures.load(), rps, pct(0.5), pct(0.9), p99,
+        all.empty() ? 0.0 : all.back(), rps >= 3000 && p99 <= 20 ? "yes" : "no");
     return failures.load() == 0 ? 0 : 1;
 }

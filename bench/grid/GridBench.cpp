@@ -40,11 +40,9 @@ double ThreadCpuMs() {
 
 double ResidentMb() {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
+    if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
 }
 
@@ -70,8 +68,7 @@ int main(int argc, char** argv) {
     FillDemoSession(session);
     QStringList shops;
     const ExecResult r = conn.execute(QStringLiteral("select sh_dept from sh_sale.dbo.sh_users where sh_flags=1"));
-    for (const QVariantList& row : r.lastRows()->rows)
-        shops << row.value(0).toString();
+    for (const QVariantList& row : r.lastRows()->rows) shops << row.value(0).toString();
     session.rightsForOwner().userDeptList = u'(' + shops.join(u',') + u')';
 
     // 1. RefreshList of the 1000-row list up to the painted window, against the raw round trip.
@@ -125,10 +122,11 @@ int main(int argc, char** argv) {
         cpu.push_back(ThreadCpuMs() - c0);
         paints.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("big_rows=%d visible_rows=%d paint_ms_median=%.2f paint_ms_worst=%.2f paint_cpu_ms_median=%.2f "
-                "footer_reloads=%d\n",
-                big.recordCount(), grid.viewport()->height() / std::max(1, grid.rowHeight(0)), Median(paints),
-                *std::max_element(paints.begin(), paints.end()), Median(cpu), reloads);
+    std::printf(
+        "big_rows=%d visible_rows=%d paint_ms_median=%.2f paint_ms_worst=%.2f paint_cpu_ms_median=%.2f "
+        "footer_reloads=%d\n",
+        big.recordCount(), grid.viewport()->height() / std::max(1, grid.rowHeight(0)), Median(paints),
+        *std::max_element(paints.begin(), paints.end()), Median(cpu), reloads);
 
     // 3. Ten list windows open, each with its default 100-row list.
     grid.setDataset(nullptr);

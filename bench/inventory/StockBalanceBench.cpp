@@ -47,10 +47,8 @@ QStringList WithBalances(const QStringList& report, const QStringList& balances)
     sql.removeAt(1);
     sql.removeAt(1);
     sql.removeAt(1);
-    if (balances.isEmpty())
-        sql[0].chop(1);  // the trailing comma of the first line
-    for (int i = 0; i < balances.size(); ++i)
-        sql.insert(1 + i, balances.at(i));
+    if (balances.isEmpty()) sql[0].chop(1);  // the trailing comma of the first line
+    for (int i = 0; i < balances.size(); ++i) sql.insert(1 + i, balances.at(i));
     return sql;
 }
 
@@ -128,7 +126,8 @@ int main(int argc, char** argv) {
         listPaint.push_back(painted);
         transferRatio.push_back(listOpen.back() / listRaw.back());
     }
-    std::printf("transfer_rows=%d transfer_ms=%.1f (grid paint %.1f) transfer_raw_ms=%.1f transfer_ratio=%.3f (goal 1.3)\n",
-                list.mainQ().recordCount(), Median(listOpen), Median(listPaint), Median(listRaw), Median(transferRatio));
+    std::printf(
+        "transfer_rows=%d transfer_ms=%.1f (grid paint %.1f) transfer_raw_ms=%.1f transfer_ratio=%.3f (goal 1.3)\n",
+        list.mainQ().recordCount(), Median(listOpen), Median(listPaint), Median(listRaw), Median(transferRatio));
     return 0;
 }

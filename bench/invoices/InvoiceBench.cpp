@@ -38,8 +38,7 @@ QList<qint64> Keys(Connection& conn, const QString& sql) {
     QList<qint64> out;
     const ExecResult r = conn.execute(sql);
     if (const ResultSet* rs = r.lastRows())
-        for (const QVariantList& row : rs->rows)
-            out << row.value(0).toLongLong();
+        for (const QVariantList& row : rs->rows) out << row.value(0).toLongLong();
     return out;
 }
 
@@ -93,8 +92,9 @@ int main(int argc, char** argv) {
                 Median(rawMs), Median(listMs) / Median(rawMs));
 
     // 2. VAT over 100 due invoices, against the bare units of 100 others.
-    const QList<qint64> due = Keys(conn, QStringLiteral("select top 200 sart_ArtKey from sh_sale.dbo.sh_vwSaleArts "
-                                                          "where art_state=0 and flags=0 and tax_amount=0 order by sart_ArtKey"));
+    const QList<qint64> due =
+        Keys(conn, QStringLiteral("select top 200 sart_ArtKey from sh_sale.dbo.sh_vwSaleArts "
+                                  "where art_state=0 and flags=0 and tax_amount=0 order by sart_ArtKey"));
     TaxLogic tax(conn);
     // 100 and 100 at full scale; half and half of what a small scale has.
     const int half = int(std::min<qsizetype>(100, due.size() / 2));
@@ -108,15 +108,12 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         int rawOk = 0;
-        for (UnitOfWork& u : units)
-            rawOk += u.tryCommit() ? 1 : 0;
+        for (UnitOfWork& u : units) rawOk += u.tryCommit() ? 1 : 0;
         const double raw = t.nsecsElapsed() / 1e6;
         QList<TaxLogic::Item> items;
-        for (int i = half; i < 2 * half; ++i)
-            items.append({due[i], true});
+        for (int i = half; i < 2 * half; ++i) items.append({due[i], true});
         QList<qint64> itemKeys;
-        for (const TaxLogic::Item& it : items)
-            itemKeys << it.artKey;
+        for (const TaxLogic::Item& it : items) itemKeys << it.artKey;
         t.restart();
         tax.prepare(itemKeys);  // what the run reads first, alone (for reading the figures)
         const double prepareMs = t.nsecsElapsed() / 1e6;
@@ -137,10 +134,8 @@ int main(int argc, char** argv) {
         "select sart_Key, items_count from sh_sale.dbo.sh_vwSaleArts where det_AddressBookKey is not null order by sart_Key"));
     for (const QVariantList& row : counts.lastRows()->rows) {
         const int n = row.value(1).toInt();
-        if (n == 0)
-            continue;
-        if (rows + n > 1000)
-            break;
+        if (n == 0) continue;
+        if (rows + n > 1000) break;
         rows += n;
         keys << row.value(0).toString();
     }

@@ -47,7 +47,8 @@ double build(TempDb& t, int proformas) {
 long long count(sqlite3* db, const char* sql) {
     sqlite3_stmt* s = nullptr;
     long long n = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        n = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
     return n;
 }
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
         double tFull = build(full, proformas);
         std::printf("scale_data proformas=%d seconds=%.2f per_second=%.0f within_minute=%s\n", proformas, tFull,
                     proformas / tFull, tFull < 60 ? "yes" : "no");
-        std::printf("scale_data growth_ratio_%d_vs_%d=%.2f (10.00 = linear)\n", proformas, proformas / 10, tFull / tSmall);
+        std::printf("scale_data growth_ratio_%d_vs_%d=%.2f (10.00 = linear)\n", proformas, proformas / 10,
+                    tFull / tSmall);
         objects::installFunctions(full.db);
         const int reps = 5;
         double list = timeQuery(full.db, kList, reps), bare = timeQuery(full.db, kBare, reps);
@@ -118,10 +120,11 @@ int main(int argc, char** argv) {
                     list / flat <= 1.5 ? "yes" : "no");
         double stock = timeQuery(full.db, kStock, 3), stockBare = timeQuery(full.db, kStockBare, 3);
         double perItem = timeQuery(full.db, kStockPerItem, 1) * 3;
-        std::printf("stock_balance goods=%lld balance_vs_bare_ratio=%.2f goal_ratio=2 met=%s per_item_vs_bare_ratio=%.2f"
-                    " balance_ms=%.1f\n",
-                    count(full.db, "select count(*) from _Mats"), stock / stockBare, stock / stockBare <= 2 ? "yes" : "no",
-                    perItem / stockBare, 1000 * stock / 3);
+        std::printf(
+            "stock_balance goods=%lld balance_vs_bare_ratio=%.2f goal_ratio=2 met=%s per_item_vs_bare_ratio=%.2f"
+            " balance_ms=%.1f\n",
+            count(full.db, "select count(*) from _Mats"), stock / stockBare, stock / stockBare <= 2 ? "yes" : "no",
+            perItem / stockBare, 1000 * stock / 3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "objects_scale_bench: %s\n", e.what());
         return 1;

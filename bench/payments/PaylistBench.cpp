@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     FillShopSession(session);
     QStringList shops;
     const ExecResult r = conn.execute(QStringLiteral("select sh_dept from sh_sale.dbo.sh_users where sh_flags=1"));
-    for (const QVariantList& row : r.lastRows()->rows)
-        shops << row.value(0).toString();
+    for (const QVariantList& row : r.lastRows()->rows) shops << row.value(0).toString();
     session.rightsForOwner().userDeptList = u'(' + shops.join(u',') + u')';
 
     // 1. The payment list, 1000 rows from the start of the year.

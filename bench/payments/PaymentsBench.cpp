@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < reps; ++i) {
         QElapsedTimer t;
         t.start();
-        for (int r = 0; r < reads.size(); ++r)
-            conn.executeRaw(reads[r], r == 3 ? payParams : Params{});
+        for (int r = 0; r < reads.size(); ++r) conn.executeRaw(reads[r], r == 3 ? payParams : Params{});
         raw.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();

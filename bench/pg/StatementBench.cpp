@@ -16,8 +16,7 @@
 
 namespace {
 
-const char* kLookup =
-    "select k, title, price, shop from goods where k = :k and shop = :shop";
+const char* kLookup = "select k, title, price, shop from goods where k = :k and shop = :shop";
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -31,10 +30,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string uri = cluster.createDatabase("bench");
-    cluster.run("bench",
-                "create table goods (k int primary key, title varchar(60), price numeric(19,4), shop int, note text);"
-                "insert into goods select g, 'goods ' || g, g * 1.5, g % 40, repeat('x', 50) from generate_series(1, 100000) g;"
-                "analyze goods");
+    cluster.run(
+        "bench",
+        "create table goods (k int primary key, title varchar(60), price numeric(19,4), shop int, note text);"
+        "insert into goods select g, 'goods ' || g, g * 1.5, g % 40, repeat('x', 50) from generate_series(1, 100000) g;"
+        "analyze goods");
 
     pg::PgOptions o;
     o.uri = uri;

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         app.processEvents();
         ratios.push_back(open.back() / parts.back());
     }
-    std::printf("lines=%d entry_open_ms=%.2f entry_requests_ms=%.2f entry_open_ratio=%.3f\n",
-                lines, Median(open), Median(parts), Median(ratios));
+    std::printf("lines=%d entry_open_ms=%.2f entry_requests_ms=%.2f entry_open_ratio=%.3f\n", lines, Median(open),
+                Median(parts), Median(ratios));
     return 0;
 }

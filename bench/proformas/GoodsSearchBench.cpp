@@ -33,20 +33,21 @@ double Median(std::vector<double> v) {
 }
 
 void AddGoods(const gwtest::GatewayProcess& gateway, int count) {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     sqlite3* db = nullptr;
     sqlite3_open(gateway.databaseFile().string().c_str(), &db);
     sqlite3_busy_timeout(db, 30000);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* mat = nullptr;
     sqlite3_stmt* line = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO _Mats (mat_key, mat_code, mat_name, mat_unit, mat_IsSellable, mat_IsService, mat_cdc)"
-                       " VALUES (?, ?, ?, 1, 1, 1, 0)",
-                       -1, &mat, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO _TariffLines (tarl_TariffKey, tarl_MatKey, tarl_UnitPrice, tarl_Disabled) VALUES (1, ?, ?, 0)",
-                       -1, &line, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO _Mats (mat_key, mat_code, mat_name, mat_unit, mat_IsSellable, mat_IsService, mat_cdc)"
+        " VALUES (?, ?, ?, 1, 1, 1, 0)",
+        -1, &mat, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO _TariffLines (tarl_TariffKey, tarl_MatKey, tarl_UnitPrice, tarl_Disabled) VALUES (1, ?, ?, 0)",
+        -1, &line, nullptr);
     const char* words[] = {"تشک", "بالش", "روکش", "لحاف", "ملحفه", "کوسن", "تخت", "پتو"};
     for (int i = 0; i < count; ++i) {
         const int key = 100000 + i;
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
         t.start();
         conn.executeRaw(item.logic().mainQ().sqlText(), {{QStringLiteral("p1"), lineKey}});
         conn.executeRaw(item.logic().matQ().sqlText(), {{QStringLiteral("p1"), 1}});
-        conn.executeRaw(item.logic().tariffQ().sqlText(), {{QStringLiteral("p1"), 1}, {QStringLiteral("p2"), QStringLiteral("0")}});
+        conn.executeRaw(item.logic().tariffQ().sqlText(),
+                        {{QStringLiteral("p1"), 1}, {QStringLiteral("p2"), QStringLiteral("0")}});
         parts.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
         item.show();

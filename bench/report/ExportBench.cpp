@@ -29,8 +29,7 @@ public:
         }
         for (int r = 0; r < source.rowCount(); ++r) {
             QVariantList row;
-            for (int c = 0; c < source.columnCount(); ++c)
-                row << source.data(source.index(r, c), Qt::EditRole);
+            for (int c = 0; c < source.columnCount(); ++c) row << source.data(source.index(r, c), Qt::EditRole);
             rows_ << row;
         }
     }
@@ -58,8 +57,7 @@ lxw_format* Format(lxw_workbook* wb, const QFont& font, const QColor& fill) {
     lxw_format* f = workbook_add_format(wb);
     format_set_font_name(f, font.family().toUtf8().constData());
     format_set_font_size(f, font.pointSizeF());
-    if (font.bold())
-        format_set_bold(f);
+    if (font.bold()) format_set_bold(f);
     if (fill.isValid()) {
         format_set_pattern(f, LXW_PATTERN_SOLID);
         format_set_bg_color(f, lxw_color_t(fill.rgb() & 0xFFFFFF));
@@ -121,8 +119,7 @@ int main(int argc, char** argv) {
     const report::ExportOptions options;
 
     Prepared p;
-    for (const auto& c : columns)
-        p.titles.push_back(c.title.toStdString());
+    for (const auto& c : columns) p.titles.push_back(c.title.toStdString());
     for (int r = 0; r < rows; ++r) {
         p.texts.emplace_back();
         p.numbers.emplace_back();

@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
     // The scale data's proformas run from the start of the year to its creation day: the server's day is read
     // from the database, so the month shown has sales.
     session.constantsForOwner().serverToday =
-        conn.execute(QStringLiteral("select max(sdate) d from sh_sale.dbo.sh_vwProformas0")).takeLastRows().rows.value(0).value(0).toString();
+        conn.execute(QStringLiteral("select max(sdate) d from sh_sale.dbo.sh_vwProformas0"))
+            .takeLastRows()
+            .rows.value(0)
+            .value(0)
+            .toString();
     Settings settings;
 
     std::vector<double> client, raw, ratios;

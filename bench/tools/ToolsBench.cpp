@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
         run.push_back(t.nsecsElapsed() / 1e6);
         ratios.push_back(run.back() / raw.back());
     }
-    std::printf("run_rows=%d run_ms=%.1f raw_ms=%.1f run_ratio=%.3f\n", form.logic().mainQ().recordCount(),
-                Median(run), Median(raw), Median(ratios));
+    std::printf("run_rows=%d run_ms=%.1f raw_ms=%.1f run_ratio=%.3f\n", form.logic().mainQ().recordCount(), Median(run),
+                Median(raw), Median(ratios));
 
     AccessLevelLogic rights(conn, QStringLiteral("4"));
     std::vector<double> folder, single, sendRatios;

@@ -18,7 +18,6 @@ QString WithoutSpaces(const QString& text) { return ReplaceAll(QStringLiteral(" 
 
 }  // namespace
 
-
 Logon::Logon(DataModule& dataModule, Session& session, Settings& settings, Prompter& prompter)
     : m_dm(dataModule),
       m_session(session),
@@ -177,7 +176,8 @@ void Logon::forgotPassword(int method, const QString& nameText, const SmsAccount
         return;
     }
     const QString masked = QStringLiteral("****") + mobile.left(7);
-    if (!m_prompter.confirm(QStringLiteral("رمز جديد به ") + masked + QStringLiteral(" ارسال خواهد شد. ادامه مي دهيد؟")))
+    if (!m_prompter.confirm(QStringLiteral("رمز جديد به ") + masked +
+                            QStringLiteral(" ارسال خواهد شد. ادامه مي دهيد؟")))
         return;
 
     const QString newPassword = QString::number(QRandomGenerator::system()->bounded(999999));
@@ -192,9 +192,10 @@ void Logon::forgotPassword(int method, const QString& nameText, const SmsAccount
         m_prompter.info(LogonText::TryAgain);
         return;
     }
-    const bool stored = ExecSql(QStringLiteral("update ") + QLatin1String(obj::Users) +
-                                    QStringLiteral(" set sh_pass=:pwd where sh_userid=:uid;"),
-                                m_dm.connection(), {{QStringLiteral("pwd"), digest}, {QStringLiteral("uid"), userCode}});
+    const bool stored =
+        ExecSql(QStringLiteral("update ") + QLatin1String(obj::Users) +
+                    QStringLiteral(" set sh_pass=:pwd where sh_userid=:uid;"),
+                m_dm.connection(), {{QStringLiteral("pwd"), digest}, {QStringLiteral("uid"), userCode}});
     // The message with the new password is already out: say so when it could not be stored.
     m_prompter.info(stored ? LogonText::NewPasswordSent : LogonText::TryAgain);
 }

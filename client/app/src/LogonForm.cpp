@@ -15,8 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-LogonForm::LogonForm(DataModule& dataModule, Session& session, Settings& settings, Prompter& prompter,
-                     QWidget* parent)
+LogonForm::LogonForm(DataModule& dataModule, Session& session, Settings& settings, Prompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_dm(dataModule),
       m_session(session),
@@ -77,9 +76,8 @@ LogonForm::LogonForm(DataModule& dataModule, Session& session, Settings& setting
     connect(PassEdit, &QLineEdit::returnPressed, this, &LogonForm::ok);
     connect(OKBtn, &QPushButton::clicked, this, &LogonForm::ok);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ForgotPassword, &QPushButton::clicked, this, [this] {
-        m_logon.forgotPassword(method(), NameEdit->text(), SmsAccount::fromSettings(m_settings));
-    });
+    connect(ForgotPassword, &QPushButton::clicked, this,
+            [this] { m_logon.forgotPassword(method(), NameEdit->text(), SmsAccount::fromSettings(m_settings)); });
 }
 
 int LogonForm::method() const { return byName->isChecked() ? Logon::ByName : Logon::ByCode; }
@@ -101,9 +99,14 @@ void LogonForm::showEvent(QShowEvent* event) {
 void LogonForm::ok() {
     try {
         switch (m_logon.logOn(method(), NameEdit->text(), PassEdit->text())) {
-        case Logon::Outcome::LoggedOn: accept(); break;
-        case Logon::Outcome::Refused: reject(); break;
-        case Logon::Outcome::StayOpen: break;
+        case Logon::Outcome::LoggedOn:
+            accept();
+            break;
+        case Logon::Outcome::Refused:
+            reject();
+            break;
+        case Logon::Outcome::StayOpen:
+            break;
         }
     } catch (const DbError& e) {
         // A Persian sentence, then the gateway's own words for support; the logon does not finish.
@@ -176,13 +179,18 @@ bool ChangePasswordForm::eventFilter(QObject* watched, QEvent* event) {
         const bool shift = key->modifiers() & Qt::ShiftModifier;
         bool forward;
         switch (key->key()) {
-        case Qt::Key_Up: forward = false; break;
+        case Qt::Key_Up:
+            forward = false;
+            break;
         case Qt::Key_Down:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
         case Qt::Key_Return:
-        case Qt::Key_Enter: forward = key->key() != Qt::Key_Backtab; break;
-        default: return QDialog::eventFilter(watched, event);
+        case Qt::Key_Enter:
+            forward = key->key() != Qt::Key_Backtab;
+            break;
+        default:
+            return QDialog::eventFilter(watched, event);
         }
         if (shift) forward = !forward;
         focusNextPrevChild(forward);
@@ -194,9 +202,15 @@ bool ChangePasswordForm::eventFilter(QObject* watched, QEvent* event) {
 void ChangePasswordForm::ok() {
     try {
         switch (m_logic.change(OldPass->text(), NewPass->text(), ConfirmPass->text())) {
-        case ChangePassword::Outcome::Changed: accept(); break;
-        case ChangePassword::Outcome::Close: reject(); break;
-        case ChangePassword::Outcome::StayOpen: NewPass->setFocus(); break;
+        case ChangePassword::Outcome::Changed:
+            accept();
+            break;
+        case ChangePassword::Outcome::Close:
+            reject();
+            break;
+        case ChangePassword::Outcome::StayOpen:
+            NewPass->setFocus();
+            break;
         }
     } catch (const DbError& e) {
         m_prompter.info(LogonText::RequestFailed + u'\n' + e.message());

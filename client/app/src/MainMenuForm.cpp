@@ -52,10 +52,9 @@ namespace {
 // The customer search as the proforma entry dialog asks for it.
 std::optional<ProformaCustomerChoice> RunCustomerSearch(QWidget*) {
     TSearchCustomerForm& search = TSearchCustomerForm::instance();
-    if (search.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return ProformaCustomerChoice{search.csKey, search.csDetCode, search.csTitle, search.csMobile, search.csAddress,
-                          search.csCustGroupKey};
+    if (search.exec() != QDialog::Accepted) return std::nullopt;
+    return ProformaCustomerChoice{search.csKey,    search.csDetCode, search.csTitle,
+                                  search.csMobile, search.csAddress, search.csCustGroupKey};
 }
 
 // Stands in for a list window that is not part of the program yet.
@@ -80,9 +79,8 @@ protected:
             QSvgRenderer svg(QStringLiteral(":/vezured/background.svg"));
             QSize size = svg.defaultSize();
             size.scale(viewport()->size() * 0.8, Qt::KeepAspectRatio);
-            const QRect target(QPoint((viewport()->width() - size.width()) / 2,
-                                      (viewport()->height() - size.height()) / 2),
-                               size);
+            const QRect target(
+                QPoint((viewport()->width() - size.width()) / 2, (viewport()->height() - size.height()) / 2), size);
             svg.render(&p, target);
             return true;
         }
@@ -158,14 +156,16 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
         auto* list = new TInputProformasForm(m_dm.connection(), m_session, m_settings);
         list->setDataModule(&m_dm);
         list->setSmsAccount(SmsAccount::fromSettings(m_settings));
-        list->setCustomerNoteEditor([this, list](qint64 prKey) { return EditCustomerNote(m_dm.connection(), prKey, list); });
+        list->setCustomerNoteEditor(
+            [this, list](qint64 prKey) { return EditCustomerNote(m_dm.connection(), prKey, list); });
         list->setCustomerInfoViewer(
             [this, list](qint64 prKey) { ShowCustomerOfProforma(m_dm.connection(), m_session, prKey, list); });
         list->setCustomerSearch(RunCustomerSearch);
-        list->setPaymentsDialog([this](qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent) {
-            return RunEnterPayForm(m_dm.connection(), m_session, &m_dm, prKey, mode, dept, artDept, payType, parent,
-                                   voucherViewer());
-        });
+        list->setPaymentsDialog(
+            [this](qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent) {
+                return RunEnterPayForm(m_dm.connection(), m_session, &m_dm, prKey, mode, dept, artDept, payType, parent,
+                                       voucherViewer());
+            });
         list->setEntryPaymentsDialog(
             [this](qint64 prKey, int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent) {
                 return RunEnterPayFormFromEntry(m_dm.connection(), m_session, &m_dm, prKey, mode, dept, artDept,
@@ -226,8 +226,9 @@ MainMenuForm::MainMenuForm(Session& session, DataModule& dataModule, Settings& s
     });
     // The executor asks the menu's rule again: the command alone does not open it.
     setChildFactory(QLatin1String(QueryExecuteItem), [this]() -> QWidget* {
-        return CreateQueryExecuteForm(m_dm.connection(), m_session,
-                                      m_dm.access().CheckAccessItems(QLatin1String(QueryExecuteItem), QStringLiteral("Menu_Name")));
+        return CreateQueryExecuteForm(
+            m_dm.connection(), m_session,
+            m_dm.access().CheckAccessItems(QLatin1String(QueryExecuteItem), QStringLiteral("Menu_Name")));
     });
     // Dialogs that live for the whole run.
     CreateSearchCustomerForm(m_dm.connection(), m_session, this);

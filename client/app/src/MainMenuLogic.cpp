@@ -17,8 +17,8 @@ MainMenuLogic::MainMenuLogic(Session& session, DataModule& dataModule, Prompter&
       m_sms(std::move(sms)),
       m_fileVersion(std::move(fileVersion)),
       m_menu(DefaultMainMenu()),
-      m_panels{QStringLiteral("Date"), QStringLiteral("Times"), QStringLiteral("Version"),
-               QStringLiteral("نسخه تست"), QStringLiteral("Users")} {}
+      m_panels{QStringLiteral("Date"), QStringLiteral("Times"), QStringLiteral("Version"), QStringLiteral("نسخه تست"),
+               QStringLiteral("Users")} {}
 
 void MainMenuLogic::onShow(const QString& programFolder) {
     if (!m_session.constants().updatePath.isEmpty() && m_hooks.runUpdate) m_hooks.runUpdate();
@@ -74,9 +74,10 @@ void MainMenuLogic::sendLogonMessages() {
     try {
         SendLocalSMS(m_sms, QStringLiteral("شما ساعت ") + time + QStringLiteral(" وارد سامانه فروشگاهي تشک تالو شديد."),
                      u.userMobile);
-        SendMultiSMS(m_sms, u.userName + QStringLiteral(" در ساعت ") + time +
-                                QStringLiteral(" وارد سامانه فروشگاهي تشک تالو شد."),
-                     m_session.constants().managerMobiles);
+        SendMultiSMS(
+            m_sms,
+            u.userName + QStringLiteral(" در ساعت ") + time + QStringLiteral(" وارد سامانه فروشگاهي تشک تالو شد."),
+            m_session.constants().managerMobiles);
     } catch (const SmsError& e) {
         // The logon itself is complete; the person learns that the notice did not go out.
         m_prompter.info(MainText::LogonSmsFailed + u'\n' + QString::fromUtf8(e.what()));

@@ -27,16 +27,15 @@ public:
         std::function<void()> menuChanged;
     };
 
-    MainMenuLogic(Session& session, DataModule& dataModule, Prompter& prompter, SmsAccount sms,
-                  QString fileVersion);
+    MainMenuLogic(Session& session, DataModule& dataModule, Prompter& prompter, SmsAccount sms, QString fileVersion);
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     MenuModel& menu() { return m_menu; }
     const QString& panel(int index) const { return m_panels[size_t(index)]; }
     QString fileVersion() const { return m_fileVersion; }
 
-    // The window has shown: the update check, decimal separator, folders (not in developer mode), menus locked, panels filled.
-    // `programFolder` is the folder of the executable; the folders are made in the current folder.
+    // The window has shown: the update check, decimal separator, folders (not in developer mode), menus locked, panels
+    // filled. `programFolder` is the folder of the executable; the folders are made in the current folder.
     void onShow(const QString& programFolder);
 
     // The running version is the one the server requires.

@@ -20,7 +20,8 @@ std::optional<UpdateDescription> ParseUpdateDescription(const QByteArray& text, 
     for (const QByteArray& line : text.split('\n')) {
         const int eq = line.indexOf('=');
         if (eq <= 0) continue;
-        values.insert(QString::fromUtf8(line.left(eq)).trimmed().toLower(), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        values.insert(QString::fromUtf8(line.left(eq)).trimmed().toLower(),
+                      QString::fromUtf8(line.mid(eq + 1)).trimmed());
     }
     UpdateDescription d;
     d.version = values.value(QStringLiteral("version"));
@@ -63,8 +64,7 @@ int CompareVersions(const QString& a, const QString& b) {
     return 0;
 }
 
-Updater::Updater(QString updatePath, QString currentVersion, QByteArray publicKey, QString programPath,
-                 QString logPath)
+Updater::Updater(QString updatePath, QString currentVersion, QByteArray publicKey, QString programPath, QString logPath)
     : restart([](const QString& program) {
           QProcess::startDetached(program, QCoreApplication::arguments().mid(1));
           QCoreApplication::quit();
@@ -142,7 +142,7 @@ bool Updater::updateNow() {
         }
     }
     QFile::setPermissions(fresh, QFileInfo(m_programPath).exists() ? QFile::permissions(m_programPath)
-                                                                    : QFile::permissions(fresh) | QFile::ExeOwner);
+                                                                   : QFile::permissions(fresh) | QFile::ExeOwner);
     // A running program cannot be overwritten on Windows but can be renamed; elsewhere the name is simply
     // moved to the new file.
     const QString old = m_programPath + QStringLiteral(".old");

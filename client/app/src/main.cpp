@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
     Session session;
     BoxPrompter prompter;
     DataModule dataModule(session, settings);
-    const bool developerSwitch =
-        DeveloperSwitch(QApplication::arguments(), qEnvironmentVariable("VEZURED_DEVELOPER"));
+    const bool developerSwitch = DeveloperSwitch(QApplication::arguments(), qEnvironmentVariable("VEZURED_DEVELOPER"));
     dataModule.DataModuleCreate({[&settings] {
                                      SetregistryForm form(settings);
                                      form.exec();

@@ -189,8 +189,7 @@ TEST_F(PasswordTest, ChangeChecksTheOldPasswordAndTheRepetition) {
     // The gateway writes a request's line after its answer has gone out, so wait for it a little.
     std::string logText;
     for (int i = 0; i < 100 && logText.find("sh_pass") == std::string::npos; ++i) {
-        if (i > 0)
-            QThread::msleep(50);
+        if (i > 0) QThread::msleep(50);
         std::ifstream log(gateway->dataDir() / "sqlgate.log");
         logText.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     }

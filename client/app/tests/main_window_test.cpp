@@ -90,10 +90,9 @@ TEST_F(MainWindowTest, MenusFollowTheRightsOfEachUser) {
 
     // The administrator holds everything; the query executor needs developer mode as well.
     ASSERT_TRUE(logOnAs("1", "admin1234"));
-    EXPECT_EQ(visibleItems(),
-              (QStringList{"N1000", "N1001", "N1002", "N1003", "N1006", "N10031", "N1004", "N1005", "N2000", "N2001",
-                           "N2002", "N2003", "N2004", "N2005", "N4000", "N4001", "N4002", "N4003", "N4004", "N3000",
-                           "N3002", "N3001", "N3003"}));
+    EXPECT_EQ(visibleItems(), (QStringList{"N1000", "N1001", "N1002", "N1003", "N1006", "N10031", "N1004", "N1005",
+                                           "N2000", "N2001", "N2002", "N2003", "N2004", "N2005",  "N4000", "N4001",
+                                           "N4002", "N4003", "N4004", "N3000", "N3002", "N3001",  "N3003"}));
     session->connectionForOwner().developerMode = true;
     ASSERT_TRUE(logOnAs("1", "admin1234"));
     EXPECT_TRUE(form->action(QStringLiteral("QueryexecuteBtn"))->isVisible());
@@ -316,7 +315,8 @@ TEST_F(MainWindowTest, AddressDialogAndReconnect) {
     ASSERT_TRUE(logOnAs("2", "vanak1234"));
     form->action(QStringLiteral("N2001"))->trigger();
     bool confirm = false;
-    form->logic().setHooks({[] { return false; }, [&confirm] { return confirm; }, [this] { form->closeAllChildren(); }});
+    form->logic().setHooks(
+        {[] { return false; }, [&confirm] { return confirm; }, [this] { form->closeAllChildren(); }});
     EXPECT_FALSE(form->logic().reconnectCommand());
     form->refresh();
     EXPECT_EQ(form->mdi()->subWindowList().size(), 1);

@@ -87,7 +87,8 @@ TEST_F(Screenshots, DISABLED_MainWindowLogonAndPicker) {
     save(*list->commandMenu(), QStringLiteral("list-command-menu"));
     list->commandMenu()->hide();
 
-    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("مطمئن هستيد؟"), QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("مطمئن هستيد؟"),
+                    QMessageBox::Yes | QMessageBox::No);
     box.setLayoutDirection(Qt::RightToLeft);
     box.show();
     save(box, QStringLiteral("confirm-box"));

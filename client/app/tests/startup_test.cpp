@@ -13,8 +13,9 @@ TEST(StartupTest, ExecutableNameIsCheckedWithoutRegardToCase) {
     for (const QString& n : good) EXPECT_TRUE(ExecutableNameAccepted(n)) << n.toStdString();
     for (const QString& n : bad) EXPECT_FALSE(ExecutableNameAccepted(n)) << n.toStdString();
     // The name as found, not upper-cased, then line feed and carriage return twice.
-    EXPECT_EQ(WrongExecutableMessage(QStringLiteral("taluapp (2).exe")),
-              QStringLiteral("نام فايل اجرايي شما taluapp (2).exe است.\n\r\n\rلطفا نام آنرا به vezured.exe تغيير دهيد."));
+    EXPECT_EQ(
+        WrongExecutableMessage(QStringLiteral("taluapp (2).exe")),
+        QStringLiteral("نام فايل اجرايي شما taluapp (2).exe است.\n\r\n\rلطفا نام آنرا به vezured.exe تغيير دهيد."));
 }
 
 TEST(StartupTest, DeveloperModeOnlyFromAnExplicitSwitch) {

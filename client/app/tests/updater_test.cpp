@@ -109,12 +109,17 @@ TEST_F(UpdaterTest, NothingIsReplacedUnlessSignatureAndHashCheckOut) {
         QByteArray hashOf, signature, publicKey;
     };
     const QList<Case> cases = {
-        {"tampered package", QStringLiteral("1.0.0.2"), "other content", signatureFor(QStringLiteral("1.0.0.2"), "other content"), keys.publicKey},
-        {"signed by someone else", QStringLiteral("1.0.0.2"), package, stranger.sign(UpdateSignedMessage(QStringLiteral("1.0.0.2"), QCryptographicHash::hash(package, QCryptographicHash::Sha256))), keys.publicKey},
+        {"tampered package", QStringLiteral("1.0.0.2"), "other content",
+         signatureFor(QStringLiteral("1.0.0.2"), "other content"), keys.publicKey},
+        {"signed by someone else", QStringLiteral("1.0.0.2"), package,
+         stranger.sign(UpdateSignedMessage(QStringLiteral("1.0.0.2"),
+                                           QCryptographicHash::hash(package, QCryptographicHash::Sha256))),
+         keys.publicKey},
         {"version changed after signing", QStringLiteral("1.0.0.9"), package, good, keys.publicKey},
         {"no signature", QStringLiteral("1.0.0.2"), package, QByteArray(), keys.publicKey},
         {"no key configured", QStringLiteral("1.0.0.2"), package, good, QByteArray()},
-        {"not newer", QStringLiteral("1.0.0.1"), package, signatureFor(QStringLiteral("1.0.0.1"), package), keys.publicKey},
+        {"not newer", QStringLiteral("1.0.0.1"), package, signatureFor(QStringLiteral("1.0.0.1"), package),
+         keys.publicKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -85,14 +85,31 @@ void TCommissionReportForm::build() {
     connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
     addCommands({
-        {QStringLiteral("N1"), QStringLiteral("تهیه لیست"), QKeySequence(QStringLiteral("Ctrl+L")), {}, {},
+        {QStringLiteral("N1"),
+         QStringLiteral("تهیه لیست"),
+         QKeySequence(QStringLiteral("Ctrl+L")),
+         {},
+         {},
          [this] { refreshList(); }},
-        {QStringLiteral("N2"), QStringLiteral("اقلام پورسانت"), QKeySequence(QStringLiteral("Ctrl+K")), {}, {},
+        {QStringLiteral("N2"),
+         QStringLiteral("اقلام پورسانت"),
+         QKeySequence(QStringLiteral("Ctrl+K")),
+         {},
+         {},
          [this] { showItems(); }},
-        {QStringLiteral("N3"), QStringLiteral("انتقال به اکسل"), QKeySequence(QStringLiteral("Ctrl+E")), {},
-         [this] { return mainQ().isOpen(); }, [this] { exportToExcel(); }},
+        {QStringLiteral("N3"),
+         QStringLiteral("انتقال به اکسل"),
+         QKeySequence(QStringLiteral("Ctrl+E")),
+         {},
+         [this] { return mainQ().isOpen(); },
+         [this] { exportToExcel(); }},
         {QStringLiteral("N4"), {}, {}, {}, {}, {}},
-        {QStringLiteral("N5"), QStringLiteral("بستن"), QKeySequence(QStringLiteral("Ctrl+W")), {}, {}, [this] { close(); }},
+        {QStringLiteral("N5"),
+         QStringLiteral("بستن"),
+         QKeySequence(QStringLiteral("Ctrl+W")),
+         {},
+         {},
+         [this] { close(); }},
     });
 
     const CommissionFilters d = m_logic.defaults();
@@ -115,8 +132,7 @@ void TCommissionReportForm::firstShow() {
 }
 
 void TCommissionReportForm::updateMaxRemVisibility() {
-    m_eMaxRemAmount->setVisible(
-        CommissionReportLogic::maxRemVisible(CommissionSales(m_cbCommision->currentIndex())));
+    m_eMaxRemAmount->setVisible(CommissionReportLogic::maxRemVisible(CommissionSales(m_cbCommision->currentIndex())));
 }
 
 CommissionFilters TCommissionReportForm::filters() const {
@@ -207,12 +223,12 @@ TEnterCommissionItemsForm::TEnterCommissionItemsForm(Connection& connection, con
     const StepCommand commands[] = {
         {CommissionItemsLogic::Command::New, "NewBtn", QStringLiteral("جدید"), QKeySequence(Qt::Key_Insert),
          &TEnterCommissionItemsForm::newStep},
-        {CommissionItemsLogic::Command::Save, "SaveBtn", QStringLiteral("ذخیره"), QKeySequence(QStringLiteral("Ctrl+S")),
-         &TEnterCommissionItemsForm::saveStep},
-        {CommissionItemsLogic::Command::Cancel, "CancelBtn", QStringLiteral("صرفنظر"), QKeySequence(QStringLiteral("Ctrl+Z")),
-         &TEnterCommissionItemsForm::cancelStep},
-        {CommissionItemsLogic::Command::Delete, "DeleteBtn", QStringLiteral("حذف"), QKeySequence(QStringLiteral("Ctrl+Del")),
-         &TEnterCommissionItemsForm::deleteStep},
+        {CommissionItemsLogic::Command::Save, "SaveBtn", QStringLiteral("ذخیره"),
+         QKeySequence(QStringLiteral("Ctrl+S")), &TEnterCommissionItemsForm::saveStep},
+        {CommissionItemsLogic::Command::Cancel, "CancelBtn", QStringLiteral("صرفنظر"),
+         QKeySequence(QStringLiteral("Ctrl+Z")), &TEnterCommissionItemsForm::cancelStep},
+        {CommissionItemsLogic::Command::Delete, "DeleteBtn", QStringLiteral("حذف"),
+         QKeySequence(QStringLiteral("Ctrl+Del")), &TEnterCommissionItemsForm::deleteStep},
         {CommissionItemsLogic::Command::Exit, "ExitBtn", QStringLiteral("بستن"), QKeySequence(), nullptr},
     };
     auto* menu = new QMenu(this);
@@ -242,8 +258,8 @@ TEnterCommissionItemsForm::TEnterCommissionItemsForm(Connection& connection, con
             [this, menu](const QPoint& at) { menu->popup(m_grid->viewport()->mapToGlobal(at)); });
 
     connect(m_cbDept, &QComboBox::activated, this, &TEnterCommissionItemsForm::readSteps);
-    for (auto signal : {&Dataset::afterOpen, &Dataset::afterClose, &Dataset::afterScroll, &Dataset::afterPost,
-                        &Dataset::afterDelete})
+    for (auto signal :
+         {&Dataset::afterOpen, &Dataset::afterClose, &Dataset::afterScroll, &Dataset::afterPost, &Dataset::afterDelete})
         connect(&m_steps, signal, this, &TEnterCommissionItemsForm::updateCommands);
     connect(&m_steps, &Dataset::stateChanged, this, [this] {
         CommissionItemsLogic::guardRow(m_steps);
@@ -256,11 +272,9 @@ TEnterCommissionItemsForm::TEnterCommissionItemsForm(Connection& connection, con
     // Leaving an edited row posts it; when that post is refused the grid stays on the row: say why.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!current.isValid() || m_steps.state() == Dataset::State::Browse)
-                    return;
+                if (!current.isValid() || m_steps.state() == Dataset::State::Browse) return;
                 const DatasetModel* model = m_grid->gridModel();
-                if (current.row() == model->editRow() || model->datasetRow(current.row()) == m_steps.recNo())
-                    return;
+                if (current.row() == model->editRow() || model->datasetRow(current.row()) == m_steps.recNo()) return;
                 QTimer::singleShot(0, this, &TEnterCommissionItemsForm::showRefusal);
             });
     updateCommands();
@@ -274,16 +288,14 @@ QAction* TEnterCommissionItemsForm::command(CommissionItemsLogic::Command comman
 
 void TEnterCommissionItemsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (m_shownOnce)
-        return;
+    if (m_shownOnce) return;
     m_shownOnce = true;
     try {
         FillValComboBox(m_logic.shopsSql(), *m_cbDept, m_conn, false);
     } catch (const DbError& e) {
         DbErrorBox(e);
     }
-    if (m_cbDept->itemCount() > 0)
-        m_cbDept->setCurrentIndex(0);
+    if (m_cbDept->itemCount() > 0) m_cbDept->setCurrentIndex(0);
     readSteps();
     m_grid->setFocus();
 }
@@ -314,33 +326,26 @@ void TEnterCommissionItemsForm::updateCommands() {
 }
 
 void TEnterCommissionItemsForm::newStep() {
-    if (!CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::New, m_steps))
-        return;
+    if (!CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::New, m_steps)) return;
     CommissionItemsLogic::newStep(m_steps, m_cbDept->value().toLongLong());
     m_grid->setFocus();
 }
 
 void TEnterCommissionItemsForm::saveStep() {
-    if (!CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::Save, m_steps))
-        return;
-    if (const std::optional<QString> message = CommissionItemsLogic::save(m_steps))
-        InfoBox(*message);
+    if (!CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::Save, m_steps)) return;
+    if (const std::optional<QString> message = CommissionItemsLogic::save(m_steps)) InfoBox(*message);
 }
 
 void TEnterCommissionItemsForm::cancelStep() {
-    if (CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::Cancel, m_steps))
-        m_steps.cancel();
+    if (CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::Cancel, m_steps)) m_steps.cancel();
 }
 
 void TEnterCommissionItemsForm::deleteStep() {
-    if (!CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::Delete, m_steps))
-        return;
-    if (ConfirmBox())
-        CommissionItemsLogic::deleteStep(m_steps);
+    if (!CommissionItemsLogic::isEnabled(CommissionItemsLogic::Command::Delete, m_steps)) return;
+    if (ConfirmBox()) CommissionItemsLogic::deleteStep(m_steps);
 }
 
 void TEnterCommissionItemsForm::showRefusal() {
-    if (m_steps.state() == Dataset::State::Browse)
-        return;
+    if (m_steps.state() == Dataset::State::Browse) return;
     InfoBox(CommissionItemsLogic::checkRow(m_steps).value_or(CommissionItemsLogic::saveErrorText()));
 }

@@ -16,7 +16,8 @@ constexpr int kLineSales = 8;
 
 const QStringList& ReportTemplate() {
     static const QStringList lines = {
-        QStringLiteral("select dpt_num,dpt_name,cast(sale_price as float) sale_price,cast(back_price as float) back_price,cast(net_Price as float) net_Price, "),
+        QStringLiteral(
+            "select dpt_num,dpt_name,cast(sale_price as float) sale_price,cast(back_price as float) back_price,cast(net_Price as float) net_Price, "),
         QStringLiteral("  cast(sh_sale.dbo.sh_getCommission(0,dpt_num, net_Price) as float)*100 Commission,"),
         QStringLiteral("  cast(sh_sale.dbo.sh_getCommission(1,dpt_num, net_Price) as float) CommissionAmount from ("),
         QString(),
@@ -27,7 +28,8 @@ const QStringList& ReportTemplate() {
         QString(),
         QStringLiteral("and flags in (0,2,3)"),
         QStringLiteral("union all"),
-        QStringLiteral("select art_Dept dpt_num,0 sale_price, sum(isnull(str_price,0)-isnull(str_directdiscount,0))*100 back_price from _SalesTranses,_SalesArts,_arts,sh_sale.dbo.sh_Calendar"),
+        QStringLiteral(
+            "select art_Dept dpt_num,0 sale_price, sum(isnull(str_price,0)-isnull(str_directdiscount,0))*100 back_price from _SalesTranses,_SalesArts,_arts,sh_sale.dbo.sh_Calendar"),
         QStringLiteral("where sart_ArtKey=str_ArtKey"),
         QStringLiteral("and sart_ArtKey=Art_Key"),
         QStringLiteral("and art_date=mdate"),
@@ -48,17 +50,16 @@ const QString kSaleAmount = QStringLiteral("sale_amount");
 
 // A typed or stored number; nullopt when the value is not one.
 std::optional<double> NumberOf(const QVariant& value) {
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+    if (value.isNull() || !value.isValid()) return std::nullopt;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+        value.typeId() == QMetaType::Int)
         return value.toDouble();
     QString text = LatinDigits(value.toString()).trimmed();
     text.remove(u',');
     text.replace(QChar(0x066B), u'.');  // Arabic decimal separator
     bool ok = false;
     const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
+    if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
@@ -89,10 +90,14 @@ QStringList CommissionReportLogic::buildSql(const CommissionFilters& filters) {
     QStringList sql = ReportTemplate();
     sql[kLineSums] =
         filters.returns == CommissionReturns::With
-            ? QStringLiteral("select dpt_num,sh_name dpt_name,sum(sale_price) sale_price,sum(back_price) back_price, sum(sale_price-back_price) net_Price from sh_sale.dbo.sh_users, (")
-            : QStringLiteral("select dpt_num,sh_name dpt_name,sum(sale_price) sale_price,sum(back_price) back_price, sum(sale_price) net_Price from sh_sale.dbo.sh_users, (");
+            ? QStringLiteral(
+                  "select dpt_num,sh_name dpt_name,sum(sale_price) sale_price,sum(back_price) back_price, sum(sale_price-back_price) net_Price from sh_sale.dbo.sh_users, (")
+            : QStringLiteral(
+                  "select dpt_num,sh_name dpt_name,sum(sale_price) sale_price,sum(back_price) back_price, sum(sale_price) net_Price from sh_sale.dbo.sh_users, (");
     switch (filters.sales) {
-    case CommissionSales::All: sql[kLineSales] = QString(); break;
+    case CommissionSales::All:
+        sql[kLineSales] = QString();
+        break;
     case CommissionSales::Settled:
         sql[kLineSales] = QStringLiteral("and (flags = '3' or isNull(net_Price,0)-isNull(cust_pay,0)<0)");
         break;
@@ -110,8 +115,7 @@ Params CommissionReportLogic::params(const CommissionFilters& filters) {
              {QStringLiteral("D2"), filters.toDate},
              {QStringLiteral("D3"), filters.fromDate},
              {QStringLiteral("D4"), filters.toDate}};
-    if (filters.sales == CommissionSales::ByMinRemainder)
-        p.insert(QStringLiteral("M"), filters.maxRemAmount);
+    if (filters.sales == CommissionSales::ByMinRemainder) p.insert(QStringLiteral("M"), filters.maxRemAmount);
     return p;
 }
 
@@ -120,8 +124,7 @@ void CommissionReportLogic::open(Dataset& report, const CommissionFilters& filte
     report.setSql(buildSql(filters));
     report.clearParams();
     const Params p = params(filters);
-    for (auto it = p.cbegin(); it != p.cend(); ++it)
-        report.setParam(it.key(), it.value());
+    for (auto it = p.cbegin(); it != p.cend(); ++it) report.setParam(it.key(), it.value());
     report.open();
 }
 
@@ -131,12 +134,14 @@ QList<GridColumn> CommissionReportLogic::columns() {
     GridColumn sale = AmountColumn(QStringLiteral("sale_price"), QStringLiteral("مبلغ خالص فروش"), amount, 140);
     GridColumn back = AmountColumn(QStringLiteral("back_price"), QStringLiteral("مبلغ برگشت از فروش"), amount, 140);
     GridColumn net = AmountColumn(QStringLiteral("net_Price"), QStringLiteral("مانده خالص فروش"), amount, 140);
-    GridColumn rate = NumberColumn(QStringLiteral("Commission"), QStringLiteral("درصد پورسانت"), 100, QStringLiteral("0.##"));
+    GridColumn rate =
+        NumberColumn(QStringLiteral("Commission"), QStringLiteral("درصد پورسانت"), 100, QStringLiteral("0.##"));
     rate.footer = FooterKind::Average;
-    GridColumn commission = AmountColumn(QStringLiteral("CommissionAmount"), QStringLiteral("مبلغ پورسانت"), amount, 130);
-    for (GridColumn* c : {&sale, &back, &net, &commission})
-        c->footerFormat = total;
-    return {TextColumn(QStringLiteral("dpt_name"), QStringLiteral("نام فروشگاه"), 170), sale, back, net, rate, commission};
+    GridColumn commission =
+        AmountColumn(QStringLiteral("CommissionAmount"), QStringLiteral("مبلغ پورسانت"), amount, 130);
+    for (GridColumn* c : {&sale, &back, &net, &commission}) c->footerFormat = total;
+    return {
+        TextColumn(QStringLiteral("dpt_name"), QStringLiteral("نام فروشگاه"), 170), sale, back, net, rate, commission};
 }
 
 // --- steps ----------------------------------------------------------------------------------------------------
@@ -160,11 +165,15 @@ bool CommissionItemsLogic::isEnabled(Command command, const Dataset& steps) {
     const bool open = steps.isOpen();
     const bool browsing = open && steps.state() == Dataset::State::Browse;
     switch (command) {
-    case Command::New: return browsing;
+    case Command::New:
+        return browsing;
     case Command::Save:
-    case Command::Cancel: return open && !browsing;
-    case Command::Delete: return browsing && steps.recNo() >= 0;
-    case Command::Exit: return true;
+    case Command::Cancel:
+        return open && !browsing;
+    case Command::Delete:
+        return browsing && steps.recNo() >= 0;
+    case Command::Exit:
+        return true;
     }
     return false;
 }
@@ -179,43 +188,35 @@ void CommissionItemsLogic::newStep(Dataset& steps, qint64 shop) {
 std::optional<QString> CommissionItemsLogic::checkStep(const QVariant& percent, const QVariant& amount,
                                                        const QList<double>& otherAmounts) {
     const std::optional<double> p = NumberOf(percent);
-    if (!p || *p < 0 || *p > 100)
-        return QStringLiteral("درصد پورسانت باید بین 0 و 100 باشد.");
+    if (!p || *p < 0 || *p > 100) return QStringLiteral("درصد پورسانت باید بین 0 و 100 باشد.");
     const std::optional<double> a = NumberOf(amount);
-    if (!a)
-        return QStringLiteral("مبلغ فروش باید عدد باشد.");
-    if (*a < 0)
-        return QStringLiteral("مبلغ فروش نمی تواند منفی باشد.");
+    if (!a) return QStringLiteral("مبلغ فروش باید عدد باشد.");
+    if (*a < 0) return QStringLiteral("مبلغ فروش نمی تواند منفی باشد.");
     for (double other : otherAmounts)
-        if (other == *a)
-            return QStringLiteral("برای این مبلغ فروش قبلا پله ای ثبت شده است.");
+        if (other == *a) return QStringLiteral("برای این مبلغ فروش قبلا پله ای ثبت شده است.");
     return std::nullopt;
 }
 
 std::optional<QString> CommissionItemsLogic::checkRow(const Dataset& steps) {
-    if (!steps.isOpen() || steps.state() == Dataset::State::Browse)
-        return std::nullopt;
+    if (!steps.isOpen() || steps.state() == Dataset::State::Browse) return std::nullopt;
     const int amountIndex = steps.fieldIndex(kSaleAmount);
     QList<double> others;
     for (int r = 0; r < steps.recordCount(); ++r) {
         if (steps.state() == Dataset::State::Edit && r == steps.recNo())
             continue;  // the row being edited is compared with the others, not with its stored self
-        if (const std::optional<double> a = NumberOf(steps.valueAt(r, amountIndex)))
-            others.append(*a);
+        if (const std::optional<double> a = NumberOf(steps.valueAt(r, amountIndex))) others.append(*a);
     }
     return checkStep(steps.value(kSaleCommission), steps.value(kSaleAmount), others);
 }
 
 void CommissionItemsLogic::takeTypedNumber(Dataset& steps, const QString& field) {
-    if (steps.state() == Dataset::State::Browse || !steps.isOpen())
-        return;
-    if (field.compare(kSaleCommission, Qt::CaseInsensitive) != 0 && field.compare(kSaleAmount, Qt::CaseInsensitive) != 0)
+    if (steps.state() == Dataset::State::Browse || !steps.isOpen()) return;
+    if (field.compare(kSaleCommission, Qt::CaseInsensitive) != 0 &&
+        field.compare(kSaleAmount, Qt::CaseInsensitive) != 0)
         return;
     const QVariant v = steps.value(field);
-    if (v.typeId() != QMetaType::QString)
-        return;
-    if (const std::optional<double> n = NumberOf(v))
-        steps.setValue(field, *n);
+    if (v.typeId() != QMetaType::QString) return;
+    if (const std::optional<double> n = NumberOf(v)) steps.setValue(field, *n);
 }
 
 void CommissionItemsLogic::guardRow(Dataset& steps) {
@@ -225,10 +226,8 @@ void CommissionItemsLogic::guardRow(Dataset& steps) {
 }
 
 std::optional<QString> CommissionItemsLogic::save(Dataset& steps) {
-    if (!steps.isOpen() || steps.state() == Dataset::State::Browse)
-        return std::nullopt;
-    if (std::optional<QString> refused = checkRow(steps))
-        return refused;
+    if (!steps.isOpen() || steps.state() == Dataset::State::Browse) return std::nullopt;
+    if (std::optional<QString> refused = checkRow(steps)) return refused;
     try {
         // Typed texts go to the table as numbers.
         steps.setValue(kSaleCommission, *NumberOf(steps.value(kSaleCommission)));

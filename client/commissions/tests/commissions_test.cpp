@@ -159,11 +159,12 @@ protected:
         return f;
     }
     double directSales(const CommissionFilters& f, qint64 shop) {
-        const ResultSet rs = conn->execute(
-                                     QStringLiteral("select sum(net_Price) s from sh_sale.dbo.sh_vwProformas0 where dpt_num = :d"
-                                                    " and sdate between :a and :b and flags in ('0','2','3')"),
-                                     {{QStringLiteral("d"), shop}, {QStringLiteral("a"), f.fromDate}, {QStringLiteral("b"), f.toDate}})
-                                 .takeLastRows();
+        const ResultSet rs =
+            conn->execute(
+                    QStringLiteral("select sum(net_Price) s from sh_sale.dbo.sh_vwProformas0 where dpt_num = :d"
+                                   " and sdate between :a and :b and flags in ('0','2','3')"),
+                    {{QStringLiteral("d"), shop}, {QStringLiteral("a"), f.fromDate}, {QStringLiteral("b"), f.toDate}})
+                .takeLastRows();
         return rs.rows.value(0).value(0).toDouble();
     }
 

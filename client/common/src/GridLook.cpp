@@ -21,8 +21,7 @@ GridLook GridLookStyle(int style) {
 namespace {
 
 void PaintHeader(QHeaderView* header, const QColor& colour) {
-    if (!header)
-        return;
+    if (!header) return;
     QPalette palette = header->palette();
     palette.setColor(QPalette::Button, colour);
     palette.setColor(QPalette::Window, colour);
@@ -51,16 +50,12 @@ void SetGridLook(QAbstractItemView* view, int style) {
 
 namespace {
 
-char16_t FoldLatin(char16_t c) {
-    return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
-}
+char16_t FoldLatin(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 
 bool SameIgnoringLatinCase(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldLatin(a.at(i).unicode()) != FoldLatin(b.at(i).unicode()))
-            return false;
+        if (FoldLatin(a.at(i).unicode()) != FoldLatin(b.at(i).unicode())) return false;
     return true;
 }
 
@@ -68,7 +63,6 @@ bool SameIgnoringLatinCase(const QString& a, const QString& b) {
 
 int GridColumnIndex(const QStringList& fieldNames, const QString& fieldName) {
     for (qsizetype i = 0; i < fieldNames.size(); ++i)
-        if (SameIgnoringLatinCase(fieldNames.at(i), fieldName))
-            return int(i);
+        if (SameIgnoringLatinCase(fieldNames.at(i), fieldName)) return int(i);
     return -1;
 }

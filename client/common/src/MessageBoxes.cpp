@@ -15,9 +15,7 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& text, QM
 
 }  // namespace
 
-void InfoBox(const QString& text) {
-    Show(QMessageBox::Information, text, QMessageBox::Ok);
-}
+void InfoBox(const QString& text) { Show(QMessageBox::Information, text, QMessageBox::Ok); }
 
 bool ConfirmBox(const QString& text) {
     const QString prompt = text.isEmpty() ? QStringLiteral("مطمئن هستيد؟") : text;
@@ -26,13 +24,9 @@ bool ConfirmBox(const QString& text) {
 
 QString DbErrorText(const DbError& error, const QString& text) {
     QString out = text.isEmpty() ? QStringLiteral("ایراد در اجرای عملیات") : text;
-    if (!error.errorClass().isEmpty())
-        out += u'\n' + error.errorClass();
-    if (!error.message().isEmpty())
-        out += u'\n' + error.message();
+    if (!error.errorClass().isEmpty()) out += u'\n' + error.errorClass();
+    if (!error.message().isEmpty()) out += u'\n' + error.message();
     return out;
 }
 
-void DbErrorBox(const DbError& error, const QString& text) {
-    InfoBox(DbErrorText(error, text));
-}
+void DbErrorBox(const DbError& error, const QString& text) { InfoBox(DbErrorText(error, text)); }

@@ -30,8 +30,7 @@ public:
 
 bool InstallQtPersian() {
     static QTranslator* installed = nullptr;
-    if (installed)
-        return true;
+    if (installed) return true;
     auto* translator = new QTranslator(QCoreApplication::instance());
     for (const QString& folder : QtTranslationFolders()) {
         if (translator->load(QLocale(QLocale::Persian, QLocale::Iran), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -46,10 +46,14 @@ std::unique_ptr<QTimer> Answer(QMessageBox::StandardButton answer, Seen& seen) {
     timer->setInterval(10);
     QObject::connect(timer.get(), &QTimer::timeout, [&seen, answer, t = timer.get()] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
+        if (!box || !box->isVisible()) return;
         t->stop();
-        seen = {true, box->icon(), box->windowTitle(), box->text(), box->layoutDirection(), box->windowModality(),
+        seen = {true,
+                box->icon(),
+                box->windowTitle(),
+                box->text(),
+                box->layoutDirection(),
+                box->windowModality(),
                 box->standardButtons()};
         box->button(answer)->click();
     });
@@ -105,8 +109,7 @@ TEST(QtPersian, StandardTextsArePersian) {
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     int items = 0;
     for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
+        if (a->isSeparator()) continue;
         ++items;
         EXPECT_TRUE(persian(QString(a->text()).remove(u'&').section(u'\t', 0, 0))) << a->text().toStdString();
     }

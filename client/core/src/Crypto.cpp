@@ -14,12 +14,9 @@ namespace {
 
 int HexValue(QChar c) {
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
     return -1;
 }
 
@@ -48,18 +45,16 @@ QByteArray AesEcb(const QByteArray& key, const QByteArray& input, bool encrypt) 
     return out;
 }
 
-QString Hex(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex());
-}
+QString Hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); }
 
 constexpr int PasswordIterations = 200000;
 
 QByteArray Pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
     const QByteArray pass = password.toUtf8();
     QByteArray out(32, '\0');
-    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations,
-                          EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char*>(out.data())) != 1)
+    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw CoreError("PBKDF2 failed");
     return out;
 }
@@ -67,15 +62,13 @@ QByteArray Pbkdf2(const QString& password, const QByteArray& salt, int iteration
 }  // namespace
 
 QByteArray HexToBytes(const QString& hex) {
-    if (hex.size() % 2 != 0)
-        throw CoreError("Hexadecimal text of odd length");
+    if (hex.size() % 2 != 0) throw CoreError("Hexadecimal text of odd length");
     QByteArray out;
     out.reserve(hex.size() / 2);
     for (qsizetype i = 0; i < hex.size(); i += 2) {
         const int hi = HexValue(hex.at(i));
         const int lo = HexValue(hex.at(i + 1));
-        if (hi < 0 || lo < 0)
-            throw CoreError("'" + hex.mid(i, 2).toStdString() + "' is not a valid hexadecimal value");
+        if (hi < 0 || lo < 0) throw CoreError("'" + hex.mid(i, 2).toStdString() + "' is not a valid hexadecimal value");
         out.append(char(hi * 16 + lo));
     }
     return out;
@@ -83,8 +76,7 @@ QByteArray HexToBytes(const QString& hex) {
 
 QString DecipherText(const QString& key, const QString& hex) {
     const QByteArray bytes = HexToBytes(hex);
-    if (bytes.size() < 4 || (bytes.size() - 4) % 16 != 0)
-        throw CoreError("Invalid buffer size for decryption");
+    if (bytes.size() < 4 || (bytes.size() - 4) % 16 != 0) throw CoreError("Invalid buffer size for decryption");
     const QByteArray plain = AesEcb(AesKey(key), bytes.mid(4), false);
     return QString::fromLocal8Bit(plain);
 }
@@ -93,8 +85,7 @@ QString EncipherText(const QString& key, const QString& plain) {
     QByteArray bytes = plain.toLocal8Bit();
     const auto length = quint32(bytes.size());
     QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(char((length >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) out.append(char((length >> (8 * i)) & 0xFF));
     bytes.append(QByteArray((16 - bytes.size() % 16) % 16, '\0'));
     out.append(AesEcb(AesKey(key), bytes, true));
     return Hex(out).toUpper();
@@ -125,12 +116,10 @@ QString MakePasswordDigest(const QString& password) {
 
 bool PasswordDigestMatches(const QString& digest, const QString& password) {
     const QStringList parts = digest.split(u'$');
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
-        return false;
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256")) return false;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > 10000000)
-        return false;
+    if (!ok || iterations < 1 || iterations > 10000000) return false;
     QByteArray salt, expected;
     try {
         salt = HexToBytes(parts[2]);
@@ -138,8 +127,7 @@ bool PasswordDigestMatches(const QString& digest, const QString& password) {
     } catch (const CoreError&) {
         return false;
     }
-    if (salt.isEmpty() || expected.size() != 32)
-        return false;
+    if (salt.isEmpty() || expected.size() != 32) return false;
     const QByteArray actual = Pbkdf2(password, salt, iterations);
     return CRYPTO_memcmp(actual.constData(), expected.constData(), 32) == 0;
 }

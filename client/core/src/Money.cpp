@@ -21,7 +21,6 @@ qint64 PercentOf(double percent, qint64 amount) {
     qint64 quotient = scaled * high + part / kDivisor;
     const qint64 rest = part % kDivisor;
     const qint64 twice = 2 * (rest < 0 ? -rest : rest);
-    if (twice > kDivisor || (twice == kDivisor && quotient % 2 != 0))
-        quotient += rest < 0 ? -1 : 1;
+    if (twice > kDivisor || (twice == kDivisor && quotient % 2 != 0)) quotient += rest < 0 ? -1 : 1;
     return quotient;
 }

@@ -19,8 +19,7 @@ std::uint32_t ProcessorId() {
     }
 #else
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0)
-        return std::uint32_t(eax) * 10000u + std::uint32_t(edx);
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) return std::uint32_t(eax) * 10000u + std::uint32_t(edx);
 #endif
 #endif
     return std::uint32_t(-10001);

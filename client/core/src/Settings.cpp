@@ -14,18 +14,13 @@ namespace N = SettingNames;
 
 namespace {
 
-QString Key(const QString& section, const QString& ident) {
-    return section + u'/' + ident;
-}
+QString Key(const QString& section, const QString& ident) { return section + u'/' + ident; }
 
-QString OverrideDir() {
-    return qEnvironmentVariable("VEZURED_SETTINGS_DIR");
-}
+QString OverrideDir() { return qEnvironmentVariable("VEZURED_SETTINGS_DIR"); }
 
 QString IniPath() {
     const QString dir = OverrideDir();
-    if (!dir.isEmpty())
-        return QDir(dir).filePath(QStringLiteral("zavavi.ini"));
+    if (!dir.isEmpty()) return QDir(dir).filePath(QStringLiteral("zavavi.ini"));
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QStringLiteral("vezured/zavavi.ini"));
 }
@@ -59,17 +54,13 @@ Settings::Settings() {
 
 Settings::~Settings() = default;
 
-QString Settings::location() {
-    return UseRegistry() ? QStringLiteral("HKEY_CURRENT_USER\\zavavi") : IniPath();
-}
+QString Settings::location() { return UseRegistry() ? QStringLiteral("HKEY_CURRENT_USER\\zavavi") : IniPath(); }
 
 QString Settings::readString(const QString& section, const QString& ident, const QString& defaultValue) const {
     const QVariant value = store_->value(Key(section, ident));
-    if (!value.isValid())
-        return defaultValue;
+    if (!value.isValid()) return defaultValue;
     // An INI line edited by hand with an unquoted comma comes back as a list.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
     return value.toString();
 }
 
@@ -80,8 +71,7 @@ void Settings::writeString(const QString& section, const QString& ident, const Q
 
 int Settings::readInteger(const QString& section, const QString& ident, int defaultValue) const {
     const QVariant value = store_->value(Key(section, ident));
-    if (!value.isValid())
-        return defaultValue;
+    if (!value.isValid()) return defaultValue;
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
     return ok ? number : defaultValue;
@@ -102,38 +92,19 @@ void Settings::stored() {
 #endif
 }
 
-QString Settings::serverAddress() const {
-    return readString(N::Main, N::ServerAddress, {});
-}
-void Settings::setServerAddress(const QString& address) {
-    writeString(N::Main, N::ServerAddress, address);
-}
-QString Settings::lastLogin() const {
-    return readString(N::Main, N::Login, {});
-}
-void Settings::setLastLogin(const QString& login) {
-    writeString(N::Main, N::Login, login);
-}
-int Settings::lastLoginType() const {
-    return readInteger(N::Main, N::LoginType, 0);
-}
-void Settings::setLastLoginType(int type) {
-    writeInteger(N::Main, N::LoginType, type);
-}
-int Settings::showProformasCount() const {
-    return readInteger(N::Main, N::ShowProformasCount, 1);
-}
-void Settings::setShowProformasCount(int index) {
-    writeInteger(N::Main, N::ShowProformasCount, index);
-}
-QString Settings::userXSamCode() const {
-    return readString(N::SamLogin, N::UserXSamCode, QStringLiteral("0"));
-}
+QString Settings::serverAddress() const { return readString(N::Main, N::ServerAddress, {}); }
+void Settings::setServerAddress(const QString& address) { writeString(N::Main, N::ServerAddress, address); }
+QString Settings::lastLogin() const { return readString(N::Main, N::Login, {}); }
+void Settings::setLastLogin(const QString& login) { writeString(N::Main, N::Login, login); }
+int Settings::lastLoginType() const { return readInteger(N::Main, N::LoginType, 0); }
+void Settings::setLastLoginType(int type) { writeInteger(N::Main, N::LoginType, type); }
+int Settings::showProformasCount() const { return readInteger(N::Main, N::ShowProformasCount, 1); }
+void Settings::setShowProformasCount(int index) { writeInteger(N::Main, N::ShowProformasCount, index); }
+QString Settings::userXSamCode() const { return readString(N::SamLogin, N::UserXSamCode, QStringLiteral("0")); }
 
 std::optional<QString> Settings::secret(const QString& section, const QString& ident) const {
     const QString value = readString(section, ident, {});
-    if (value.isEmpty())
-        return std::nullopt;
+    if (value.isEmpty()) return std::nullopt;
     return value;
 }
 
@@ -141,8 +112,7 @@ std::optional<Settings::GatewayAccount> Settings::gatewayAccount() const {
     const auto key = secret(N::Gateway, N::GatewayKey);
     const auto user = secret(N::Gateway, N::GatewayUserName);
     const auto password = secret(N::Gateway, N::GatewayPassword);
-    if (!key || !user || !password || !IsKeyConstant(*key))
-        return std::nullopt;
+    if (!key || !user || !password || !IsKeyConstant(*key)) return std::nullopt;
     try {
         return GatewayAccount{TrimLow(DecipherText(*key, *user)), TrimLow(DecipherText(*key, *password))};
     } catch (const CoreError&) {
@@ -166,12 +136,6 @@ void Settings::setMasterPassword(const QString& password) {
     writeString(N::Security, N::MasterPasswordDigest, MakePasswordDigest(password));
 }
 
-std::optional<QString> Settings::smsAccessToken() const {
-    return secret(N::Sms, N::SmsAccessToken);
-}
-std::optional<QString> Settings::newUserPassword() const {
-    return secret(N::Security, N::NewUserPassword);
-}
-std::optional<QString> Settings::maintenancePassword() const {
-    return secret(N::Security, N::MaintenancePassword);
-}
+std::optional<QString> Settings::smsAccessToken() const { return secret(N::Sms, N::SmsAccessToken); }
+std::optional<QString> Settings::newUserPassword() const { return secret(N::Security, N::NewUserPassword); }
+std::optional<QString> Settings::maintenancePassword() const { return secret(N::Security, N::MaintenancePassword); }

@@ -11,14 +11,11 @@ using Day = std::int64_t;  // Julian day number
 
 Day FloorDiv(Day a, Day b) {
     Day q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 
-bool IsGregorianLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool IsGregorianLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int GregorianMonthLength(int y, int m) {
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -26,10 +23,8 @@ int GregorianMonthLength(int y, int m) {
 }
 
 int SolarMonthLength(int y, int m) {
-    if (m <= 6)
-        return 31;
-    if (m <= 11)
-        return 30;
+    if (m <= 6) return 31;
+    if (m <= 11) return 30;
     return IsSolarLeapYear(y) ? 30 : 29;
 }
 
@@ -57,9 +52,7 @@ DateParts DayToGregorian(Day jdn) {
 }
 
 // Julian day number of 1 Farvardin of Solar year y under the 33-year rule.
-Day SolarNewYear(int y) {
-    return 1948320 + 365 * (Day(y) - 1) + FloorDiv(8 * Day(y) + 21, 33);
-}
+Day SolarNewYear(int y) { return 1948320 + 365 * (Day(y) - 1) + FloorDiv(8 * Day(y) + 21, 33); }
 
 Day SolarToDay(int y, int m, int d) {
     const int before = m <= 7 ? 31 * (m - 1) : 30 * (m - 1) + 6;
@@ -68,10 +61,8 @@ Day SolarToDay(int y, int m, int d) {
 
 DateParts DayToSolar(Day jdn) {
     int y = int((jdn - 1948320) * 33 / 12053) + 1;
-    while (SolarNewYear(y) > jdn)
-        --y;
-    while (SolarNewYear(y + 1) <= jdn)
-        ++y;
+    while (SolarNewYear(y) > jdn) --y;
+    while (SolarNewYear(y + 1) <= jdn) ++y;
     const int doy = int(jdn - SolarNewYear(y));
     const int m = doy < 186 ? doy / 31 + 1 : (doy - 6) / 30 + 1;
     const int d = doy - (m <= 7 ? 31 * (m - 1) : 30 * (m - 1) + 6) + 1;
@@ -92,30 +83,24 @@ void CheckRange(Day day, const DateParts& input) {
 
 int ReadField(const QString& text, qsizetype from, qsizetype length) {
     const QString field = text.mid(from, length);
-    if (field.size() != length || !IsNumberText(field))
-        throw CoreError("Invalid date text: " + text.toStdString());
+    if (field.size() != length || !IsNumberText(field)) throw CoreError("Invalid date text: " + text.toStdString());
     return field.toInt();
 }
 
 }  // namespace
 
-bool IsSolarLeapYear(int year) {
-    return SolarNewYear(year + 1) - SolarNewYear(year) == 366;
-}
+bool IsSolarLeapYear(int year) { return SolarNewYear(year + 1) - SolarNewYear(year) == 366; }
 
 DateParts SplitDateText(const QString& text) {
-    if (text.size() > 10)
-        throw CoreError("Invalid date text: " + text.toStdString());
-    if (text.size() == 10)
-        return {ReadField(text, 0, 4), ReadField(text, 5, 2), ReadField(text, 8, 2)};
+    if (text.size() > 10) throw CoreError("Invalid date text: " + text.toStdString());
+    if (text.size() == 10) return {ReadField(text, 0, 4), ReadField(text, 5, 2), ReadField(text, 8, 2)};
     return {ReadField(text, 0, 2), ReadField(text, 3, 2), ReadField(text, 6, 2)};
 }
 
 QString JoinDateText(int year, int month, int day, bool keepCentury) {
     auto two = [](int v) { return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v); };
     QString text = two(year) + u'/' + two(month) + u'/' + two(day);
-    if (text.size() == 10 && !keepCentury)
-        text.remove(0, 2);
+    if (text.size() == 10 && !keepCentury) text.remove(0, 2);
     return text;
 }
 
@@ -145,16 +130,14 @@ DateParts SolarToGregorian(const DateParts& s) {
 
 QString GregorianToSolar(const QString& gregorian, bool keepCentury) {
     DateParts g = SplitDateText(gregorian);
-    if (g.year < 100)
-        g.year = g.year == 0 ? 2000 : 1900 + g.year;
+    if (g.year < 100) g.year = g.year == 0 ? 2000 : 1900 + g.year;
     const DateParts s = GregorianToSolar(g);
     return JoinDateText(s.year, s.month, s.day, keepCentury);
 }
 
 QString SolarToGregorian(const QString& solar) {
     DateParts s = SplitDateText(solar);
-    if (s.year < 100)
-        s.year += 1300;
+    if (s.year < 100) s.year += 1300;
     const DateParts g = SolarToGregorian(s);
     return JoinDateText(g.year, g.month, g.day, solar.size() == 10);
 }

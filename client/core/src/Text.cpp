@@ -2,9 +2,7 @@
 
 #include <QStringList>
 
-QString QuoteWith(const QString& text, const QString& quote) {
-    return quote + text + quote;
-}
+QString QuoteWith(const QString& text, const QString& quote) { return quote + text + quote; }
 
 QString ToArabicLetters(const QString& text) {
     QString out = text;
@@ -24,8 +22,7 @@ QString ReplaceChar(const QString& text, QChar from, QChar to) {
 }
 
 QString ReplaceAll(const QString& pattern, const QString& replacement, const QString& source) {
-    if (pattern.isEmpty())
-        return source;
+    if (pattern.isEmpty()) return source;
     const bool commaCase = pattern == QLatin1String(",") && replacement.contains(pattern);
     const QString with = commaCase ? ReplaceChar(replacement, u',', u';') : replacement;
     QString out = source;
@@ -41,13 +38,11 @@ QString ReplaceAll(const QString& pattern, const QString& replacement, const QSt
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = out.indexOf(pattern, from);
-        if (at < 0)
-            break;
+        if (at < 0) break;
         out.replace(at, pattern.size(), with);
         from = qMax<qsizetype>(0, at - pattern.size() + 1);
     }
-    if (commaCase)
-        out.replace(u';', u',');
+    if (commaCase) out.replace(u';', u',');
     return out;
 }
 
@@ -65,18 +60,15 @@ QString LatinDigits(const QString& text) {
 
 bool IsDigits(const QString& text) {
     for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
+        if (c < u'0' || c > u'9') return false;
     return true;
 }
 
 QString TrimLow(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 0x20)
-        --end;
+    while (begin < end && text.at(begin).unicode() <= 0x20) ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20) --end;
     return text.mid(begin, end - begin);
 }
 
@@ -86,16 +78,12 @@ QString SqlText(const QString& text) {
     return u'\'' + doubled + u'\'';
 }
 
-bool IsNumberText(const QString& text) {
-    return !text.isEmpty() && IsDigits(text);
-}
+bool IsNumberText(const QString& text) { return !text.isEmpty() && IsDigits(text); }
 
 bool IsNumberList(const QString& text) {
-    if (text.isEmpty())
-        return false;
+    if (text.isEmpty()) return false;
     for (const QString& group : text.split(u','))
-        if (!IsNumberText(group))
-            return false;
+        if (!IsNumberText(group)) return false;
     return true;
 }
 
@@ -104,8 +92,7 @@ namespace {
 QString NormaliseWords(const QString& text) {
     QString out = ToArabicLetters(text);
     for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 'a' + 'A');
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 'a' + 'A');
     return out;
 }
 
@@ -116,8 +103,7 @@ QString LikeTerm(const QString& field, const QString& word) {
 }  // namespace
 
 QString BuildLikeCondition(const QString& field, const QString& text, const QString& connector) {
-    if (TrimLow(text).isEmpty())
-        return {};
+    if (TrimLow(text).isEmpty()) return {};
     QString rest = text;
     QString op = QStringLiteral(" and ");
     if (rest.startsWith(u'/')) {
@@ -128,8 +114,7 @@ QString BuildLikeCondition(const QString& field, const QString& text, const QStr
     // Word boundaries are taken before normalising; normalising keeps the length, so they stay valid.
     qsizetype p = rest.indexOf(u' ') + 1;
     rest = NormaliseWords(rest);
-    if (p == 0)
-        return u' ' + connector + u' ' + LikeTerm(field, rest);
+    if (p == 0) return u' ' + connector + u' ' + LikeTerm(field, rest);
 
     QString cond;
     bool first = true;
@@ -146,7 +131,6 @@ QString BuildLikeCondition(const QString& field, const QString& text, const QStr
         p = rest.indexOf(u' ') + 1;
     }
     const QString last = TrimLow(rest);
-    if (!last.isEmpty())
-        addWord(last);
+    if (!last.isEmpty()) addWord(last);
     return connector.isEmpty() ? u' ' + cond : u' ' + cond + u')';
 }

@@ -22,7 +22,7 @@ TEST(DateText, SplitAndJoin) {
     };
     const JoinCase cases[] = {
         {1403, 1, 9, true, "1403/01/09"}, {1403, 1, 9, false, "03/01/09"}, {1403, 12, 30, false, "03/12/30"},
-        {99, 1, 9, true, "99/01/09"},     {5, 10, 11, true, "05/10/11"},  {123, 1, 2, false, "123/01/02"},
+        {99, 1, 9, true, "99/01/09"},     {5, 10, 11, true, "05/10/11"},   {123, 1, 2, false, "123/01/02"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JoinDateText(c.y, c.m, c.d, c.keep).toStdString(), c.expected) << c.y << "/" << c.m << "/" << c.d;
@@ -38,13 +38,12 @@ TEST(SolarDate, KnownDaysAndReadingRules) {
         const char* solar;
     };
     const Case toSolar[] = {
-        {"2024/03/20", true, "1403/01/01"},  {"2024/02/28", true, "1402/12/09"},
-        {"1992/01/03", true, "1370/10/13"},  {"2025/03/20", true, "1403/12/30"},  // 1403 is a leap year
-        {"2025/03/21", true, "1404/01/01"},  {"1900/01/01", true, "1278/10/11"},
-        {"2099/12/31", true, "1478/10/11"},  {"2024/03/20", false, "03/01/01"},
-        {"92/01/03", true, "1370/10/13"},    // two-digit Gregorian years are 19yy ...
-        {"00/03/20", true, "1379/01/01"},    // ... and 0 is 2000
-        {"05/03/21", false, "84/01/01"},     // 1905
+        {"2024/03/20", true, "1403/01/01"}, {"2024/02/28", true, "1402/12/09"}, {"1992/01/03", true, "1370/10/13"},
+        {"2025/03/20", true, "1403/12/30"},  // 1403 is a leap year
+        {"2025/03/21", true, "1404/01/01"}, {"1900/01/01", true, "1278/10/11"}, {"2099/12/31", true, "1478/10/11"},
+        {"2024/03/20", false, "03/01/01"},  {"92/01/03", true, "1370/10/13"},  // two-digit Gregorian years are 19yy ...
+        {"00/03/20", true, "1379/01/01"},                                      // ... and 0 is 2000
+        {"05/03/21", false, "84/01/01"},                                       // 1905
     };
     for (const auto& c : toSolar)
         EXPECT_EQ(GregorianToSolar(QString::fromLatin1(c.gregorian), c.keep).toStdString(), c.solar) << c.gregorian;
@@ -85,10 +84,9 @@ TEST(SolarDate, AgreesWithIcuOnEveryDay) {
         ucal_clear(greg.get());
         ucal_setDate(greg.get(), d.year(), d.month() - 1, d.day(), &status);
         ucal_setMillis(persian.get(), ucal_getMillis(greg.get(), &status), &status);
-        const QString icuSolar =
-            JoinDateText(ucal_get(persian.get(), UCAL_EXTENDED_YEAR, &status),
-                         ucal_get(persian.get(), UCAL_MONTH, &status) + 1, ucal_get(persian.get(), UCAL_DATE, &status),
-                         true);
+        const QString icuSolar = JoinDateText(ucal_get(persian.get(), UCAL_EXTENDED_YEAR, &status),
+                                              ucal_get(persian.get(), UCAL_MONTH, &status) + 1,
+                                              ucal_get(persian.get(), UCAL_DATE, &status), true);
         ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
         const QString gregText = d.toString(u"yyyy/MM/dd"_qs);
         QString ours, back;
@@ -100,8 +98,8 @@ TEST(SolarDate, AgreesWithIcuOnEveryDay) {
         }
         if (ours != icuSolar || back != gregText) {
             if (++differences <= 10)
-                report += gregText.toStdString() + ": ICU " + icuSolar.toStdString() + ", ours " +
-                          ours.toStdString() + " / back " + back.toStdString() + "\n";
+                report += gregText.toStdString() + ": ICU " + icuSolar.toStdString() + ", ours " + ours.toStdString() +
+                          " / back " + back.toStdString() + "\n";
         }
     }
     EXPECT_EQ(days, 73049);
@@ -109,10 +107,8 @@ TEST(SolarDate, AgreesWithIcuOnEveryDay) {
 }
 
 TEST(SolarDate, LeapYears) {
-    for (int y : {1375, 1379, 1383, 1387, 1391, 1395, 1399, 1403, 1408})
-        EXPECT_TRUE(IsSolarLeapYear(y)) << y;
-    for (int y : {1400, 1401, 1402, 1404, 1405, 1406, 1407})
-        EXPECT_FALSE(IsSolarLeapYear(y)) << y;
+    for (int y : {1375, 1379, 1383, 1387, 1391, 1395, 1399, 1403, 1408}) EXPECT_TRUE(IsSolarLeapYear(y)) << y;
+    for (int y : {1400, 1401, 1402, 1404, 1405, 1406, 1407}) EXPECT_FALSE(IsSolarLeapYear(y)) << y;
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ TEST_F(SettingsTest, WrittenValuesSurviveAndUseTheKnownNames) {
     EXPECT_EQ(s.readString(u"misc"_qs, u"list"_qs, {}), u"a,b"_qs);
 
     const QString ini = iniText();
-    for (const auto* line : {u"[vederazo]", u"http=", u"Login=", u"LoginType=1", u"ShowProformasCount=6",
-                             u"[samlogin]", u"UserXSamCode=17"})
+    for (const auto* line : {u"[vederazo]", u"http=", u"Login=", u"LoginType=1", u"ShowProformasCount=6", u"[samlogin]",
+                             u"UserXSamCode=17"})
         EXPECT_TRUE(ini.contains(QString::fromUtf16(line))) << QString::fromUtf16(line).toStdString();
     EXPECT_EQ(QFile::permissions(Settings::location()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 

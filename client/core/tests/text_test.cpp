@@ -53,13 +53,11 @@ TEST(TextRoutines, DigitChecks) {
     EXPECT_FALSE(IsDigits(u"12a"_qs));
     EXPECT_FALSE(IsDigits(u"۱۲"_qs));  // Persian digits are not digits for SQL
 
-    for (const auto* ok : {u"0", u"123456"})
-        EXPECT_TRUE(IsNumberText(QString::fromUtf16(ok)));
+    for (const auto* ok : {u"0", u"123456"}) EXPECT_TRUE(IsNumberText(QString::fromUtf16(ok)));
     for (const auto* bad : {u"", u" 1", u"1 ", u"-1", u"1e3", u"1;drop table x", u"1 or 1=1"})
         EXPECT_FALSE(IsNumberText(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
 
-    for (const auto* ok : {u"7", u"12,7,300"})
-        EXPECT_TRUE(IsNumberList(QString::fromUtf16(ok)));
+    for (const auto* ok : {u"7", u"12,7,300"}) EXPECT_TRUE(IsNumberList(QString::fromUtf16(ok)));
     for (const auto* bad : {u"", u",", u"1,", u",1", u"1,,2", u"1, 2", u"1,2)", u"1) or (1=1"})
         EXPECT_FALSE(IsNumberList(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
 }
@@ -80,8 +78,7 @@ struct LikeCase {
 
 TEST(BuildLikeCondition, Cases) {
     const LikeCase cases[] = {
-        {u"ic_Name", u"/ali reza", u"And",
-         u" And(upper(ic_Name) like '%ALI%'  or  upper(ic_Name) like '%REZA%')"},
+        {u"ic_Name", u"/ali reza", u"And", u" And(upper(ic_Name) like '%ALI%'  or  upper(ic_Name) like '%REZA%')"},
         {u"ic_Name", u"reza", u"And", u" And upper(ic_Name) like '%REZA%'"},
         {u"f", u"abc", u"", u"  upper(f) like '%ABC%'"},
         {u"f", u"", u"And", u""},
@@ -109,8 +106,9 @@ class LikeOnSqlite : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
-        exec("create table t(id integer, name text);"
-             "insert into t values (1, 'O''REILLY'), (2, 'ALI REZA'), (3, 'REZA'), (4, 'X'' OR ''1''=''1');");
+        exec(
+            "create table t(id integer, name text);"
+            "insert into t values (1, 'O''REILLY'), (2, 'ALI REZA'), (3, 'REZA'), (4, 'X'' OR ''1''=''1');");
     }
     void TearDown() override { sqlite3_close(db_); }
 
@@ -129,8 +127,7 @@ protected:
         std::vector<int> out;
         EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, &tail), SQLITE_OK) << sql;
         EXPECT_STREQ(tail, "") << sql;
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            out.push_back(sqlite3_column_int(stmt, 0));
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) out.push_back(sqlite3_column_int(stmt, 0));
         sqlite3_finalize(stmt);
         return out;
     }
@@ -160,8 +157,7 @@ TEST(LatinDigits, Cases) {
         {u"کد ۱۲", u"کد 12"},  // letters untouched
         {u"", u""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(LatinDigits(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
+    for (const auto& c : cases) EXPECT_EQ(LatinDigits(QString::fromUtf16(c.in)), QString::fromUtf16(c.out));
     // The neighbours of both digit blocks stay as they are.
     const QString edges = QString(QChar(0x065F)) + QChar(0x066A) + QChar(0x06EF) + QChar(0x06FA);
     EXPECT_EQ(LatinDigits(edges), edges);

@@ -17,9 +17,7 @@ int IntOf(const Dataset& ds, const char* field) {
 }
 
 // An empty text is stored as NULL, as a new entry's defaults are.
-QVariant Nullable(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
+QVariant Nullable(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
 // The address-book columns the dialog edits, as named parameters of the same name.
 Params AddressBookParams(const CustomerRecord& r) {
@@ -45,8 +43,7 @@ const QString kOneRow = QStringLiteral("if @@ROWCOUNT <> 1 THROW 50001, 'custome
 
 CustomerRecord CustomerRecord::of(const Dataset& ab) {
     CustomerRecord r;
-    if (!ab.isOpen() || (ab.recNo() < 0 && ab.state() != Dataset::State::Insert))
-        return r;
+    if (!ab.isOpen() || (ab.recNo() < 0 && ab.state() != Dataset::State::Insert)) return r;
     r.name = TextOf(ab, "ab_Name");
     r.surname = TextOf(ab, "ab_SurnameFirm");
     r.nationalId = TextOf(ab, "ab_NationalId");
@@ -77,13 +74,9 @@ const std::array<CustomerField, 10>& CustomerFields() {
     return fields;
 }
 
-QStringList GenderCaptions() {
-    return {QStringLiteral("انتخاب کنید"), QStringLiteral("آقا"), QStringLiteral("خانم")};
-}
+QStringList GenderCaptions() { return {QStringLiteral("انتخاب کنید"), QStringLiteral("آقا"), QStringLiteral("خانم")}; }
 
-QStringList KindCaptions() {
-    return {QStringLiteral("حقیقی"), QStringLiteral("حقوقی")};
-}
+QStringList KindCaptions() { return {QStringLiteral("حقیقی"), QStringLiteral("حقوقی")}; }
 
 bool CustomerEntryLogic::open(Dataset& ab, Mode mode, qint64 abKey) {
     try {
@@ -95,8 +88,7 @@ bool CustomerEntryLogic::open(Dataset& ab, Mode mode, qint64 abKey) {
         ab.setUpdateTable(QStringLiteral("_AddressBook"));
         ab.setKeyFields({QStringLiteral("ab_key")});
         ab.open();
-        if (mode != New)
-            return !ab.isEmpty();
+        if (mode != New) return !ab.isEmpty();
         ab.append();
         ab.setValue(QStringLiteral("ab_IsFirm"), 0);
         ab.setValue(QStringLiteral("ab_FirmKind"), 0);
@@ -114,22 +106,17 @@ bool CustomerEntryLogic::open(Dataset& ab, Mode mode, qint64 abKey) {
 std::optional<CustomerEntryLogic::Missing> CustomerEntryLogic::firstMissing(const CustomerRecord& r) {
     const QString* required[] = {&r.name, &r.surname, &r.nationalId, &r.mobile, &r.address};
     static const char* const messages[] = {
-        "لطفا نام را وارد کنید.", "لطفا  نام خانوادگی را وارد کنید.", "لطفا کد ملی را وارد کنید.",
+        "لطفا نام را وارد کنید.",          "لطفا  نام خانوادگی را وارد کنید.", "لطفا کد ملی را وارد کنید.",
         "لطفا شماره موبایل را وارد کنید.", "لطفا آدرس را وارد کنید.",
     };
     for (int i = 0; i < 5; ++i)
-        if (required[i]->trimmed().isEmpty())
-            return Missing{i, QString::fromUtf8(messages[i])};
+        if (required[i]->trimmed().isEmpty()) return Missing{i, QString::fromUtf8(messages[i])};
     return std::nullopt;
 }
 
-QString CustomerEntryLogic::accountName(const CustomerRecord& r) {
-    return ToArabicLetters(r.name + u' ' + r.surname);
-}
+QString CustomerEntryLogic::accountName(const CustomerRecord& r) { return ToArabicLetters(r.name + u' ' + r.surname); }
 
-QString CustomerEntryLogic::accountAddress(const CustomerRecord& r) {
-    return ToArabicLetters(r.address);
-}
+QString CustomerEntryLogic::accountAddress(const CustomerRecord& r) { return ToArabicLetters(r.address); }
 
 std::optional<CreatedCustomer> CustomerEntryLogic::create(const CustomerRecord& r, qint64 detParentKey,
                                                           qint64 icParentKey) {
@@ -151,22 +138,24 @@ std::optional<CreatedCustomer> CustomerEntryLogic::create(const CustomerRecord& 
     // that does not exist gives no row, and the request stops.
     Params det = names;
     det.insert(QStringLiteral("parent"), detParentKey);
-    unit.add(QStringLiteral(
-                 "insert into _Dets (det_ParentKey, det_Num, det_Name, det_OtherName, det_DeptFree, det_Dept, det_GovCode,\n"
-                 "  det_Kind, det_ChildrenDigitCount, det_DashChildrenCode, det_RC1, det_AddressBookKey)\n"
-                 "select p.det_Key, (select isnull(max(c.det_Num),0)+1 from _Dets c where c.det_ParentKey = :parent),\n"
-                 "  :name, :address, p.det_DeptFree, p.det_Dept, :mobile, 0, 0, 0, 1, @ab\n"
-                 "from _Dets p where p.det_Key = :parent and :parent > 0"),
-             det);
+    unit.add(
+        QStringLiteral(
+            "insert into _Dets (det_ParentKey, det_Num, det_Name, det_OtherName, det_DeptFree, det_Dept, det_GovCode,\n"
+            "  det_Kind, det_ChildrenDigitCount, det_DashChildrenCode, det_RC1, det_AddressBookKey)\n"
+            "select p.det_Key, (select isnull(max(c.det_Num),0)+1 from _Dets c where c.det_ParentKey = :parent),\n"
+            "  :name, :address, p.det_DeptFree, p.det_Dept, :mobile, 0, 0, 0, 1, @ab\n"
+            "from _Dets p where p.det_Key = :parent and :parent > 0"),
+        det);
     unit.add(kOneRow);
     unit.add(QStringLiteral("set @det = SCOPE_IDENTITY()"));
-    unit.add(QStringLiteral(
-                 "insert into _InvCenters (ic_DetKey, ic_ParentKey, ic_Num, ic_CDC, ic_DCC, ic_Name, ic_OName, ic_Roles,\n"
-                 "  ic_SalesDebSide, ic_Blocked)\n"
-                 "select d.det_Key, p.ic_Key, (select isnull(max(c.ic_Num),0)+1 from _InvCenters c where c.ic_ParentKey = :parent),\n"
-                 "  0, 0, d.det_Name, d.det_OtherName, 5, 0, 0\n"
-                 "from _InvCenters p, _Dets d where p.ic_Key = :parent and :parent > 0 and d.det_Key = @det"),
-             {{QStringLiteral("parent"), icParentKey}});
+    unit.add(
+        QStringLiteral(
+            "insert into _InvCenters (ic_DetKey, ic_ParentKey, ic_Num, ic_CDC, ic_DCC, ic_Name, ic_OName, ic_Roles,\n"
+            "  ic_SalesDebSide, ic_Blocked)\n"
+            "select d.det_Key, p.ic_Key, (select isnull(max(c.ic_Num),0)+1 from _InvCenters c where c.ic_ParentKey = :parent),\n"
+            "  0, 0, d.det_Name, d.det_OtherName, 5, 0, 0\n"
+            "from _InvCenters p, _Dets d where p.ic_Key = :parent and :parent > 0 and d.det_Key = @det"),
+        {{QStringLiteral("parent"), icParentKey}});
     unit.add(kOneRow);
     unit.add(QStringLiteral("set @ic = SCOPE_IDENTITY()"));
     unit.add(QStringLiteral(
@@ -199,12 +188,13 @@ bool CustomerEntryLogic::update(const CustomerRecord& r, qint64 abKey, qint64 de
     ab.insert(QStringLiteral("ab"), abKey);
     UnitOfWork unit(m_conn);
     // Every field of the dialog: the last save wins, and the three rows always agree.
-    unit.add(QStringLiteral(
-                 "update _AddressBook set ab_Name = :name, ab_SurnameFirm = :surname, ab_NationalId = :nationalId,\n"
-                 "  ab_MainPhoneNum = :phone, ab_CellPhoneNum = :mobile, ab_Gender = :gender, ab_Address = :address,\n"
-                 "  ab_AreaCode = :areaCode, ab_IsFirm = :isFirm, ab_NationalId2 = :nationalId2, ab_EcoCode = :ecoCode\n"
-                 "where ab_key = :ab"),
-             ab);
+    unit.add(
+        QStringLiteral(
+            "update _AddressBook set ab_Name = :name, ab_SurnameFirm = :surname, ab_NationalId = :nationalId,\n"
+            "  ab_MainPhoneNum = :phone, ab_CellPhoneNum = :mobile, ab_Gender = :gender, ab_Address = :address,\n"
+            "  ab_AreaCode = :areaCode, ab_IsFirm = :isFirm, ab_NationalId2 = :nationalId2, ab_EcoCode = :ecoCode\n"
+            "where ab_key = :ab"),
+        ab);
     unit.add(kOneRow);
     unit.add(QStringLiteral("update _dets set det_name = :name, det_OtherName = :address, det_GovCode = :mobile\n"
                             "where det_key = :det and det_AddressBookKey = :ab"),

@@ -16,8 +16,8 @@ QStringList CustomerInvoicesLogic::buildSql(const QString& customerCode, const C
     const QString s3 = QStringLiteral(
         "(select count(*) from _VavIR_4rarur.dbo._ProformaTranses where prtr_ProformaKey = pr_key) "
         "counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee ");
-    const QString limit =
-        f.rowLimit > 0 ? QStringLiteral(" TOP(") + QString::number(f.rowLimit) + QStringLiteral(") ") : QStringLiteral(" ");
+    const QString limit = f.rowLimit > 0 ? QStringLiteral(" TOP(") + QString::number(f.rowLimit) + QStringLiteral(") ")
+                                         : QStringLiteral(" ");
 
     QStringList sql;
     sql << QStringLiteral("select ") + limit + v + QStringLiteral(".*,") + s1 + s2 + s3 + QStringLiteral("from ") + v;

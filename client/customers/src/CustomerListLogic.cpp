@@ -31,28 +31,26 @@ const std::array<CustomerCommandInfo, kCustomerCommandCount>& CustomerCommands()
 
 CustomerKeys CustomerKeys::current(const Dataset& list) {
     CustomerKeys k;
-    if (!list.isOpen() || list.recNo() < 0)
-        return k;
+    if (!list.isOpen() || list.recNo() < 0) return k;
     k.abKey = IntOf(list, "det_AddressBookKey");
     k.detKey = IntOf(list, "ic_detkey");
     k.icKey = IntOf(list, "ic_key");
-    if (list.hasField(QStringLiteral("ic_Code")))
-        k.icCode = list.field(QStringLiteral("ic_Code")).asString();
+    if (list.hasField(QStringLiteral("ic_Code"))) k.icCode = list.field(QStringLiteral("ic_Code")).asString();
     return k;
 }
 
-QString CustomerListLogic::waitText() {
-    return QStringLiteral("در حال بارگذاري اطلاعات مشتريان مي باشد.");
-}
+QString CustomerListLogic::waitText() { return QStringLiteral("در حال بارگذاري اطلاعات مشتريان مي باشد."); }
 
 QString CustomerListLogic::columnsFor(int rowLimit) {
-    return rowLimit > 0 ? QStringLiteral("top(") + QString::number(rowLimit) + QStringLiteral(") v.*") : QStringLiteral("v.*");
+    return rowLimit > 0 ? QStringLiteral("top(") + QString::number(rowLimit) + QStringLiteral(") v.*")
+                        : QStringLiteral("v.*");
 }
 
 QStringList CustomerListLogic::buildSql(const CustomerListFilters& f, const QString& orderStr) const {
     QStringList sql;
     sql << QStringLiteral("select ") + columnsFor(f.rowLimit) +
-               QStringLiteral(",(SELECT count(*) FROM _VavIR_4rarur.dbo._Proformas where pr_CustKey=ic_Key) counts from ") +
+               QStringLiteral(
+                   ",(SELECT count(*) FROM _VavIR_4rarur.dbo._Proformas where pr_CustKey=ic_Key) counts from ") +
                QLatin1String(obj::VwCustomer) + QStringLiteral(" v");
     sql << QStringLiteral("where ic_key>0");
     const LoggedOnUser& u = m_session.user();
@@ -61,12 +59,10 @@ QStringList CustomerListLogic::buildSql(const CustomerListFilters& f, const QStr
         sql << QStringLiteral("and dpt_num=") + QString::number(u.userDept);
     }
     const QString mobile = LatinDigits(f.mobile);
-    if (!mobile.isEmpty())
-        sql << QStringLiteral("and mobile like ") + SqlText(u'%' + mobile + u'%');
+    if (!mobile.isEmpty()) sql << QStringLiteral("and mobile like ") + SqlText(u'%' + mobile + u'%');
     if (!f.title.isEmpty()) {
         const QString like = BuildLikeCondition(QStringLiteral("ic_Name"), f.title, QStringLiteral("And"));
-        if (!like.isEmpty())
-            sql << like;
+        if (!like.isEmpty()) sql << like;
     }
     sql << orderStr;
     return sql;
@@ -76,15 +72,16 @@ bool CustomerListLogic::isEnabled(CustomerCommand command, const CustomerKeys& r
     switch (command) {
     case CustomerCommand::Edit:
     case CustomerCommand::Show:
-    case CustomerCommand::Purchases: return row.isValid();
-    default: return true;
+    case CustomerCommand::Purchases:
+        return row.isValid();
+    default:
+        return true;
     }
 }
 
 QString CustomerListLogic::workHoursRefusal(const QTime& now) const {
     const LoggedOnUser& u = m_session.user();
-    if (DataModule::CheckWorkTimes(u.workStartTime, u.workEndTime, now))
-        return {};
+    if (DataModule::CheckWorkTimes(u.workStartTime, u.workEndTime, now)) return {};
     return QStringLiteral("ساعت کار فروشگاه از ") + u.workStartTime + QStringLiteral(" تا ") + u.workEndTime +
            QStringLiteral(" است.");
 }
@@ -104,8 +101,7 @@ CustomerKeys CustomerKeysOfProforma(Connection& connection, qint64 prKey) {
                   QStringLiteral("where pr_key = :p1")});
         q.setParam(QStringLiteral("p1"), prKey);
         q.open();
-        if (q.isEmpty())
-            return k;
+        if (q.isEmpty()) return k;
         k.abKey = q.field(QStringLiteral("det_AddressBookKey")).asInt();
         k.detKey = q.field(QStringLiteral("ic_DetKey")).asInt();
         k.icKey = q.field(QStringLiteral("ic_Key")).asInt();

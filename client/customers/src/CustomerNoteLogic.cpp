@@ -13,8 +13,7 @@ void CustomerNoteLogic::open(Dataset& note, qint64 prKey) {
 
 bool CustomerNoteLogic::save(Dataset& note) {
     // Only an edit of the proforma that was read: an empty dataset must never turn into a new proforma.
-    if (note.state() != Dataset::State::Edit)
-        return false;
+    if (note.state() != Dataset::State::Edit) return false;
     try {
         note.post();
         return true;

@@ -4,8 +4,7 @@
 #include "db/Objects.h"
 
 std::optional<ChosenCustomer> ChosenCustomer::current(const Dataset& list) {
-    if (!list.isOpen() || list.recNo() < 0)
-        return std::nullopt;
+    if (!list.isOpen() || list.recNo() < 0) return std::nullopt;
     ChosenCustomer c;
     c.key = list.field(QStringLiteral("ic_key")).asInt();
     c.custGroupKey = list.field(QStringLiteral("ic_SalesCalcGroupKey")).asInt();
@@ -26,15 +25,12 @@ QStringList CustomerSearchLogic::buildSql(const CustomerSearchFilters& f) const 
     sql << QStringLiteral("and ic_ParentKey = ") + QString::number(u.userCenterParentKey);
     sql << QStringLiteral("and dpt_num=") + QString::number(u.userDept);
     const QString code = LatinDigits(f.code);
-    if (!code.isEmpty())
-        sql << QStringLiteral("and det_code like ") + SqlText(u'%' + code + u'%');
+    if (!code.isEmpty()) sql << QStringLiteral("and det_code like ") + SqlText(u'%' + code + u'%');
     const QString mobile = LatinDigits(f.mobile);
-    if (!mobile.isEmpty())
-        sql << QStringLiteral("and mobile like ") + SqlText(u'%' + mobile + u'%');
+    if (!mobile.isEmpty()) sql << QStringLiteral("and mobile like ") + SqlText(u'%' + mobile + u'%');
     if (!f.title.isEmpty()) {
         const QString like = BuildLikeCondition(QStringLiteral("ic_Name"), f.title, QStringLiteral("And"));
-        if (!like.isEmpty())
-            sql << like;
+        if (!like.isEmpty()) sql << like;
     }
     sql << QStringLiteral("order by ic_name");
     return sql;

@@ -99,14 +99,11 @@ TcustomersInvoiceListForm::TcustomersInvoiceListForm(Connection& connection, con
     });
 }
 
-void TcustomersInvoiceListForm::setProformaViewer(ProformaViewer viewer) {
-    Viewer() = std::move(viewer);
-}
+void TcustomersInvoiceListForm::setProformaViewer(ProformaViewer viewer) { Viewer() = std::move(viewer); }
 
 void TcustomersInvoiceListForm::setVisible(bool visible) {
     // Before the list is shown: it reads its rows when it first shows.
-    if (visible)
-        m_list->customerCode = customerCode;
+    if (visible) m_list->customerCode = customerCode;
     QDialog::setVisible(visible);
 }
 

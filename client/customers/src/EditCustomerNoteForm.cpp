@@ -50,8 +50,7 @@ void TEditCustomerNoteForm::loadRecord() {
 }
 
 bool TEditCustomerNoteForm::save() {
-    if (CustomerNoteLogic::save(mainQ()))
-        return true;
+    if (CustomerNoteLogic::save(mainQ())) return true;
     InfoBox(CustomerNoteLogic::saveFailedText());
     return false;
 }

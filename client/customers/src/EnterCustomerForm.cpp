@@ -27,8 +27,7 @@ TEnterCustomerForm::TEnterCustomerForm(Connection& connection, const Session&, Q
     const auto place = [&](const QString& caption, QWidget* editor, bool wide = false) {
         auto* label = new QLabel(caption, panel());
         label->setBuddy(editor);
-        if (wide && slot % 2 == 1)
-            ++slot;  // a wide editor starts a row of its own
+        if (wide && slot % 2 == 1) ++slot;  // a wide editor starts a row of its own
         const int row = slot / 2, col = (slot % 2) * 2;
         grid->addWidget(label, row, col);
         grid->addWidget(editor, row, col + 1, 1, wide ? 3 : 1);
@@ -40,8 +39,7 @@ TEnterCustomerForm::TEnterCustomerForm(Connection& connection, const Session&, Q
         if (f.maxLength == 0) {
             auto* combo = new ValComboBox(panel());
             const QStringList captions = GenderCaptions();
-            for (int i = 0; i < captions.size(); ++i)
-                combo->addItem(captions[i], i);
+            for (int i = 0; i < captions.size(); ++i) combo->addItem(captions[i], i);
             editor = combo;
             binding().bind(combo, field);
         } else {
@@ -74,8 +72,7 @@ TEnterCustomerForm::TEnterCustomerForm(Connection& connection, const Session&, Q
             place(QString::fromUtf8(f.caption), m_editors.value(QStringLiteral("ab_address")), true);
     connect(m_cbType, &QComboBox::activated, this, [this] {
         // Choosing a kind edits the record like typing does.
-        if (recordLoaded() && mode() != View && mainQ().state() == Dataset::State::Browse)
-            mainQ().edit();
+        if (recordLoaded() && mode() != View && mainQ().state() == Dataset::State::Browse) mainQ().edit();
     });
 
     // "بستن" at the left edge: closes with the result of the last save.
@@ -93,23 +90,18 @@ void TEnterCustomerForm::showEvent(QShowEvent* event) {
     EntryDialog::showEvent(event);
     const bool enabled = m_loaded && mode() != View;
     panel()->setEnabled(enabled);
-    if (!m_loaded)
-        binding().setReadOnly(true);
+    if (!m_loaded) binding().setReadOnly(true);
     m_cbType->setCurrentIndex(CustomerRecord::of(mainQ()).isFirm == 0 ? 0 : 1);
-    if (enabled)
-        m_editors.value(QStringLiteral("ab_name"))->setFocus();
+    if (enabled) m_editors.value(QStringLiteral("ab_name"))->setFocus();
     setFixedSize(sizeHint());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TEnterCustomerForm::loadRecord() {
-    m_loaded = m_logic.open(mainQ(), CustomerEntryLogic::modeOf(csMode), csABKey);
-}
+void TEnterCustomerForm::loadRecord() { m_loaded = m_logic.open(mainQ(), CustomerEntryLogic::modeOf(csMode), csABKey); }
 
 bool TEnterCustomerForm::save() {
-    if (!m_loaded)
-        return false;
+    if (!m_loaded) return false;
     CustomerRecord record = CustomerRecord::of(mainQ());
     record.isFirm = m_cbType->currentIndex() == 1 ? 1 : 0;
     mainQ().setValue(QStringLiteral("ab_IsFirm"), record.isFirm);
@@ -145,12 +137,12 @@ bool TEnterCustomerForm::save() {
 
 void ShowCustomerOfProforma(Connection& connection, const Session& session, qint64 prKey, QWidget* parent) {
     const CustomerKeys keys = CustomerKeysOfProforma(connection, prKey);
-    if (!keys.isValid())
-        return;
+    if (!keys.isValid()) return;
     TEnterCustomerForm dialog(connection, session, parent);
     dialog.csABKey = keys.abKey;
     dialog.csDetkey = keys.detKey;
     dialog.csICKey = keys.icKey;
-    dialog.csMode = session.rights().allow(Right::EditCustomerInfo) ? CustomerEntryLogic::Edit : CustomerEntryLogic::View;
+    dialog.csMode =
+        session.rights().allow(Right::EditCustomerInfo) ? CustomerEntryLogic::Edit : CustomerEntryLogic::View;
     dialog.exec();
 }

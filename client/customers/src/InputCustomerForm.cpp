@@ -60,8 +60,7 @@ TInputCustomerForm::TInputCustomerForm(Connection& connection, const Session& se
     });
 
     for (const CustomerCommandInfo& info : CustomerCommands()) {
-        if (info.separatorBefore)
-            addSeparator(QStringLiteral("N%1").arg(int(info.id)));
+        if (info.separatorBefore) addSeparator(QStringLiteral("N%1").arg(int(info.id)));
         const CustomerCommand id = info.id;
         m_actions.insert(int(id), addCommand(QLatin1String(info.name), QString::fromUtf8(info.caption), {},
                                              [this, id] { run(id); }));
@@ -100,13 +99,27 @@ void TInputCustomerForm::updateCommands() {
 
 void TInputCustomerForm::run(CustomerCommand command) {
     switch (command) {
-    case CustomerCommand::New: newCustomer(); return;
-    case CustomerCommand::Edit: openCustomer(CustomerEntryLogic::Edit); return;
-    case CustomerCommand::Show: openCustomer(CustomerEntryLogic::View); return;
-    case CustomerCommand::Refresh: refreshList(); return;
-    case CustomerCommand::Purchases: purchases(); return;
-    case CustomerCommand::Excel: exportList(); return;
-    case CustomerCommand::Exit: close(); return;
+    case CustomerCommand::New:
+        newCustomer();
+        return;
+    case CustomerCommand::Edit:
+        openCustomer(CustomerEntryLogic::Edit);
+        return;
+    case CustomerCommand::Show:
+        openCustomer(CustomerEntryLogic::View);
+        return;
+    case CustomerCommand::Refresh:
+        refreshList();
+        return;
+    case CustomerCommand::Purchases:
+        purchases();
+        return;
+    case CustomerCommand::Excel:
+        exportList();
+        return;
+    case CustomerCommand::Exit:
+        close();
+        return;
     }
 }
 
@@ -121,8 +134,7 @@ void TInputCustomerForm::newCustomer() {
     dialog.csMode = CustomerEntryLogic::New;
     dialog.csParentKey = m_logic.detParentKey();
     dialog.csICParentKey = m_logic.centerParentKey();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     // The list then shows the customers whose names match the new one.
     m_eMobile->clear();
     m_eTitle->setText(CustomerNameOf(m_conn, dialog.csABKey));
@@ -131,24 +143,20 @@ void TInputCustomerForm::newCustomer() {
 
 void TInputCustomerForm::openCustomer(int mode) {
     const CustomerKeys row = CustomerKeys::current(mainQ());
-    if (!row.isValid())
-        return;
+    if (!row.isValid()) return;
     TEnterCustomerForm dialog(m_conn, m_session, this);
     dialog.csABKey = row.abKey;
     dialog.csDetkey = row.detKey;
     dialog.csICKey = row.icKey;
     dialog.csMode = mode;
-    if (dialog.exec() != QDialog::Accepted || mode == CustomerEntryLogic::View)
-        return;
+    if (dialog.exec() != QDialog::Accepted || mode == CustomerEntryLogic::View) return;
     refreshList();
-    if (mainQ().isOpen())
-        mainQ().locate(QStringLiteral("det_AddressBookKey"), row.abKey);
+    if (mainQ().isOpen()) mainQ().locate(QStringLiteral("det_AddressBookKey"), row.abKey);
 }
 
 void TInputCustomerForm::purchases() {
     const CustomerKeys row = CustomerKeys::current(mainQ());
-    if (!row.isValid())
-        return;
+    if (!row.isValid()) return;
     TcustomersInvoiceListForm dialog(m_conn, m_session, this);
     dialog.customerCode = row.icCode;
     dialog.exec();

@@ -39,20 +39,19 @@ TSearchCustomerForm::TSearchCustomerForm(Connection& connection, const Session& 
     m_eMobile = HintEdit(this, "eMobile", QStringLiteral("موبایل"), 120, {}, true);
     m_online = new QCheckBox(QStringLiteral("جستجوی برخط"), this);
     m_online->setObjectName(QStringLiteral("cbOnlineSearch"));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_eCode, m_eTitle, m_eMobile, m_online})
-        topBar()->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_eCode, m_eTitle, m_eMobile, m_online}) topBar()->addWidget(w);
     topBar()->addStretch(1);
     setTitleEdit(m_eTitle);
     for (QLineEdit* e : {m_eCode, m_eTitle, m_eMobile})
         connect(e, &QLineEdit::textChanged, this, [this] {
-            if (m_online->isChecked() && !m_resetting)
-                search();
+            if (m_online->isChecked() && !m_resetting) search();
         });
 
     GridColumn code = TextColumn("det_Code", QStringLiteral("کد"), 90);
     code.footer = FooterKind::Count;
     mainGrid()->setColumns({code, TextColumn("ic_Name", QStringLiteral("عنوان"), 200),
-                            TextColumn("mobile", QStringLiteral("موبایل"), 110), TextColumn("address", QStringLiteral("آدرس"), 330)});
+                            TextColumn("mobile", QStringLiteral("موبایل"), 110),
+                            TextColumn("address", QStringLiteral("آدرس"), 330)});
     mainQ().setKeyFields({QStringLiteral("ic_key")});
 
     auto* menu = new QMenu(this);
@@ -67,8 +66,7 @@ TSearchCustomerForm::TSearchCustomerForm(Connection& connection, const Session& 
 }
 
 TSearchCustomerForm::~TSearchCustomerForm() {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_instance == this) g_instance = nullptr;
 }
 
 TSearchCustomerForm& TSearchCustomerForm::instance() {
@@ -93,14 +91,11 @@ CustomerSearchFilters TSearchCustomerForm::filters() const {
     return {m_eCode->text(), m_eTitle->text(), m_eMobile->text()};
 }
 
-void TSearchCustomerForm::search() {
-    openSearch(m_logic.buildSql(filters()));
-}
+void TSearchCustomerForm::search() { openSearch(m_logic.buildSql(filters())); }
 
 void TSearchCustomerForm::choose() {
     const auto chosen = ChosenCustomer::current(mainQ());
-    if (!chosen)
-        return;
+    if (!chosen) return;
     csKey = chosen->key;
     csCustGroupKey = chosen->custGroupKey;
     csTitle = chosen->title;
@@ -117,8 +112,7 @@ void TSearchCustomerForm::newCustomer() {
     dialog.csMode = CustomerEntryLogic::New;
     dialog.csParentKey = m_session.user().userDetParentKey;
     dialog.csICParentKey = m_session.user().userCenterParentKey;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     m_resetting = true;
     m_eCode->clear();
     m_eMobile->clear();
@@ -129,18 +123,15 @@ void TSearchCustomerForm::newCustomer() {
 
 void TSearchCustomerForm::editCustomer() {
     const CustomerKeys row = CustomerKeys::current(mainQ());
-    if (!row.isValid())
-        return;
+    if (!row.isValid()) return;
     TEnterCustomerForm dialog(connection(), m_session, this);
     dialog.csABKey = row.abKey;
     dialog.csDetkey = row.detKey;
     dialog.csICKey = row.icKey;
     dialog.csMode = CustomerEntryLogic::Edit;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() != QDialog::Accepted) return;
     search();
-    if (mainQ().isOpen())
-        mainQ().locate(QStringLiteral("det_AddressBookKey"), row.abKey);
+    if (mainQ().isOpen()) mainQ().locate(QStringLiteral("det_AddressBookKey"), row.abKey);
 }
 
 TSearchCustomerForm* CreateSearchCustomerForm(Connection& connection, const Session& session, QWidget* mainWindow) {

@@ -69,9 +69,9 @@ TEST_F(CustomerFormTest, ListOpensWithTheFirstHundredByNameAndItsCommandsInMenuO
     EXPECT_TRUE(form.mainGrid()->rowNumbers());
     EXPECT_EQ(form.mainGrid()->gridModel()->columnCount(), 6);
     QStringList captions;
-    for (QAction* a : form.commandMenu()->actions())
-        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions.join(u','), QStringLiteral("جدید,ویرایش,نمایش جزئیات,تازه کردن,-,لیست خریدهای مشتری,انتقال به اکسل,-,بستن"));
+    for (QAction* a : form.commandMenu()->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions.join(u','),
+              QStringLiteral("جدید,ویرایش,نمایش جزئیات,تازه کردن,-,لیست خریدهای مشتری,انتقال به اکسل,-,بستن"));
     // Right to left along the top: the row limit, the mobile, the name, then "عملیات" at the far end.
     EXPECT_LT(form.eMobile()->x(), form.rowLimitBox()->x());
     EXPECT_LT(form.eTitle()->x(), form.eMobile()->x());
@@ -118,12 +118,13 @@ TEST_F(CustomerFormTest, NewCustomerFromTheListIsFoundByItsNameAfterwards) {
         EXPECT_EQ(dialog->csICParentKey, 200);
         EXPECT_TRUE(dialog->saveButton()->isEnabled());  // a new entry is being inserted
         const std::pair<const char*, QString> typed[] = {
-            {"ab_Name", QStringLiteral("نیما")}, {"ab_SurnameFirm", QStringLiteral("کیانی")},
-            {"ab_NationalId", QStringLiteral("0099887766")}, {"ab_CellPhoneNum", QStringLiteral("09357778888")},
+            {"ab_Name", QStringLiteral("نیما")},
+            {"ab_SurnameFirm", QStringLiteral("کیانی")},
+            {"ab_NationalId", QStringLiteral("0099887766")},
+            {"ab_CellPhoneNum", QStringLiteral("09357778888")},
             {"ab_Address", QStringLiteral("ونک، کوچه سوم")},
         };
-        for (const auto& [field, value] : typed)
-            TypeText(dialog->editor(QLatin1String(field)), value);
+        for (const auto& [field, value] : typed) TypeText(dialog->editor(QLatin1String(field)), value);
         AnswerMessage(&done);
         dialog->saveButton()->click();
     });
@@ -172,7 +173,8 @@ TEST_F(CustomerFormTest, EntryShowsReadOnlyInViewModeAndSavesAKindChangeInEditMo
         EXPECT_FALSE(d->saveButton()->isEnabled());
         EXPECT_FALSE(d->cancelButton()->isEnabled());
         EXPECT_EQ(d->cbType()->currentIndex(), 1);  // the firm C3
-        EXPECT_EQ(static_cast<QLineEdit*>(d->editor(QStringLiteral("ab_NationalId2")))->text(), QStringLiteral("10320765432"));
+        EXPECT_EQ(static_cast<QLineEdit*>(d->editor(QStringLiteral("ab_NationalId2")))->text(),
+                  QStringLiteral("10320765432"));
         d->exitButton()->click();
     });
     EXPECT_EQ(view.exec(), QDialog::Rejected);
@@ -247,13 +249,15 @@ TEST_F(CustomerFormTest, NoteDialogSavesTheTypedNoteAndTheProformaListOpensItByF
     proformas.setAttribute(Qt::WA_DeleteOnClose, false);
     proformas.resize(1200, 500);
     proformas.show();
-    ASSERT_TRUE(proformas.mainQ().locate(QStringLiteral("pr_Key"), 9)) << proformas.mainQ().recordCount() << proformas.mainQ().sqlText().toStdString();
+    ASSERT_TRUE(proformas.mainQ().locate(QStringLiteral("pr_Key"), 9))
+        << proformas.mainQ().recordCount() << proformas.mainQ().sqlText().toStdString();
     qint64 asked = 0;
     proformas.setCustomerInfoViewer([&asked](qint64 prKey) { asked = prKey; });
     proformas.commandAction(ProformaCommand::CustomerInfo)->trigger();
     EXPECT_EQ(asked, 9);
 
-    proformas.setCustomerNoteEditor([this, &proformas](qint64 prKey) { return EditCustomerNote(*conn, prKey, &proformas); });
+    proformas.setCustomerNoteEditor(
+        [this, &proformas](qint64 prKey) { return EditCustomerNote(*conn, prKey, &proformas); });
     WhenModal<TEditCustomerNoteForm>([](TEditCustomerNoteForm* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("فرم ویرایش یادداشت مشتری"));
         EXPECT_FALSE(d->saveButton()->isEnabled());

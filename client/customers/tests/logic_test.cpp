@@ -20,8 +20,9 @@ protected:
     // The base demo's proformas only (demo files of other windows add theirs from key 3000).
     static void SetUpTestSuite() {
         WidgetTest::SetUpTestSuite();
-        sqlite("DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
-               " DELETE FROM _Proformas WHERE pr_key >= 3000;");
+        sqlite(
+            "DELETE FROM _ProformaTranses WHERE prtr_ProformaKey >= 3000; DELETE FROM sh_relations WHERE prkey >= 3000;"
+            " DELETE FROM _Proformas WHERE pr_key >= 3000;");
     }
     // Opens the SQL and returns one column of every row; fails the test when the open fails.
     QList<QVariant> column(const QStringList& sql, const char* field) {
@@ -42,8 +43,7 @@ protected:
     }
     std::set<qint64> keys(const QStringList& sql, const char* field = "ic_key") {
         std::set<qint64> out;
-        for (const QVariant& v : column(sql, field))
-            out.insert(v.toLongLong());
+        for (const QVariant& v : column(sql, field)) out.insert(v.toLongLong());
         return out;
     }
     qint64 count(const std::string& sql) { return rawRows(sql)[0][0].get<qint64>(); }
@@ -110,15 +110,15 @@ TEST_F(CustomerLogicTest, FiltersReadPersianDigitsAndLettersAndKeepQuotesInsideL
     const CustomerSearchLogic searchLogic(s);
     struct Case {
         QString mobile, title, code;
-        std::set<qint64> list;    // of the five demo customers C1-C5
+        std::set<qint64> list;  // of the five demo customers C1-C5
         std::set<qint64> search;
     };
     const Case cases[] = {
-        {QStringLiteral("۰۹۱۲۱۲۳"), {}, {}, {301}, {301}},                // Persian digits
-        {QStringLiteral("٠٩١٣٢"), {}, {}, {302}, {302}},                  // Arabic-Indic digits
-        {{}, QStringLiteral("رضایی"), {}, {301}, {301}},                  // Persian yeh typed, Arabic stored
-        {{}, QStringLiteral("شرکت آرامش"), {}, {303}, {303}},             // every word must match
-        {{}, {}, QStringLiteral("۱۰۰۲۰۰۰۲"), {}, {302}},                  // code, search only
+        {QStringLiteral("۰۹۱۲۱۲۳"), {}, {}, {301}, {301}},     // Persian digits
+        {QStringLiteral("٠٩١٣٢"), {}, {}, {302}, {302}},       // Arabic-Indic digits
+        {{}, QStringLiteral("رضایی"), {}, {301}, {301}},       // Persian yeh typed, Arabic stored
+        {{}, QStringLiteral("شرکت آرامش"), {}, {303}, {303}},  // every word must match
+        {{}, {}, QStringLiteral("۱۰۰۲۰۰۰۲"), {}, {302}},       // code, search only
         {QStringLiteral("0'1"), QStringLiteral("o'reilly"), QStringLiteral("x'--"), {}, {}},
     };
     for (const Case& c : cases) {
@@ -147,8 +147,8 @@ TEST_F(CustomerLogicTest, SearchShowsFiftyCustomersOfTheOwnShopForEveryUser) {
         int rows;
         std::set<qint64> shops;
     };
-    for (const Case& c : {Case{DemoUser::Vanak, 50, {2}}, Case{DemoUser::Tajrish, 3, {3}},
-                          Case{DemoUser::HeadOffice, 0, {}}}) {
+    for (const Case& c :
+         {Case{DemoUser::Vanak, 50, {2}}, Case{DemoUser::Tajrish, 3, {3}}, Case{DemoUser::HeadOffice, 0, {}}}) {
         Session s;
         FillCustomerSession(s, c.user);
         const QStringList sql = CustomerSearchLogic(s).buildSql({});
@@ -255,8 +255,9 @@ protected:
         return r;
     }
     qint64 rowsOfAllThree() {
-        return count("select (select count(*) from _AddressBook) + (select count(*) from _Dets) + "
-                     "(select count(*) from _InvCenters)");
+        return count(
+            "select (select count(*) from _AddressBook) + (select count(*) from _Dets) + "
+            "(select count(*) from _InvCenters)");
     }
     CustomerEntryLogic entry{*conn};
 };
@@ -274,7 +275,8 @@ TEST_F(CustomerEntryTest, NewCustomerIsThreeLinkedRowsNumberedUnderTheirParentsI
         {2, 100, 1, 1, "10010001", "10001", 1},      // the head office's empty parents
     };
     for (const Case& c : cases) {
-        const auto made = entry.create(person(QStringLiteral("کیوان"), QStringLiteral("یکتا")), c.detParent, c.icParent);
+        const auto made =
+            entry.create(person(QStringLiteral("کیوان"), QStringLiteral("یکتا")), c.detParent, c.icParent);
         ASSERT_TRUE(made) << entry.lastError().toStdString();
         EXPECT_EQ(made->detCode, QLatin1String(c.detCode));
         EXPECT_EQ(made->icCode, QLatin1String(c.icCode));
@@ -285,7 +287,8 @@ TEST_F(CustomerEntryTest, NewCustomerIsThreeLinkedRowsNumberedUnderTheirParentsI
         EXPECT_EQ(count("select det_Dept from _Dets where det_Key = " + det), c.dept);
         // Linked: invoice centre -> detail account -> address-book entry.
         EXPECT_EQ(count("select count(*) from _InvCenters i join _Dets d on d.det_Key = i.ic_DetKey "
-                        "where i.ic_Key = " + ic + " and d.det_AddressBookKey = " + ab),
+                        "where i.ic_Key = " +
+                        ic + " and d.det_AddressBookKey = " + ab),
                   1);
         // Persian letters as typed in the address book, Arabic in the accounting rows.
         EXPECT_EQ(text("select ab_Name || ' ' || ab_SurnameFirm from _AddressBook where ab_key = " + ab), "کیوان یکتا");
@@ -312,7 +315,8 @@ TEST_F(CustomerEntryTest, NewCustomerIsThreeLinkedRowsNumberedUnderTheirParentsI
     EXPECT_EQ(requests, 2);
     for (const QByteArray& line : lines.split('\n'))
         if (line.contains("insert into _AddressBook")) {
-            EXPECT_TRUE(line.contains("insert into _Dets") && line.contains("insert into _InvCenters")) << line.toStdString();
+            EXPECT_TRUE(line.contains("insert into _Dets") && line.contains("insert into _InvCenters"))
+                << line.toStdString();
             EXPECT_FALSE(line.contains("0011223344"));  // values travel as parameters
         }
 }
@@ -330,7 +334,8 @@ TEST_F(CustomerEntryTest, QuotesAndPersianDigitsRoundTripUnchanged) {
     const std::string ab = std::to_string(made->abKey);
     EXPECT_EQ(text("select ab_Name || '|' || ab_SurnameFirm || '|' || ab_Address || '|' || ab_NationalId || '|' || "
                    "ab_EcoCode || '|' || ab_CellPhoneNum || '|' || ab_IsFirm || '|' || ab_Gender from _AddressBook "
-                   "where ab_key = " + ab),
+                   "where ab_key = " +
+                   ab),
               "O'Brien|د'آرسی|کوچه 'ستاره'; drop table _Dets; --|00'1|'|09123456789|1|2");
     EXPECT_EQ(text("select det_GovCode from _Dets where det_Key = " + std::to_string(made->detKey)), "09123456789");
     // And edited back with quotes again.
@@ -346,7 +351,8 @@ TEST_F(CustomerEntryTest, AMissingParentWritesNothing) {
     const qint64 before = rowsOfAllThree();
     const qint64 lastAb = count("select max(ab_key) from _AddressBook");
     for (auto [det, ic] : {std::pair<qint64, qint64>{0, 200}, {999, 200}, {3, 0}, {3, 999}, {0, 0}}) {
-        EXPECT_FALSE(entry.create(person(QStringLiteral("نام"), QStringLiteral("خانوادگی")), det, ic)) << det << " " << ic;
+        EXPECT_FALSE(entry.create(person(QStringLiteral("نام"), QStringLiteral("خانوادگی")), det, ic))
+            << det << " " << ic;
         EXPECT_FALSE(entry.lastError().isEmpty());
     }
     EXPECT_EQ(rowsOfAllThree(), before);
@@ -360,9 +366,11 @@ TEST_F(CustomerEntryTest, EditCopiesNameAddressAndMobileOnlyToTheCustomersOwnRow
     r.mobile = QStringLiteral("09351112222");
     r.address = QStringLiteral("ونک، کوچه دوم");
     const std::string det = std::to_string(made->detKey), ic = std::to_string(made->icKey);
-    const std::string state = "select (select ab_SurnameFirm from _AddressBook where ab_key = " + std::to_string(made->abKey) +
-                              ") || '|' || det_Name || '|' || det_OtherName || '|' || det_GovCode || '|' || ic_Name || '|' || "
-                              "ic_OName from _Dets, _InvCenters where det_Key = " + det + " and ic_Key = " + ic;
+    const std::string state =
+        "select (select ab_SurnameFirm from _AddressBook where ab_key = " + std::to_string(made->abKey) +
+        ") || '|' || det_Name || '|' || det_OtherName || '|' || det_GovCode || '|' || ic_Name || '|' || "
+        "ic_OName from _Dets, _InvCenters where det_Key = " +
+        det + " and ic_Key = " + ic;
     const std::string original = text(state);
     // Keys that do not belong together: nothing changes.
     struct Keys {
@@ -410,9 +418,10 @@ TEST_F(CustomerEntryTest, TwoClientsCreatingAtOnceGetDistinctNumbersAndTheirOwnR
     EXPECT_EQ(distinct.size() + QSet<QString>(codes[1].begin(), codes[1].end()).size(), 40);
     EXPECT_FALSE(distinct.intersects(QSet<QString>(codes[1].begin(), codes[1].end())));
     // Every detail account points at its own address-book entry, with that entry's name.
-    EXPECT_EQ(count("select count(*) from _Dets d join _AddressBook a on a.ab_key = d.det_AddressBookKey "
-                    "where d.det_ParentKey = 4 and a.ab_SurnameFirm = 'همزمان' and d.det_Name = a.ab_Name || ' همزمان'"),
-              40);
+    EXPECT_EQ(
+        count("select count(*) from _Dets d join _AddressBook a on a.ab_key = d.det_AddressBookKey "
+              "where d.det_ParentKey = 4 and a.ab_SurnameFirm = 'همزمان' and d.det_Name = a.ab_Name || ' همزمان'"),
+        40);
     EXPECT_EQ(count("select count(distinct det_Num) from _Dets where det_ParentKey = 4"),
               count("select count(*) from _Dets where det_ParentKey = 4"));
     EXPECT_EQ(count("select count(distinct ic_Num) from _InvCenters where ic_ParentKey = 300"),

@@ -52,7 +52,8 @@ private:
         return true;
     }
 
-    template <class F> void objectFields(F&& onField) {
+    template <class F>
+    void objectFields(F&& onField) {
         expect('{');
         if (peek() == '}') {
             ++m_p;
@@ -69,7 +70,8 @@ private:
         }
     }
 
-    template <class F> void arrayItems(F&& onItem) {
+    template <class F>
+    void arrayItems(F&& onItem) {
         expect('[');
         if (peek() == ']') {
             ++m_p;
@@ -124,14 +126,30 @@ private:
             const char e = m_p[1];
             m_p += 2;
             switch (e) {
-            case '"': out += QLatin1Char('"'); break;
-            case '\\': out += QLatin1Char('\\'); break;
-            case '/': out += QLatin1Char('/'); break;
-            case 'b': out += QLatin1Char('\b'); break;
-            case 'f': out += QLatin1Char('\f'); break;
-            case 'n': out += QLatin1Char('\n'); break;
-            case 'r': out += QLatin1Char('\r'); break;
-            case 't': out += QLatin1Char('\t'); break;
+            case '"':
+                out += QLatin1Char('"');
+                break;
+            case '\\':
+                out += QLatin1Char('\\');
+                break;
+            case '/':
+                out += QLatin1Char('/');
+                break;
+            case 'b':
+                out += QLatin1Char('\b');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
             case 'u': {
                 if (m_end - m_p < 4) fail();
                 unsigned v = 0;
@@ -141,7 +159,8 @@ private:
                 m_p += 4;
                 break;
             }
-            default: fail();
+            default:
+                fail();
             }
             run = m_p;
         }
@@ -154,8 +173,10 @@ private:
         bool integral = true;
         while (m_p < m_end) {
             const char c = *m_p;
-            if (c == '.' || c == 'e' || c == 'E') integral = false;
-            else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) break;
+            if (c == '.' || c == 'e' || c == 'E')
+                integral = false;
+            else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9')))
+                break;
             ++m_p;
         }
         if (start == m_p) fail();
@@ -190,31 +211,47 @@ private:
         case '{': {
             QVariant blob;
             objectFields([&](QByteArrayView key) {
-                if (key == "blob") blob = QVariant(QByteArray::fromBase64(string().toLatin1()));
-                else skipValue();
+                if (key == "blob")
+                    blob = QVariant(QByteArray::fromBase64(string().toLatin1()));
+                else
+                    skipValue();
             });
             return blob;
         }
-        case '[': skipValue(); return QVariant();
-        default: return number(type);
+        case '[':
+            skipValue();
+            return QVariant();
+        default:
+            return number(type);
         }
     }
 
     void skipValue() {
         switch (peek()) {
-        case '{': objectFields([&](QByteArrayView) { skipValue(); }); return;
-        case '[': arrayItems([&] { skipValue(); }); return;
-        case '"': string(); return;
-        default: cell(ColumnType::Null); return;
+        case '{':
+            objectFields([&](QByteArrayView) { skipValue(); });
+            return;
+        case '[':
+            arrayItems([&] { skipValue(); });
+            return;
+        case '"':
+            string();
+            return;
+        default:
+            cell(ColumnType::Null);
+            return;
         }
     }
 
     Column column() {
         Column c;
         objectFields([&](QByteArrayView key) {
-            if (key == "name") c.name = string();
-            else if (key == "type") c.type = ColumnTypeFromName(string());
-            else skipValue();
+            if (key == "name")
+                c.name = string();
+            else if (key == "type")
+                c.type = ColumnTypeFromName(string());
+            else
+                skipValue();
         });
         return c;
     }

@@ -19,7 +19,8 @@ namespace {
 QJsonValue paramToJson(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QJsonValue(QJsonValue::Null);
     switch (v.typeId()) {
-    case QMetaType::Bool: return QJsonValue(v.toBool() ? 1 : 0);
+    case QMetaType::Bool:
+        return QJsonValue(v.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -27,15 +28,19 @@ QJsonValue paramToJson(const QVariant& v) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::ULong:
-    case QMetaType::ULongLong: return QJsonValue(v.toLongLong());
+    case QMetaType::ULongLong:
+        return QJsonValue(v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return QJsonValue(v.toDouble());
+    case QMetaType::Float:
+        return QJsonValue(v.toDouble());
     case QMetaType::QByteArray:
         return QJsonObject{{QStringLiteral("blob"), QString::fromLatin1(v.toByteArray().toBase64())}};
-    case QMetaType::QDate: return QJsonValue(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")));
+    case QMetaType::QDate:
+        return QJsonValue(v.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")));
     case QMetaType::QDateTime:
         return QJsonValue(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-    default: return QJsonValue(v.toString());
+    default:
+        return QJsonValue(v.toString());
     }
 }
 
@@ -74,8 +79,7 @@ QByteArray Connection::executeRaw(const QString& sql, const Params& params) { re
 QByteArray Connection::post(const QString& sql, const Params& params, bool requireOpen) {
     if (requireOpen && !m_connected)
         throw DbError(DbError::NotConnected, QStringLiteral("not connected to the server"));
-    if (m_busy)
-        throw DbError(DbError::Busy, QStringLiteral("another database call is still running"));
+    if (m_busy) throw DbError(DbError::Busy, QStringLiteral("another database call is still running"));
 
     QJsonObject paramObj;
     for (auto it = params.cbegin(); it != params.cend(); ++it) paramObj.insert(it.key(), paramToJson(it.value()));
@@ -84,8 +88,7 @@ QByteArray Connection::post(const QString& sql, const Params& params, bool requi
 
     QNetworkRequest req(QUrl(m_serverUri + QStringLiteral("/execute")));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    req.setRawHeader("Authorization",
-                     "Basic " + (m_userName + QLatin1Char(':') + m_password).toUtf8().toBase64());
+    req.setRawHeader("Authorization", "Basic " + (m_userName + QLatin1Char(':') + m_password).toUtf8().toBase64());
     req.setRawHeader("X-Client-Id", m_clientId.toUtf8());
     if (m_userCode) req.setRawHeader("X-User-Code", QByteArray::number(*m_userCode));
     req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -124,8 +127,7 @@ QByteArray Connection::post(const QString& sql, const Params& params, bool requi
 
     if (status == 200) return answer;
     if (status != 0) {
-        const QJsonObject err =
-            QJsonDocument::fromJson(answer).object().value(QLatin1String("error")).toObject();
+        const QJsonObject err = QJsonDocument::fromJson(answer).object().value(QLatin1String("error")).toObject();
         QString cls = err.value(QLatin1String("class")).toString();
         QString msg = err.value(QLatin1String("message")).toString();
         if (cls.isEmpty()) cls = QStringLiteral("HTTP%1").arg(status);

@@ -20,8 +20,10 @@ bool isNumeric(const QVariant& v) {
     case QMetaType::UShort:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Bool: return true;
-    default: return false;
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -415,7 +417,8 @@ void Dataset::writeBack() {
                             .arg(m_updateTable, sets.join(QLatin1Char(',')), where.join(QLatin1String(" and ")));
     const QString text = guarded(sql, params);
     if (m_conn->execute(text, params).rowsAffected < 1)
-        throw DbError(DbError::RecordChanged, QStringLiteral("the row was not found: changed or deleted by another user"));
+        throw DbError(DbError::RecordChanged,
+                      QStringLiteral("the row was not found: changed or deleted by another user"));
 }
 
 QString Dataset::guarded(const QString& sql, Params& params) const {
@@ -445,7 +448,8 @@ void Dataset::deleteRecord() {
         QStringLiteral("delete from %1\r\nwhere %2").arg(m_updateTable, where.join(QLatin1String(" and ")));
     const QString text = guarded(sql, params);
     if (m_conn->execute(text, params).rowsAffected < 1)
-        throw DbError(DbError::RecordChanged, QStringLiteral("the row was not found: changed or deleted by another user"));
+        throw DbError(DbError::RecordChanged,
+                      QStringLiteral("the row was not found: changed or deleted by another user"));
     m_rows.removeAt(m_cur);
     const int next = m_rows.isEmpty() ? -1 : std::min(m_cur, int(m_rows.size()) - 1);
     emit afterDelete();

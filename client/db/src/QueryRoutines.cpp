@@ -103,9 +103,10 @@ void FillValComboBox(const ResultSet& rows, ValComboTarget& box, bool selectLast
     fillValCombo(pickRowsOf(&rows), box, selectLast);
 }
 
-qint64 GetNextNumberChecked(const QString& table, const QString& field, Connection& connection,
-                            const QString& where, qint64 defaultValue, const Params& params) {
-    const QString sql = withWhere(QStringLiteral("select max(") + field + QStringLiteral(") as val from ") + table, where);
+qint64 GetNextNumberChecked(const QString& table, const QString& field, Connection& connection, const QString& where,
+                            qint64 defaultValue, const Params& params) {
+    const QString sql =
+        withWhere(QStringLiteral("select max(") + field + QStringLiteral(") as val from ") + table, where);
     const ExecResult r = connection.execute(sql, params);
     const ResultSet* rs = r.lastRows();
     if (!rs || rs->columns.isEmpty()) throw DbError(DbError::Protocol, QStringLiteral("the query returned no columns"));
@@ -134,8 +135,8 @@ QVariant GetFieldValueChecked(const QString& table, const QString& expression, C
     return valueOrNeutral(connection.execute(sql, params));
 }
 
-QVariant GetFieldValue(const QString& table, const QString& expression, Connection& connection,
-                       const QString& where, const Params& params) {
+QVariant GetFieldValue(const QString& table, const QString& expression, Connection& connection, const QString& where,
+                       const Params& params) {
     try {
         return GetFieldValueChecked(table, expression, connection, where, params);
     } catch (const DbError&) {

@@ -12,13 +12,20 @@ ColumnType ColumnTypeFromName(const QString& name) {
 
 QString ColumnTypeName(ColumnType type) {
     switch (type) {
-    case ColumnType::Int: return QStringLiteral("int");
-    case ColumnType::Float: return QStringLiteral("float");
-    case ColumnType::Text: return QStringLiteral("text");
-    case ColumnType::AnsiText: return QStringLiteral("ansitext");
-    case ColumnType::DateTime: return QStringLiteral("datetime");
-    case ColumnType::Blob: return QStringLiteral("blob");
-    case ColumnType::Null: break;
+    case ColumnType::Int:
+        return QStringLiteral("int");
+    case ColumnType::Float:
+        return QStringLiteral("float");
+    case ColumnType::Text:
+        return QStringLiteral("text");
+    case ColumnType::AnsiText:
+        return QStringLiteral("ansitext");
+    case ColumnType::DateTime:
+        return QStringLiteral("datetime");
+    case ColumnType::Blob:
+        return QStringLiteral("blob");
+    case ColumnType::Null:
+        break;
     }
     return QStringLiteral("null");
 }

@@ -19,8 +19,12 @@ class ConnectionTest : public GatewayTest {};
 TEST_F(ConnectionTest, ReturnsTypedColumnsAndValues) {
     sqlite("create table t_types (i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
     auto c = connect();
-    Params p{{"i", 42}, {"f", 2.5}, {"u", QStringLiteral("تشک 'طبی'")}, {"a", QStringLiteral("plain")},
-             {"d", QStringLiteral("2024-03-20 00:00:00.000")}, {"b", QByteArray("\x00\x01\xff", 3)}};
+    Params p{{"i", 42},
+             {"f", 2.5},
+             {"u", QStringLiteral("تشک 'طبی'")},
+             {"a", QStringLiteral("plain")},
+             {"d", QStringLiteral("2024-03-20 00:00:00.000")},
+             {"b", QByteArray("\x00\x01\xff", 3)}};
     c->execute(QStringLiteral("insert into t_types values (:i, :f, :u, :a, :d, :b)"), p);
     const ExecResult r = c->execute(QStringLiteral("select i, f, u, a, d, b from t_types"));
     const ResultSet* rs = r.lastRows();

@@ -15,9 +15,11 @@ class DatasetTest : public GatewayTest {
 protected:
     static void SetUpTestSuite() {
         GatewayTest::SetUpTestSuite();
-        sqlite("create table t_people (id integer primary key autoincrement, code int, name nvarchar(40), "
+        sqlite(
+            "create table t_people (id integer primary key autoincrement, code int, name nvarchar(40), "
             "note varchar(40), amount float)");
-        sqlite("insert into t_people (code, name, note, amount) values (10, 'علی', 'a', 1.5), (20, 'Sara', 'b', 2), "
+        sqlite(
+            "insert into t_people (code, name, note, amount) values (10, 'علی', 'a', 1.5), (20, 'Sara', 'b', 2), "
             "(30, 'رضا', null, 3)");
     }
 
@@ -67,7 +69,7 @@ TEST_F(DatasetTest, BrowsesLocatesAndKeepsItsRowOverARefresh) {
     EXPECT_TRUE(ds->locate(QStringLiteral("name"), QStringLiteral("sara"), Qt::CaseInsensitive));
     EXPECT_EQ(ds->field(QStringLiteral("code")).asInt(), 20);
     EXPECT_FALSE(ds->locate(QStringLiteral("name"), QStringLiteral("sara")));  // case-sensitive by default
-    EXPECT_TRUE(ds->locate(QStringLiteral("code"), QStringLiteral("10")));      // a typed number finds the number
+    EXPECT_TRUE(ds->locate(QStringLiteral("code"), QStringLiteral("10")));     // a typed number finds the number
     EXPECT_EQ(ds->recNo(), 0);
 
     // A row inserted before the current one elsewhere: refresh returns to the same record by key.
@@ -214,7 +216,10 @@ TEST_F(DatasetTest, EachConnectionReadsBackItsOwnIdentity) {
 
 // Locate, bookmarks and the edit's change detection all rest on this equality.
 TEST(SqlValuesEqualTest, Cases) {
-    struct Case { QVariant a, b; bool equal; };
+    struct Case {
+        QVariant a, b;
+        bool equal;
+    };
     const QList<Case> cases = {
         {QVariant(), QVariant(), true},
         {QVariant(), QVariant(0), false},
@@ -226,7 +231,8 @@ TEST(SqlValuesEqualTest, Cases) {
         {QVariant(QByteArray("abc")), QVariant(QStringLiteral("abc")), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SqlValuesEqual(c.a, c.b), c.equal) << c.a.toString().toStdString() << " / " << c.b.toString().toStdString();
+        EXPECT_EQ(SqlValuesEqual(c.a, c.b), c.equal)
+            << c.a.toString().toStdString() << " / " << c.b.toString().toStdString();
 }
 
 namespace {
@@ -245,9 +251,20 @@ TEST_F(DatasetTest, WriteGuardRunsFirstInEveryWriteAndStopsItWhenItRaises) {
     EXPECT_GT(ds->field(QStringLiteral("id")).asInt(), 0);  // the key is still read back
 
     raw("update t_lock set locked = 1");
-    for (const auto& write : {std::function<void()>([&] { ds->edit(); ds->setValue(QStringLiteral("code"), 78); ds->post(); }),
-                              std::function<void()>([&] { ds->cancel(); ds->deleteRecord(); }),
-                              std::function<void()>([&] { ds->cancel(); ds->append(); ds->post(); })}) {
+    for (const auto& write : {std::function<void()>([&] {
+                                  ds->edit();
+                                  ds->setValue(QStringLiteral("code"), 78);
+                                  ds->post();
+                              }),
+                              std::function<void()>([&] {
+                                  ds->cancel();
+                                  ds->deleteRecord();
+                              }),
+                              std::function<void()>([&] {
+                                  ds->cancel();
+                                  ds->append();
+                                  ds->post();
+                              })}) {
         try {
             write();
             FAIL() << "a guarded write went through";

@@ -67,14 +67,15 @@ TEST_F(RoutinesTest, GetNextNumberFollowsTheDefaultRules) {
         qint64 def;
         qint64 expected;
     } cases[] = {
-        {"t_num", "where grp = 9", 1, 1},    // no row: NULL -> default
-        {"t_num", "where grp = 1", 1, 1},    // max 0 -> default
-        {"t_num", "where grp = 2", 1, 42},   // max 41 -> 42
-        {"t_num", "", 5, 42},                // no where line
-        {"no_such_table", "", 1, 0},         // failure -> 0
+        {"t_num", "where grp = 9", 1, 1},   // no row: NULL -> default
+        {"t_num", "where grp = 1", 1, 1},   // max 0 -> default
+        {"t_num", "where grp = 2", 1, 42},  // max 41 -> 42
+        {"t_num", "", 5, 42},               // no where line
+        {"no_such_table", "", 1, 0},        // failure -> 0
     };
     for (const Case& c : cases) {
-        const QVariant v = GetNextNumber(QLatin1String(c.table), QStringLiteral("n"), *conn, QLatin1String(c.where), c.def);
+        const QVariant v =
+            GetNextNumber(QLatin1String(c.table), QStringLiteral("n"), *conn, QLatin1String(c.where), c.def);
         EXPECT_EQ(v.toLongLong(), c.expected) << c.table << " " << c.where;
     }
     EXPECT_EQ(GetNextNumberChecked(QStringLiteral("t_num"), QStringLiteral("n"), *conn,
@@ -86,7 +87,8 @@ TEST_F(RoutinesTest, GetNextNumberFollowsTheDefaultRules) {
 TEST_F(RoutinesTest, RunningNumbersComputedInsideTheUnitThatStoresThem) {
     sqlite("create table t_pay (prkey int, paynum int, primary key (prkey, paynum))");
     sqlite("insert into t_pay values (7, 41)");
-    const QString next = NextNumberSql(QStringLiteral("t_pay"), QStringLiteral("paynum"), QStringLiteral("where prkey=:pr"), 1);
+    const QString next =
+        NextNumberSql(QStringLiteral("t_pay"), QStringLiteral("paynum"), QStringLiteral("where prkey=:pr"), 1);
     UnitOfWork unit(*conn);
     for (int pr : {7, 7, 8})
         unit.add(QStringLiteral("insert into t_pay (prkey, paynum) select :pr, ") + next, {{"pr", pr}});
@@ -115,12 +117,13 @@ TEST_F(RoutinesTest, GetFieldValueGivesNeutralValuesByType) {
         {"no_such_column", "", QVariant(qint64(0))},  // failure -> 0
     };
     for (const Case& c : cases) {
-        const QVariant v = GetFieldValue(QStringLiteral("t_vals"), QLatin1String(c.expr), *conn, QLatin1String(c.where));
+        const QVariant v =
+            GetFieldValue(QStringLiteral("t_vals"), QLatin1String(c.expr), *conn, QLatin1String(c.where));
         EXPECT_EQ(v.typeId(), c.expected.typeId()) << c.expr << " " << c.where;
         EXPECT_EQ(v, c.expected) << c.expr << " " << c.where;
     }
-    EXPECT_EQ(GetFieldValueChecked(QStringLiteral("t_vals"), QStringLiteral("plain"), *conn, QStringLiteral("where k = :k"),
-                                   {{"k", 1}}),
+    EXPECT_EQ(GetFieldValueChecked(QStringLiteral("t_vals"), QStringLiteral("plain"), *conn,
+                                   QStringLiteral("where k = :k"), {{"k", 1}}),
               QVariant(QString("")));
     EXPECT_THROW(GetFieldValueChecked(QStringLiteral("t_vals"), QStringLiteral("no_such_column"), *conn, {}), DbError);
 }

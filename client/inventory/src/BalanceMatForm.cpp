@@ -59,13 +59,12 @@ void TBalanceMatForm::build() {
     m_listBtn->setObjectName(QStringLiteral("ListBtn"));
     auto* closeBtn = new QPushButton(QStringLiteral("بستن"), this);
     closeBtn->setObjectName(QStringLiteral("CloseBtn"));
-    for (QWidget* w : {static_cast<QWidget*>(m_eCode), static_cast<QWidget*>(m_eTitle),
-                       static_cast<QWidget*>(m_cbStocks), static_cast<QWidget*>(m_cbShow),
-                       static_cast<QWidget*>(m_listBtn), static_cast<QWidget*>(closeBtn)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_eCode), static_cast<QWidget*>(m_eTitle), static_cast<QWidget*>(m_cbStocks),
+          static_cast<QWidget*>(m_cbShow), static_cast<QWidget*>(m_listBtn), static_cast<QWidget*>(closeBtn)})
         topPanel()->addWidget(w);
     topPanel()->addStretch();
-    for (QLineEdit* e : {m_eCode, m_eTitle})
-        connect(e, &QLineEdit::returnPressed, this, &TBalanceMatForm::refreshList);
+    for (QLineEdit* e : {m_eCode, m_eTitle}) connect(e, &QLineEdit::returnPressed, this, &TBalanceMatForm::refreshList);
     connect(m_listBtn, &QPushButton::clicked, this, &TBalanceMatForm::refreshList);
     connect(closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
@@ -85,13 +84,21 @@ void TBalanceMatForm::build() {
 
     addCommands({
         {QStringLiteral("RefreshBtn"), QStringLiteral("تهیه لیست"), {}, {}, {}, [this] { refreshList(); }},
-        {QStringLiteral("ExcelBtn"), QStringLiteral("انتقال به اکسل"), {}, {}, {},
+        {QStringLiteral("ExcelBtn"),
+         QStringLiteral("انتقال به اکسل"),
+         {},
+         {},
+         {},
          [this] {
              const DatasetModel& model = *mainGrid()->gridModel();
              report::EhlibGridExport(this, model, report::ColumnsOf(model), QStringLiteral("noname"), true,
                                      m_session.rights().allow(Right::Export2Excel));
          }},
-        {QStringLiteral("ExitBtn"), QStringLiteral("بستن"), QKeySequence(QStringLiteral("Alt+X")), {}, {},
+        {QStringLiteral("ExitBtn"),
+         QStringLiteral("بستن"),
+         QKeySequence(QStringLiteral("Alt+X")),
+         {},
+         {},
          [this] { close(); }},
     });
 }
@@ -101,8 +108,7 @@ BalanceFilters TBalanceMatForm::filters() const {
     f.code = m_eCode->text();
     f.title = m_eTitle->text();
     f.stores = m_cbStocks->checkedNumbers();
-    for (int i = 0; i < int(f.show.size()) && i < m_cbShow->itemCount(); ++i)
-        f.show[i] = m_cbShow->isChecked(i);
+    for (int i = 0; i < int(f.show.size()) && i < m_cbShow->itemCount(); ++i) f.show[i] = m_cbShow->isChecked(i);
     return f;
 }
 
@@ -116,8 +122,7 @@ void TBalanceMatForm::firstShow() {
 
 void TBalanceMatForm::refreshList() {
     const BalanceFilters f = filters();
-    if (BalanceMatLogic::needsQuestion(f) && !ConfirmBox(BalanceMatLogic::questionText()))
-        return;
+    if (BalanceMatLogic::needsQuestion(f) && !ConfirmBox(BalanceMatLogic::questionText())) return;
     mainGrid()->setLoading(true);
     try {
         m_logic.open(mainQ(), f);

@@ -14,8 +14,7 @@ QString WholeNumberList(const QVariantList& values) {
     for (const QVariant& v : values) {
         bool ok = false;
         const double d = v.toDouble(&ok);
-        if (!ok || d != std::floor(d) || std::fabs(d) > 1e15)
-            return {};
+        if (!ok || d != std::floor(d) || std::fabs(d) > 1e15) return {};
         parts << QString::number(qint64(d));
     }
     return u'(' + parts.join(u',') + u')';
@@ -38,7 +37,8 @@ QStringList BalanceMatLogic::sqlTemplate() {
 }
 
 QStringList BalanceMatLogic::showCaptions() {
-    return {QStringLiteral("دارای موجودی قطعی"), QStringLiteral("دارای موجودی رزروی"), QStringLiteral("دارای موجودی کل")};
+    return {QStringLiteral("دارای موجودی قطعی"), QStringLiteral("دارای موجودی رزروی"),
+            QStringLiteral("دارای موجودی کل")};
 }
 
 QStringList BalanceMatLogic::showLines() {
@@ -59,8 +59,7 @@ QStringList BalanceMatLogic::buildSql(const BalanceFilters& filters) const {
     for (const QString& line : sqlTemplate())
         sql << ReplaceAll(QStringLiteral("@iptrKey"), QString::number(c.iptrKey),
                           ReplaceAll(QStringLiteral("@itrKey"), QString::number(c.itrKey), line));
-    if (!filters.code.isEmpty())
-        sql << QStringLiteral("and mat_code like ") + SqlText(u'%' + filters.code + u'%');
+    if (!filters.code.isEmpty()) sql << QStringLiteral("and mat_code like ") + SqlText(u'%' + filters.code + u'%');
     if (!filters.title.isEmpty())
         sql << BuildLikeCondition(QStringLiteral("mat_name"), filters.title, QStringLiteral("And"));
     if (!filters.stores.isEmpty()) {
@@ -69,8 +68,7 @@ QStringList BalanceMatLogic::buildSql(const BalanceFilters& filters) const {
     }
     const QStringList lines = showLines();
     for (int i = 0; i < int(filters.show.size()); ++i)
-        if (filters.show[i])
-            sql << lines.at(i);
+        if (filters.show[i]) sql << lines.at(i);
     sql << QStringLiteral("order by st_name,mat_code");
     return sql;
 }

@@ -30,9 +30,7 @@ TInventoryItemsForm::TInventoryItemsForm(Connection& connection, QWidget* parent
     setFixedSize(660, 360);
 }
 
-TInventoryItemsForm::~TInventoryItemsForm() {
-    m_grid->setDataset(nullptr);
-}
+TInventoryItemsForm::~TInventoryItemsForm() { m_grid->setDataset(nullptr); }
 
 QStringList TInventoryItemsForm::sql() {
     return {QStringLiteral("SELECT * FROM sh_Sale.dbo.sh_vwInvTranses"), QStringLiteral("where itr_ArtKey =:p1 "),

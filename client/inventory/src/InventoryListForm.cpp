@@ -79,8 +79,7 @@ void TInventoryListForm::build() {
     });
     connect(m_eArtKey, &QLineEdit::returnPressed, this, [this] {
         QPushButton* visible = m_saveBtn->isVisible() ? m_saveBtn : m_directSaveBtn;
-        if (visible->isVisible() && visible->isEnabled())
-            visible->click();
+        if (visible->isVisible() && visible->isEnabled()) visible->click();
     });
     connect(m_saveBtn, &QPushButton::clicked, this, [this] { finishPairing(true); });
     connect(m_directSaveBtn, &QPushButton::clicked, this, [this] { finishPairing(false); });
@@ -101,16 +100,15 @@ void TInventoryListForm::build() {
     const auto row = [this] { return TransferRow::current(mainQ()); };
     for (const InventoryCommandInfo& info : InventoryCommands()) {
         const InventoryCommand id = info.id;
-        table.append({QLatin1String(info.name), QString::fromUtf8(info.caption), QKeySequence(QLatin1String(info.shortcut)),
+        table.append({QLatin1String(info.name), QString::fromUtf8(info.caption),
+                      QKeySequence(QLatin1String(info.shortcut)),
                       [this, id] { return m_logic.isVisible(id, m_receiptUnlocked); },
                       [this, id, row] { return m_logic.isEnabled(id, row()); }, [this, id] { run(id); }});
-        if (info.separatorAfter)
-            table.append({QLatin1String(info.name) + QStringLiteral("Dash"), {}, {}, {}, {}, {}});
+        if (info.separatorAfter) table.append({QLatin1String(info.name) + QStringLiteral("Dash"), {}, {}, {}, {}, {}});
     }
     for (QAction* a : addCommands(table))
         for (const InventoryCommandInfo& info : InventoryCommands())
-            if (a->objectName() == QLatin1String(info.name))
-                m_actions.insert(int(info.id), a);
+            if (a->objectName() == QLatin1String(info.name)) m_actions.insert(int(info.id), a);
 
     auto* unlock = new QAction(this);
     unlock->setObjectName(QStringLiteral("CtrlF7"));
@@ -120,9 +118,7 @@ void TInventoryListForm::build() {
     addAction(unlock);
 }
 
-qint64 TInventoryListForm::store() const {
-    return m_cbStore->value().toLongLong();
-}
+qint64 TInventoryListForm::store() const { return m_cbStore->value().toLongLong(); }
 
 void TInventoryListForm::unlockReceipt() {
     m_receiptUnlocked = true;
@@ -146,47 +142,51 @@ void TInventoryListForm::firstShow() {
 
 void TInventoryListForm::refreshList() {
     // A list that cannot be read keeps the rows it showed.
-    if (openListKeepingRows(m_logic.buildSql(store())))
-        mainQ().last();
+    if (openListKeepingRows(m_logic.buildSql(store()))) mainQ().last();
 }
 
-void TInventoryListForm::aroundRefresh() {
-    updateCommands();
-}
+void TInventoryListForm::aroundRefresh() { updateCommands(); }
 
 void TInventoryListForm::run(InventoryCommand command) {
     const TransferRow row = TransferRow::current(mainQ());
     switch (command) {
-    case InventoryCommand::Refresh: refreshList(); return;
+    case InventoryCommand::Refresh:
+        refreshList();
+        return;
     case InventoryCommand::Items: {
-        if (!row.artKey)
-            return;  // an empty list: no voucher to show
+        if (!row.artKey) return;  // an empty list: no voucher to show
         TInventoryItemsForm items(m_conn, this);
         items.csArtKey = *row.artKey;
         items.exec();
         return;
     }
     case InventoryCommand::Detect:
-        m_logic.detectRelatedVouchers(mainQ(), store(), [] {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        m_logic.detectRelatedVouchers(mainQ(), store(),
+                                      [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         return;
     case InventoryCommand::DeleteArtKey:
-        if (!row.artKey || !ConfirmBox())
-            return;
+        if (!row.artKey || !ConfirmBox()) return;
         m_logic.clearPairing(row);
         refreshList();
         return;
-    case InventoryCommand::EnterDirectArtKey: startPairing(m_directSaveBtn); return;
-    case InventoryCommand::EnterArtKey: startPairing(m_saveBtn); return;
-    case InventoryCommand::GenerateReceive: makeReceipt(); return;
+    case InventoryCommand::EnterDirectArtKey:
+        startPairing(m_directSaveBtn);
+        return;
+    case InventoryCommand::EnterArtKey:
+        startPairing(m_saveBtn);
+        return;
+    case InventoryCommand::GenerateReceive:
+        makeReceipt();
+        return;
     case InventoryCommand::Excel: {
         const DatasetModel& model = *mainGrid()->gridModel();
         report::EhlibGridExport(this, model, report::ColumnsOf(model), QStringLiteral("لیست فاکتورهای فروش"), true,
                                 m_session.rights().allow(Right::Export2Excel));
         return;
     }
-    case InventoryCommand::Exit: close(); return;
+    case InventoryCommand::Exit:
+        close();
+        return;
     }
 }
 
@@ -208,17 +208,14 @@ void TInventoryListForm::finishPairing(bool twoWay) {
     m_saveBtn->hide();
     m_directSaveBtn->hide();
     const QString message = InventoryListLogic::messageOf(outcome);
-    if (!message.isEmpty())
-        InfoBox(message);
-    if (outcome == PairOutcome::Paired)
-        refreshList();
+    if (!message.isEmpty()) InfoBox(message);
+    if (outcome == PairOutcome::Paired) refreshList();
     mainGrid()->setFocus();
 }
 
 void TInventoryListForm::makeReceipt() {
     const TransferRow row = TransferRow::current(mainQ());
-    if (!row.artKey)
-        return;
+    if (!row.artKey) return;
     // Without a key in the accounting system nothing is sent, even after Ctrl+F7.
     if (!m_logic.canMakeReceipt()) {
         InfoBox(InventoryListLogic::noRavokKeyText());
@@ -228,13 +225,10 @@ void TInventoryListForm::makeReceipt() {
         InfoBox(InventoryListLogic::receiptExistsText(existing));
         return;
     }
-    if (!ConfirmBox())
-        return;
-    if (m_logic.generateReceipt(row))
-        refreshList();
+    if (!ConfirmBox()) return;
+    if (m_logic.generateReceipt(row)) refreshList();
 }
 
-QWidget* CreateInventoryListForm(Connection& connection, const Session& session, Settings& settings,
-                                 QWidget* parent) {
+QWidget* CreateInventoryListForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent) {
     return new TInventoryListForm(connection, session, settings, parent);
 }

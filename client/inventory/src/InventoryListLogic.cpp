@@ -19,11 +19,9 @@ std::optional<qint64> WholeNumber(const std::optional<double>& v) {
 
 std::optional<double> NumberAt(const Dataset& list, int row, const QString& field) {
     const int index = list.fieldIndex(field);
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     const QVariant v = list.valueAt(row, index);
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
+    if (!v.isValid() || v.isNull()) return std::nullopt;
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
@@ -32,15 +30,12 @@ std::optional<double> NumberAt(const Dataset& list, int row, const QString& fiel
 // A key typed into eArtKey: digits (Persian ones too), nothing else.
 std::optional<qint64> TypedKey(const QString& text) {
     const QString digits = LatinDigits(text.trimmed());
-    if (!IsNumberText(digits) || digits.size() > 18)
-        return std::nullopt;
+    if (!IsNumberText(digits) || digits.size() > 18) return std::nullopt;
     return digits.toLongLong();
 }
 
 // Finds the row of the list with that voucher key and makes it current.
-bool LocateKey(Dataset& list, qint64 key) {
-    return list.isOpen() && list.locate(QStringLiteral("artKey"), key);
-}
+bool LocateKey(Dataset& list, qint64 key) { return list.isOpen() && list.locate(QStringLiteral("artKey"), key); }
 
 }  // namespace
 
@@ -60,15 +55,13 @@ const std::array<InventoryCommandInfo, kInventoryCommandCount>& InventoryCommand
 }
 
 TransferRow TransferRow::current(const Dataset& list) {
-    if (!list.isOpen() || list.recNo() < 0)
-        return {};
+    if (!list.isOpen() || list.recNo() < 0) return {};
     return at(list, list.recNo());
 }
 
 TransferRow TransferRow::at(const Dataset& list, int row) {
     TransferRow r;
-    if (!list.isOpen() || row < 0 || row >= list.recordCount())
-        return r;
+    if (!list.isOpen() || row < 0 || row >= list.recordCount()) return r;
     r.artKey = WholeNumber(NumberAt(list, row, QStringLiteral("artKey")));
     r.iartKey = WholeNumber(NumberAt(list, row, QStringLiteral("iartKey")));
     r.iakKey = WholeNumber(NumberAt(list, row, QStringLiteral("iakKey")));
@@ -113,18 +106,24 @@ QStringList InventoryListLogic::buildSql(qint64 store) const {
 QString InventoryListLogic::storeListSql() const {
     const QString shops = m_session.rights().userDeptList;
     // Only a list of whole numbers reaches the SQL; anything else gives no store.
-    return QStringLiteral("SELECT centerKey vid,sh_name vtitle FROM sh_sale.dbo.sh_users where sh_flags=1 and sh_dept in ") +
+    return QStringLiteral(
+               "SELECT centerKey vid,sh_name vtitle FROM sh_sale.dbo.sh_users where sh_flags=1 and sh_dept in ") +
            (IsNumberSet(shops) ? shops : QStringLiteral("(0) and 1=0")) + QStringLiteral(" order by sh_center");
 }
 
 bool InventoryListLogic::isVisible(InventoryCommand command, bool receiptUnlocked) const {
     const Rights& rights = m_session.rights();
     switch (command) {
-    case InventoryCommand::DeleteArtKey: return rights.allow(Right::DeleteArtKey);
-    case InventoryCommand::EnterDirectArtKey: return rights.allow(Right::EnterDirectArtKey);
-    case InventoryCommand::EnterArtKey: return rights.allow(Right::EnterArtKey);
-    case InventoryCommand::GenerateReceive: return canMakeReceipt() || receiptUnlocked;
-    default: return true;
+    case InventoryCommand::DeleteArtKey:
+        return rights.allow(Right::DeleteArtKey);
+    case InventoryCommand::EnterDirectArtKey:
+        return rights.allow(Right::EnterDirectArtKey);
+    case InventoryCommand::EnterArtKey:
+        return rights.allow(Right::EnterArtKey);
+    case InventoryCommand::GenerateReceive:
+        return canMakeReceipt() || receiptUnlocked;
+    default:
+        return true;
     }
 }
 
@@ -132,25 +131,29 @@ bool InventoryListLogic::isEnabled(InventoryCommand command, const TransferRow& 
     // The rules read the current row; with the list closed (or empty) every one of them gives false.
     const bool hasRow = row.artKey.has_value();
     switch (command) {
-    case InventoryCommand::DeleteArtKey: return hasRow && row.refNum.has_value();
+    case InventoryCommand::DeleteArtKey:
+        return hasRow && row.refNum.has_value();
     case InventoryCommand::EnterDirectArtKey:
-    case InventoryCommand::EnterArtKey: return hasRow && !row.refNum.has_value();
-    case InventoryCommand::GenerateReceive: return hasRow && row.iakKey == kTransferKind && !row.refNum.has_value();
-    default: return true;
+    case InventoryCommand::EnterArtKey:
+        return hasRow && !row.refNum.has_value();
+    case InventoryCommand::GenerateReceive:
+        return hasRow && row.iakKey == kTransferKind && !row.refNum.has_value();
+    default:
+        return true;
     }
 }
 
-bool InventoryListLogic::canSaveKey(const QString& text) {
-    return !text.isEmpty() && text != QStringLiteral("0");
-}
+bool InventoryListLogic::canSaveKey(const QString& text) { return !text.isEmpty() && text != QStringLiteral("0"); }
 
 qint64 InventoryListLogic::existingReceipt(const TransferRow& row, qint64 store) const {
-    if (!row.artKey || !row.cnt || !row.matSum)
-        return 0;
+    if (!row.artKey || !row.cnt || !row.matSum) return 0;
     const QVariant key = GetFieldValue(
         kReceipts, QStringLiteral("artKey"), m_conn,
-        QStringLiteral("where cnt=:cnt and matSum=:sum and stCenter=:store and (art_RefNum is null or art_RefNum = :t)"),
-        {{QStringLiteral("cnt"), *row.cnt}, {QStringLiteral("sum"), *row.matSum}, {QStringLiteral("store"), store},
+        QStringLiteral(
+            "where cnt=:cnt and matSum=:sum and stCenter=:store and (art_RefNum is null or art_RefNum = :t)"),
+        {{QStringLiteral("cnt"), *row.cnt},
+         {QStringLiteral("sum"), *row.matSum},
+         {QStringLiteral("store"), store},
          {QStringLiteral("t"), *row.artKey}});
     return key.toLongLong();
 }
@@ -167,16 +170,17 @@ QString InventoryListLogic::generateReceiptSql(const TransferRow& row) const {
 }
 
 bool InventoryListLogic::generateReceipt(const TransferRow& row) const {
-    if (!canMakeReceipt() || !row.artKey)
-        return false;
+    if (!canMakeReceipt() || !row.artKey) return false;
     return ExecSql(generateReceiptSql(row), m_conn);
 }
 
 bool InventoryListLogic::pairBoth(qint64 a, qint64 b) const {
     // Each side only while it is still unpaired; otherwise the request fails and writes nothing.
-    const QString guarded = QStringLiteral(
-        "update _VavIR_4rarur.dbo._Arts set art_refnum=:ref where art_key=:key and art_refnum is null\n"
-        "if @@ROWCOUNT = 0 raiserror('%1', 16, 1)").arg(messageOf(PairOutcome::TargetPaired));
+    const QString guarded =
+        QStringLiteral(
+            "update _VavIR_4rarur.dbo._Arts set art_refnum=:ref where art_key=:key and art_refnum is null\n"
+            "if @@ROWCOUNT = 0 raiserror('%1', 16, 1)")
+            .arg(messageOf(PairOutcome::TargetPaired));
     UnitOfWork unit(m_conn);
     unit.add(guarded, {{QStringLiteral("ref"), b}, {QStringLiteral("key"), a}});
     unit.add(guarded, {{QStringLiteral("ref"), a}, {QStringLiteral("key"), b}});
@@ -186,24 +190,22 @@ bool InventoryListLogic::pairBoth(qint64 a, qint64 b) const {
 int InventoryListLogic::detectRelatedVouchers(const Dataset& list, qint64 store,
                                               const std::function<void()>& between) const {
     int pairs = 0;
-    if (!list.isOpen())
-        return 0;
+    if (!list.isOpen()) return 0;
     for (int r = 0; r < list.recordCount(); ++r) {
         const TransferRow row = TransferRow::at(list, r);
         if (row.iakKey == kTransferKind && !row.refNum && row.artKey && row.cnt && row.matSum) {
             // Exactly one unpaired candidate, or none at all: a guess between two receipts is not made.
             const qint64 found =
-                GetFieldValue(kReceipts, QStringLiteral("case when count(*) = 1 then min(artKey) else 0 end"), m_conn,
-                              QStringLiteral("where cnt=:cnt and matSum=:sum and stCenter=:store and art_RefNum is null"),
-                              {{QStringLiteral("cnt"), *row.cnt},
-                               {QStringLiteral("sum"), *row.matSum},
-                               {QStringLiteral("store"), store}})
+                GetFieldValue(
+                    kReceipts, QStringLiteral("case when count(*) = 1 then min(artKey) else 0 end"), m_conn,
+                    QStringLiteral("where cnt=:cnt and matSum=:sum and stCenter=:store and art_RefNum is null"),
+                    {{QStringLiteral("cnt"), *row.cnt},
+                     {QStringLiteral("sum"), *row.matSum},
+                     {QStringLiteral("store"), store}})
                     .toLongLong();
-            if (found > 0 && pairBoth(*row.artKey, found))
-                ++pairs;
+            if (found > 0 && pairBoth(*row.artKey, found)) ++pairs;
         }
-        if (between)
-            between();
+        if (between) between();
     }
     return pairs;
 }
@@ -211,19 +213,14 @@ int InventoryListLogic::detectRelatedVouchers(const Dataset& list, qint64 store,
 PairOutcome InventoryListLogic::pairTwoWay(Dataset& list, const QString& typedKey) const {
     const TransferRow current = TransferRow::current(list);
     const std::optional<qint64> key = TypedKey(typedKey);
-    if (!current.artKey)
-        return PairOutcome::NotInList;
-    if (key == current.artKey)
-        return PairOutcome::OwnKey;
+    if (!current.artKey) return PairOutcome::NotInList;
+    if (key == current.artKey) return PairOutcome::OwnKey;
     // The row that was current is remembered before the list moves to the target.
     const qint64 source = *current.artKey;
-    if (!key || !LocateKey(list, *key))
-        return PairOutcome::NotInList;
+    if (!key || !LocateKey(list, *key)) return PairOutcome::NotInList;
     // Pairing a voucher that already has its partner would leave that partner pointing at it.
-    if (TransferRow::current(list).refNum)
-        return PairOutcome::TargetPaired;
-    if (pairBoth(source, *key))
-        return PairOutcome::Paired;
+    if (TransferRow::current(list).refNum) return PairOutcome::TargetPaired;
+    if (pairBoth(source, *key)) return PairOutcome::Paired;
     // Refused by the server when either side was paired meanwhile (by another workstation).
     return PairOutcome::TargetPaired;
 }
@@ -231,34 +228,34 @@ PairOutcome InventoryListLogic::pairTwoWay(Dataset& list, const QString& typedKe
 PairOutcome InventoryListLogic::pairOneWay(Dataset& list, const QString& typedKey) const {
     const TransferRow current = TransferRow::current(list);
     const std::optional<qint64> key = TypedKey(typedKey);
-    if (!current.artKey)
-        return PairOutcome::NotInList;
-    if (key == current.artKey)
-        return PairOutcome::OwnKey;
-    if (!key || !LocateKey(list, *key))
-        return PairOutcome::NotInList;
-    if (TransferRow::current(list).iakKey == current.iakKey)
-        return PairOutcome::SameKind;
+    if (!current.artKey) return PairOutcome::NotInList;
+    if (key == current.artKey) return PairOutcome::OwnKey;
+    if (!key || !LocateKey(list, *key)) return PairOutcome::NotInList;
+    if (TransferRow::current(list).iakKey == current.iakKey) return PairOutcome::SameKind;
     const bool ok = ExecSql(QStringLiteral("update _VavIR_4rarur.dbo._Arts set art_refnum=:ref where art_key=:key"),
                             m_conn, {{QStringLiteral("ref"), *key}, {QStringLiteral("key"), *current.artKey}});
     return ok ? PairOutcome::Paired : PairOutcome::Failed;
 }
 
 bool InventoryListLogic::clearPairing(const TransferRow& row) const {
-    if (!row.artKey)
-        return false;
+    if (!row.artKey) return false;
     return ExecSql(QStringLiteral("update _VavIR_4rarur.dbo._Arts set art_refnum=null where art_key=:key"), m_conn,
                    {{QStringLiteral("key"), *row.artKey}});
 }
 
 QString InventoryListLogic::messageOf(PairOutcome outcome) {
     switch (outcome) {
-    case PairOutcome::OwnKey: return QStringLiteral("شماره توالی رکورد جاری را نمی توانید وارد کنید.");
-    case PairOutcome::NotInList: return QStringLiteral("شماره توالی در لیست موجود نیست.");
-    case PairOutcome::TargetPaired: return QStringLiteral("این شماره توالی قبلا به سند دیگری مرتبط شده است.");
-    case PairOutcome::SameKind: return QStringLiteral("شماره توالی را صحیح نمی باشد.");
+    case PairOutcome::OwnKey:
+        return QStringLiteral("شماره توالی رکورد جاری را نمی توانید وارد کنید.");
+    case PairOutcome::NotInList:
+        return QStringLiteral("شماره توالی در لیست موجود نیست.");
+    case PairOutcome::TargetPaired:
+        return QStringLiteral("این شماره توالی قبلا به سند دیگری مرتبط شده است.");
+    case PairOutcome::SameKind:
+        return QStringLiteral("شماره توالی را صحیح نمی باشد.");
     case PairOutcome::Paired:
-    case PairOutcome::Failed: break;
+    case PairOutcome::Failed:
+        break;
     }
     return {};
 }

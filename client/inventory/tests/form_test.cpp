@@ -160,8 +160,7 @@ TEST_F(InventoryFormTest, ItemsWindowListsTheVouchersLinesAndEscCloses) {
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &items, [&items, &poll] {
-        if (!items.isVisible() || !items.mainQ().isOpen())
-            return;
+        if (!items.isVisible() || !items.mainQ().isOpen()) return;
         poll.stop();
         EXPECT_EQ(items.mainQ().recordCount(), 2);
         EXPECT_EQ(items.mainGrid()->gridModel()->data(items.mainGrid()->gridModel()->index(0, 1)).toString(),
@@ -211,8 +210,9 @@ TEST_F(InventoryFormTest, BalanceReportAsksWithoutAStoreAndSortsLocally) {
     conn->setServerUri(QStringLiteral("http://127.0.0.1:1/Ravok"));  // a re-read would fail and close the report
     const int name = 2;
     QHeaderView* header = form->mainGrid()->horizontalHeader();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() - 4));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2, header->height() - 4));
     EXPECT_TRUE(messages.texts.isEmpty());
     EXPECT_TRUE(form->mainQ().isOpen());
     EXPECT_EQ(form->mainGrid()->sortMarker(name), DataGrid::SortMarker::Up);

@@ -24,8 +24,7 @@ protected:
     }
     std::set<qint64> keys() {
         std::set<qint64> out;
-        for (int r = 0; r < list.recordCount(); ++r)
-            out.insert(*TransferRow::at(list, r).artKey);
+        for (int r = 0; r < list.recordCount(); ++r) out.insert(*TransferRow::at(list, r).artKey);
         return out;
     }
     TransferRow row(qint64 key) {
@@ -35,8 +34,7 @@ protected:
     // The pairing as stored, read past the list.
     static std::optional<qint64> refNum(qint64 art) {
         const auto r = rawRows("select art_RefNum from _Arts where art_key = " + std::to_string(art));
-        if (r.empty() || r[0][0].is_null())
-            return std::nullopt;
+        if (r.empty() || r[0][0].is_null()) return std::nullopt;
         return r[0][0].get<qint64>();
     }
     static qint64 receipts() { return rawRows("select count(*) from sh_vwReceive")[0][0].get<qint64>(); }
@@ -52,8 +50,7 @@ TEST_F(TransferLogicTest, ListQueryFillsTheTemplateForOneStoreAndReadsItsVoucher
     ASSERT_EQ(sql.size(), 14);
     EXPECT_EQ(sql[5], QStringLiteral("where  sdate between '1390/01/01' and '1420/12/29' and  icKey = 92"));
     EXPECT_EQ(sql[11], QStringLiteral("where  sdate between '1390/01/01' and '1420/12/29' and  stCenter = 92"));
-    for (int line : {2, 3, 8, 9})
-        EXPECT_TRUE(sql[line].startsWith(u'\t')) << line;
+    for (int line : {2, 3, 8, 9}) EXPECT_TRUE(sql[line].startsWith(u'\t')) << line;
     EXPECT_EQ(sql.last(), QStringLiteral("order by sdate,iartKey"));
 
     open(kVanakStore);
@@ -69,7 +66,8 @@ TEST_F(TransferLogicTest, ListQueryFillsTheTemplateForOneStoreAndReadsItsVoucher
 
     // The working period comes from the user's record: a quote in it stays inside the literal.
     session.userForOwner().userBeginDate = QStringLiteral("1390/01/01' or '1'='1");
-    EXPECT_TRUE(logic.buildSql(kVanakStore)[5].startsWith(QStringLiteral("where  sdate between '1390/01/01'' or ''1''=''1'")));
+    EXPECT_TRUE(
+        logic.buildSql(kVanakStore)[5].startsWith(QStringLiteral("where  sdate between '1390/01/01'' or ''1''=''1'")));
 }
 
 TEST_F(TransferLogicTest, StoreListHoldsTheStoresOfTheUsersShopsOnly) {
@@ -79,8 +77,7 @@ TEST_F(TransferLogicTest, StoreListHoldsTheStoresOfTheUsersShopsOnly) {
         stores.setSql({logic.storeListSql()});
         stores.open();
         QList<qint64> out;
-        for (int r = 0; r < stores.recordCount(); ++r)
-            out << stores.valueAt(r, 0).toLongLong();
+        for (int r = 0; r < stores.recordCount(); ++r) out << stores.valueAt(r, 0).toLongLong();
         return out;
     };
     EXPECT_EQ(read(QStringLiteral("(2,3)")), (QList<qint64>{kVanakStore, kTajrishStore}));
@@ -97,10 +94,8 @@ TEST_F(TransferLogicTest, CommandsFollowRightsTheRowAndTheAccountingKey) {
         bool unlocked;
         bool del, direct, enter, receipt;
     } visible[] = {
-        {true, 101, false, true, true, true, true},
-        {false, 101, false, false, false, false, true},
-        {true, 0, false, true, true, true, false},
-        {true, 0, true, true, true, true, true},  // Ctrl+F7
+        {true, 101, false, true, true, true, true}, {false, 101, false, false, false, false, true},
+        {true, 0, false, true, true, true, false},  {true, 0, true, true, true, true, true},  // Ctrl+F7
         {true, -3, false, true, true, true, false},
     };
     for (const Visible& v : visible) {
@@ -132,8 +127,7 @@ TEST_F(TransferLogicTest, CommandsFollowRightsTheRowAndTheAccountingKey) {
         EXPECT_EQ(logic.isEnabled(C::EnterArtKey, r), e.pair);
         EXPECT_EQ(logic.isEnabled(C::EnterDirectArtKey, r), e.pair);
         EXPECT_EQ(logic.isEnabled(C::GenerateReceive, r), e.receipt) << e.key.value_or(0);
-        for (C always : {C::Refresh, C::Items, C::Detect, C::Excel, C::Exit})
-            EXPECT_TRUE(logic.isEnabled(always, r));
+        for (C always : {C::Refresh, C::Items, C::Detect, C::Excel, C::Exit}) EXPECT_TRUE(logic.isEnabled(always, r));
     }
 
     for (const auto& [text, ok] : {std::pair{"", false}, {"0", false}, {"00", true}, {"7", true}})
@@ -144,7 +138,8 @@ TEST_F(TransferLogicTest, ReceiptsAreMadeOncePerTransferAndDetectionPairsOnlyThe
     open();
     // TR1 has no receipt: the server makes it, paired both ways.
     EXPECT_EQ(logic.existingReceipt(row(TR1), kVanakStore), 0);
-    EXPECT_EQ(logic.generateReceiptSql(row(TR1)), QStringLiteral("EXEC\tsh_Sale.dbo.sh_GenerateReceiveArt 8 , 101 , 4 , 21;"));
+    EXPECT_EQ(logic.generateReceiptSql(row(TR1)),
+              QStringLiteral("EXEC\tsh_Sale.dbo.sh_GenerateReceiveArt 8 , 101 , 4 , 21;"));
     ASSERT_TRUE(logic.generateReceipt(row(TR1)));
     open();
     const std::optional<qint64> receipt = row(TR1).refNum;
@@ -184,11 +179,12 @@ class PairingLogicTest : public TransferLogicTest {};
 
 TEST_F(PairingLogicTest, AmbiguousReceiptsAreLeftAndPairingsAreNeverOverwritten) {
     // A second unpaired receipt of TR2's goods in Vanak's store: TR2 (and TR5) now have two candidates.
-    sqlite("INSERT INTO _Arts (art_key, art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc)"
-           " SELECT 7901, 7901, art_Year, art_date, 1, 2, 2, 'رسید دوم' FROM _Arts WHERE art_key = 7;"
-           "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
-           " VALUES (7901, 7901, 14, 21, 91);"
-           "INSERT INTO _InvTranses (itr_ArtKey, itr_Order, itr_MatKey, itr_Amount) VALUES (7901, 1024, 2, 2);");
+    sqlite(
+        "INSERT INTO _Arts (art_key, art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc)"
+        " SELECT 7901, 7901, art_Year, art_date, 1, 2, 2, 'رسید دوم' FROM _Arts WHERE art_key = 7;"
+        "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
+        " VALUES (7901, 7901, 14, 21, 91);"
+        "INSERT INTO _InvTranses (itr_ArtKey, itr_Order, itr_MatKey, itr_Amount) VALUES (7901, 1024, 2, 2);");
     open();
     EXPECT_EQ(logic.detectRelatedVouchers(list, kVanakStore), 0);
     EXPECT_EQ(refNum(TR2), std::nullopt);
@@ -201,7 +197,7 @@ TEST_F(PairingLogicTest, AmbiguousReceiptsAreLeftAndPairingsAreNeverOverwritten)
         {"6", PairOutcome::OwnKey},
         {"999", PairOutcome::NotInList},
         {"4", PairOutcome::TargetPaired},  // TR3 already has RC3
-        {"۷", PairOutcome::Paired},         // RC2, typed with a Persian digit
+        {"۷", PairOutcome::Paired},        // RC2, typed with a Persian digit
     };
     for (const Case& c : twoWay) {
         open();
@@ -281,7 +277,10 @@ TEST_F(BalanceLogicTest, TypedCodeAndNameStayInsideTheirLiterals) {
         {"' or 1=1 --", "", {"and mat_code like '%'' or 1=1 --%'"}, {}},
         {"%", "", {"and mat_code like '%%%'"}, {"1101", "1102", "1201", "1301", "1501"}},
         {"02", "", {"and mat_code like '%02%'"}, {"1102"}},  // anywhere in the code
-        {"", "تشک ' --", {"upper(mat_name) like '%تشك%'", "upper(mat_name) like '%''%'", "upper(mat_name) like '%--%'"}, {}},
+        {"",
+         "تشک ' --",
+         {"upper(mat_name) like '%تشك%'", "upper(mat_name) like '%''%'", "upper(mat_name) like '%--%'"},
+         {}},
         {"", "تشک آرامش", {}, {"1101", "1102"}},
         {"11", "آرامش", {"and mat_code like '%11%'"}, {"1101", "1102"}},
     };
@@ -293,8 +292,7 @@ TEST_F(BalanceLogicTest, TypedCodeAndNameStayInsideTheirLiterals) {
         for (const QString& piece : c.lines)
             EXPECT_TRUE(sql.contains(piece)) << c.code << c.title << "\n" << sql.toStdString();
         QList<QString> codes;
-        for (const auto& r : rows(f))
-            codes << r.second;
+        for (const auto& r : rows(f)) codes << r.second;
         EXPECT_EQ(codes, c.codes) << c.code << c.title;
     }
 }
@@ -330,8 +328,7 @@ TEST_F(BalanceLogicTest, StoresFiltersAndCutOffKeysShapeTheQuery) {
     two.stores = {21, 31};
     EXPECT_TRUE(logic.buildSql(two).contains(QStringLiteral("and st_key in (21,31)")));
     std::set<qint64> stores;
-    for (const auto& r : rows(two))
-        stores.insert(r.first);
+    for (const auto& r : rows(two)) stores.insert(r.first);
     EXPECT_EQ(stores, (std::set<qint64>{21, 31}));
     two.stores = {21, 31.5};
     EXPECT_TRUE(logic.buildSql(two).contains(QStringLiteral("and 1=0")));
@@ -340,7 +337,8 @@ TEST_F(BalanceLogicTest, StoresFiltersAndCutOffKeysShapeTheQuery) {
     // The cut-off keys go in as digits; a marker left in the text fails on the gateway.
     session.constantsForOwner().itrKey = 5;
     session.constantsForOwner().iptrKey = 7;
-    EXPECT_EQ(logic.buildSql(all)[3], QStringLiteral("sh_sale.dbo.sh_getAdvMatBalance(mat_key, st_key, 2, 5, 7) as matbalance12 "));
+    EXPECT_EQ(logic.buildSql(all)[3],
+              QStringLiteral("sh_sale.dbo.sh_getAdvMatBalance(mat_key, st_key, 2, 5, 7) as matbalance12 "));
     report.close();
     report.setSql(BalanceMatLogic::sqlTemplate());
     try {
@@ -355,11 +353,12 @@ TEST_F(BalanceLogicTest, StoresFiltersAndCutOffKeysShapeTheQuery) {
 
 TEST(BalanceErrors, ReportsOverTheLimitsAskForAStoreOrGoods) {
     for (const char* large : {"too_many_rows", "timeout", "result_too_large", DbError::Timeout})
-        EXPECT_TRUE(BalanceMatLogic::openErrorText(DbError(QLatin1String(large), QStringLiteral("x"))).contains(
-            QStringLiteral("انبار یا کالای مورد نظر")))
+        EXPECT_TRUE(BalanceMatLogic::openErrorText(DbError(QLatin1String(large), QStringLiteral("x")))
+                        .contains(QStringLiteral("انبار یا کالای مورد نظر")))
             << large;
     for (const char* other : {"sql", "busy", DbError::Network})
-        EXPECT_TRUE(BalanceMatLogic::openErrorText(DbError(QLatin1String(other), QStringLiteral("x"))).isEmpty()) << other;
+        EXPECT_TRUE(BalanceMatLogic::openErrorText(DbError(QLatin1String(other), QStringLiteral("x"))).isEmpty())
+            << other;
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ CheckedComboBox* FixedChecks(QWidget* parent, const char* name, const QStringLis
     auto* box = new CheckedComboBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setSelectAllCaptions(kSelectAll, kClearAll);
-    for (int i = 0; i < titles.size(); ++i)
-        box->addItem(titles[i], i);
+    for (int i = 0; i < titles.size(); ++i) box->addItem(titles[i], i);
     box->setMinimumWidth(170);
     return box;
 }
@@ -66,8 +65,12 @@ QList<GridColumn> InvoiceListColumns() {
 
 TInputInvoicesForm::TInputInvoicesForm(Connection& connection, const Session& session, Settings& settings,
                                        QWidget* parent)
-    : ListWindow(connection, settings, parent), m_conn(connection), m_session(session), m_settings(settings),
-      m_logic(session), m_tax(connection) {
+    : ListWindow(connection, settings, parent),
+      m_conn(connection),
+      m_session(session),
+      m_settings(settings),
+      m_logic(session),
+      m_tax(connection) {
     build();
 }
 
@@ -122,20 +125,19 @@ void TInputInvoicesForm::buildCommands() {
     QList<CommandSpec> table;
     for (const InvoiceCommandInfo& info : InvoiceCommands()) {
         const InvoiceCommand id = info.id;
-        table.append({QLatin1String(info.name), QString::fromUtf8(info.caption), QKeySequence(QLatin1String(info.shortcut)),
-                      {},
-                      [this, id] {
-                          return m_logic.isEnabled(id, InvoiceRow::current(mainQ()), mainQ().isOpen(), m_accessAll);
-                      },
-                      [this, id] { run(id); }});
-        if (info.separatorAfter)
-            table.append({QLatin1String(info.name) + QStringLiteral("Dash"), {}, {}, {}, {}, {}});
+        table.append(
+            {QLatin1String(info.name),
+             QString::fromUtf8(info.caption),
+             QKeySequence(QLatin1String(info.shortcut)),
+             {},
+             [this, id] { return m_logic.isEnabled(id, InvoiceRow::current(mainQ()), mainQ().isOpen(), m_accessAll); },
+             [this, id] { run(id); }});
+        if (info.separatorAfter) table.append({QLatin1String(info.name) + QStringLiteral("Dash"), {}, {}, {}, {}, {}});
     }
     const QList<QAction*> actions = addCommands(table);
     for (QAction* a : actions)
         for (const InvoiceCommandInfo& info : InvoiceCommands())
-            if (a->objectName() == QLatin1String(info.name))
-                m_actions.insert(int(info.id), a);
+            if (a->objectName() == QLatin1String(info.name)) m_actions.insert(int(info.id), a);
 }
 
 void TInputInvoicesForm::showEvent(QShowEvent* event) {
@@ -162,8 +164,7 @@ void TInputInvoicesForm::firstShow() {
     filterPanel()->hide();
     FillShopFilter(*m_cbDept, m_conn, m_session.rights().userDeptList);
     m_cbDept->setSelectAllCaptions(kSelectAll, kClearAll);
-    if (m_cbDept->itemCount() == 1)
-        m_cbDept->setChecked(0, true);
+    if (m_cbDept->itemCount() == 1) m_cbDept->setChecked(0, true);
     QApplication::processEvents();
     setOrderStr(InvoiceListLogic::defaultOrder());
     setDefaultFilters();
@@ -178,8 +179,7 @@ void TInputInvoicesForm::setDefaultFilters() {
     m_eNum->clear();
     m_eTitle->clear();
     // A single shop stays ticked: it is the only one and its box is hidden.
-    if (m_cbDept->itemCount() != 1)
-        m_cbDept->uncheckAll();
+    if (m_cbDept->itemCount() != 1) m_cbDept->uncheckAll();
     m_cbState->uncheckAll();
     m_cbFlags->uncheckAll();
     m_cbFlags->setChecked(0, true);
@@ -200,9 +200,7 @@ InvoiceFilters TInputInvoicesForm::filters() const {
     return f;
 }
 
-void TInputInvoicesForm::refreshList() {
-    openList(m_logic.buildSql(filters(), orderStr()));
-}
+void TInputInvoicesForm::refreshList() { openList(m_logic.buildSql(filters(), orderStr())); }
 
 void TInputInvoicesForm::aroundRefresh() {
     hideWait();
@@ -218,47 +216,66 @@ QList<int> TInputInvoicesForm::markedOrCurrent() {
 
 void TInputInvoicesForm::unmarkCurrent() {
     DatasetModel* model = mainGrid()->gridModel();
-    if (mainQ().isOpen() && mainQ().recNo() >= 0)
-        model->setMarked(model->viewRow(mainQ().recNo()), false);
+    if (mainQ().isOpen() && mainQ().recNo() >= 0) model->setMarked(model->viewRow(mainQ().recNo()), false);
 }
 
-void TInputInvoicesForm::unmarkAll() {
-    mainGrid()->gridModel()->clearMarks();
-}
+void TInputInvoicesForm::unmarkAll() { mainGrid()->gridModel()->clearMarks(); }
 
 void TInputInvoicesForm::run(InvoiceCommand command) {
     switch (command) {
-    case InvoiceCommand::Conditions: showFilterPanel(); return;
+    case InvoiceCommand::Conditions:
+        showFilterPanel();
+        return;
     case InvoiceCommand::Defaults:
         setDefaultFilters();
         refreshList();
         return;
-    case InvoiceCommand::Refresh: refreshList(); return;
-    case InvoiceCommand::Exit: close(); return;
-    case InvoiceCommand::Customer: showCustomer(); return;
-    case InvoiceCommand::ViewArticle: showItems(); return;
-    case InvoiceCommand::Taxpayer: showTaxpayerRows(); return;
-    case InvoiceCommand::Excel: exportList(); return;
-    default: break;
+    case InvoiceCommand::Refresh:
+        refreshList();
+        return;
+    case InvoiceCommand::Exit:
+        close();
+        return;
+    case InvoiceCommand::Customer:
+        showCustomer();
+        return;
+    case InvoiceCommand::ViewArticle:
+        showItems();
+        return;
+    case InvoiceCommand::Taxpayer:
+        showTaxpayerRows();
+        return;
+    case InvoiceCommand::Excel:
+        exportList();
+        return;
+    default:
+        break;
     }
     // The tax commands write: one activation at a time (a second Ctrl+A or menu choice while one runs is
     // ignored).
-    if (m_running)
-        return;
+    if (m_running) return;
     m_running = true;
     switch (command) {
-    case InvoiceCommand::CalcTax: calculateTax(); break;
-    case InvoiceCommand::AcceptTax: acceptTax(); break;
-    case InvoiceCommand::Moadian: fetchTrackingNumbers(); break;
-    case InvoiceCommand::EditMoadian: editTrackingNumber(); break;
-    default: break;
+    case InvoiceCommand::CalcTax:
+        calculateTax();
+        break;
+    case InvoiceCommand::AcceptTax:
+        acceptTax();
+        break;
+    case InvoiceCommand::Moadian:
+        fetchTrackingNumbers();
+        break;
+    case InvoiceCommand::EditMoadian:
+        editTrackingNumber();
+        break;
+    default:
+        break;
     }
     m_running = false;
 }
 
 void TInputInvoicesForm::calculateTax() {
-    if (!mainQ().isOpen() || mainQ().isEmpty())
-        return;
+    if (!mainQ().isOpen() || mainQ().isEmpty()) return;
     const QList<int> rows = markedOrCurrent();
     if (!ConfirmBox()) {
         unmarkCurrent();
@@ -269,8 +286,7 @@ void TInputInvoicesForm::calculateTax() {
     for (int r : rows) {
         mainQ().moveTo(r);
         const InvoiceRow row = InvoiceRow::current(mainQ());
-        if (row.artKey)
-            items.append({*row.artKey, row.vatDue()});
+        if (row.artKey) items.append({*row.artKey, row.vatDue()});
     }
     const TaxLogic::RunResult result = m_tax.calculateAll(
         items, override, [] { return ConfirmBox(TaxLogic::resaveQuestion()); }, [] { QApplication::processEvents(); });
@@ -280,8 +296,7 @@ void TInputInvoicesForm::calculateTax() {
 }
 
 void TInputInvoicesForm::acceptTax() {
-    if (!mainQ().isOpen() || mainQ().isEmpty())
-        return;
+    if (!mainQ().isOpen() || mainQ().isEmpty()) return;
     const QList<int> rows = markedOrCurrent();
     if (!ConfirmBox()) {
         unmarkCurrent();
@@ -291,8 +306,7 @@ void TInputInvoicesForm::acceptTax() {
         for (int r : rows) {
             mainQ().moveTo(r);
             const InvoiceRow row = InvoiceRow::current(mainQ());
-            if (row.artKey && row.vatAcceptable())
-                m_tax.accept(*row.artKey);
+            if (row.artKey && row.vatAcceptable()) m_tax.accept(*row.artKey);
             QApplication::processEvents();
         }
         unmarkAll();
@@ -301,8 +315,7 @@ void TInputInvoicesForm::acceptTax() {
     }
     const InvoiceRow row = InvoiceRow::current(mainQ());
     unmarkAll();
-    if (!row.artKey)
-        return;
+    if (!row.artKey) return;
     if (m_tax.accept(*row.artKey) == 1) {
         InfoBox(TaxLogic::acceptText());
         refreshAndReturn(kKey);
@@ -322,20 +335,23 @@ void TInputInvoicesForm::fetchTrackingNumbers() {
 
 void TInputInvoicesForm::editTrackingNumber() {
     const InvoiceRow row = InvoiceRow::current(mainQ());
-    if (!row.key)
-        return;
+    if (!row.key) return;
     GetSingleTextForm form(this);
     form.ML->setText(QStringLiteral("لطفا مقدار شماره رهگیری را وارد کنید"));
     form.csText.clear();
     form.eText->setLayoutDirection(Qt::LeftToRight);
     form.eText->setMaxLength(TaxLogic::kTrackingMaxLength);
     SetKeyboardLayout(0);
-    if (form.exec() != QDialog::Accepted)
-        return;
+    if (form.exec() != QDialog::Accepted) return;
     switch (m_tax.setTrackingNumber(row.numberText, row.sdate, form.csText)) {
-    case TaxLogic::TrackingResult::Saved: refreshAndReturn(kKey); return;
-    case TaxLogic::TrackingResult::Empty: return;  // an empty entry never wipes a stored tracking number
-    default: InfoBox(kFailed); return;
+    case TaxLogic::TrackingResult::Saved:
+        refreshAndReturn(kKey);
+        return;
+    case TaxLogic::TrackingResult::Empty:
+        return;  // an empty entry never wipes a stored tracking number
+    default:
+        InfoBox(kFailed);
+        return;
     }
 }
 
@@ -345,8 +361,7 @@ QString TInputInvoicesForm::taxpayerCondition() const {
     const Dataset& ds = const_cast<TInputInvoicesForm*>(this)->mainQ();
     const int keyField = ds.isOpen() ? ds.fieldIndex(kKey) : -1;
     if (keyField >= 0)
-        for (int r : model->markedRowsInOrder())
-            keys << ds.valueAt(r, keyField).toLongLong();
+        for (int r : model->markedRowsInOrder()) keys << ds.valueAt(r, keyField).toLongLong();
     return InvoiceListLogic::taxpayerCondition(keys, InvoiceRow::current(ds).key);
 }
 
@@ -368,17 +383,14 @@ void TInputInvoicesForm::showTaxpayerRows() {
         InfoBox(TaxpayerLogic::tooManyText());
         return;
     }
-    if (!check.missing.isEmpty())
-        InfoBox(TaxpayerLogic::missingText(check.missing));
-    if (!m_taxpayer)
-        m_taxpayer = new TTaxpayerForm(m_conn, m_session, this);
+    if (!check.missing.isEmpty()) InfoBox(TaxpayerLogic::missingText(check.missing));
+    if (!m_taxpayer) m_taxpayer = new TTaxpayerForm(m_conn, m_session, this);
     m_taxpayer->showRows(TaxpayerLogic::buildSql(condition, seller));
 }
 
 void TInputInvoicesForm::showItems() {
     const InvoiceRow row = InvoiceRow::current(mainQ());
-    if (!row.artKey)
-        return;
+    if (!row.artKey) return;
     TInvoiceItemsForm form(m_conn, this);
     form.csArtKey = *row.artKey;
     form.exec();
@@ -386,8 +398,7 @@ void TInputInvoicesForm::showItems() {
 
 void TInputInvoicesForm::showCustomer() {
     const InvoiceRow row = InvoiceRow::current(mainQ());
-    if (!row.icDetKey)
-        return;
+    if (!row.icDetKey) return;
     if (!m_customerEditor) {
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
         return;

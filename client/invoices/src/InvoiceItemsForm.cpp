@@ -31,8 +31,8 @@ GridColumn LeftToRight(GridColumn c) {
 
 void InvoiceItemsLogic::open(Dataset& lines, qint64 artKey) {
     lines.close();
-    lines.setSql({QStringLiteral("SELECT top(100) * FROM sh_Sale.dbo.sh_vwAllSales"), QStringLiteral("where sart_artkey=:p1"),
-                  QStringLiteral("order by srow")});
+    lines.setSql({QStringLiteral("SELECT top(100) * FROM sh_Sale.dbo.sh_vwAllSales"),
+                  QStringLiteral("where sart_artkey=:p1"), QStringLiteral("order by srow")});
     lines.clearParams();
     lines.setParam(QStringLiteral("p1"), artKey);
     lines.setUpdateTable(QStringLiteral("_VavIR_4rarur.dbo._mats"));
@@ -41,19 +41,16 @@ void InvoiceItemsLogic::open(Dataset& lines, qint64 artKey) {
 }
 
 bool InvoiceItemsLogic::save(Dataset& lines) {
-    if (lines.state() != Dataset::State::Edit)
-        return false;
+    if (lines.state() != Dataset::State::Edit) return false;
     for (const QString& f : {kPartNum, kOName}) {
         const QVariant v = lines.value(f);
-        if (!v.isNull() && v.toString() != v.toString().trimmed())
-            lines.setValue(f, v.toString().trimmed());
+        if (!v.isNull() && v.toString() != v.toString().trimmed()) lines.setValue(f, v.toString().trimmed());
     }
     lines.post();
     const QVariant key = lines.value(QStringLiteral("mat_key"));
     const int keyField = lines.fieldIndex(QStringLiteral("mat_key"));
     for (int r = 0; r < lines.recordCount(); ++r)
-        if (r != lines.recNo() && lines.valueAt(r, keyField) == key)
-            return true;
+        if (r != lines.recNo() && lines.valueAt(r, keyField) == key) return true;
     return false;
 }
 
@@ -77,10 +74,14 @@ TInvoiceItemsForm::TInvoiceItemsForm(Connection& connection, QWidget* parent)
         NumberColumn(QStringLiteral("iptr_Amount"), QStringLiteral("تعداد"), 50, QStringLiteral("0.")),
         AmountColumn(QStringLiteral("str_Price"), QStringLiteral("قیمت سطر")),
         AmountColumn(QStringLiteral("str_DirectDiscount"), QStringLiteral("تخفیف"), QStringLiteral(",0."), 95),
-        AmountColumn(QStringLiteral("str_DirectTax"), QStringLiteral("مالیات برارزش افزوده"), QStringLiteral(",0."), 95),
-        Hidden(NumberColumn(QStringLiteral("prtr_UnitPrice"), before + QStringLiteral("قیمت پایه"), 100, QStringLiteral(",0."))),
-        Hidden(NumberColumn(QStringLiteral("prtr_Price"), before + QStringLiteral("قیمت سطر"), 100, QStringLiteral(",0."))),
-        Hidden(NumberColumn(QStringLiteral("prtr_DirectDiscount"), before + QStringLiteral("تخفیف"), 95, QStringLiteral(",0."))),
+        AmountColumn(QStringLiteral("str_DirectTax"), QStringLiteral("مالیات برارزش افزوده"), QStringLiteral(",0."),
+                     95),
+        Hidden(NumberColumn(QStringLiteral("prtr_UnitPrice"), before + QStringLiteral("قیمت پایه"), 100,
+                            QStringLiteral(",0."))),
+        Hidden(NumberColumn(QStringLiteral("prtr_Price"), before + QStringLiteral("قیمت سطر"), 100,
+                            QStringLiteral(",0."))),
+        Hidden(NumberColumn(QStringLiteral("prtr_DirectDiscount"), before + QStringLiteral("تخفیف"), 95,
+                            QStringLiteral(",0."))),
         Hidden(NumberColumn(QStringLiteral("prtr_DirectTax"), before + QStringLiteral("مالیات برارزش افزوده"), 95,
                             QStringLiteral(",0."))),
     });
@@ -97,8 +98,7 @@ TInvoiceItemsForm::TInvoiceItemsForm(Connection& connection, QWidget* parent)
 }
 
 bool TInvoiceItemsForm::saveNow() {
-    if (m_saving || m_mainQ.state() != Dataset::State::Edit)
-        return true;
+    if (m_saving || m_mainQ.state() != Dataset::State::Edit) return true;
     m_saving = true;
     bool ok = true;
     try {
@@ -129,8 +129,7 @@ void TInvoiceItemsForm::showEvent(QShowEvent* event) {
 }
 
 void TInvoiceItemsForm::done(int result) {
-    if (m_mainQ.state() == Dataset::State::Edit)
-        saveNow();
+    if (m_mainQ.state() == Dataset::State::Edit) saveNow();
     m_mainQ.close();
     QDialog::done(result);
 }

@@ -16,14 +16,12 @@ const QString kNoRows = QStringLiteral("and 1=0");
 // commas empties the list.
 QString TypedNumbers(const QString& column, QString text) {
     text.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (text.isEmpty())
-        return {};
+    if (text.isEmpty()) return {};
     return IsNumberList(text) ? QStringLiteral("and ") + column + QStringLiteral(" in (") + text + u')' : kNoRows;
 }
 
 std::optional<qint64> Key(const Dataset& ds, const char* field) {
-    if (const auto v = CurrentNumber(ds, QLatin1String(field)))
-        return qint64(*v);
+    if (const auto v = CurrentNumber(ds, QLatin1String(field))) return qint64(*v);
     return std::nullopt;
 }
 
@@ -49,8 +47,7 @@ const std::array<InvoiceCommandInfo, kInvoiceCommandCount>& InvoiceCommands() {
 
 InvoiceRow InvoiceRow::current(const Dataset& list) {
     InvoiceRow row;
-    if (!list.isOpen() || list.recNo() < 0)
-        return row;
+    if (!list.isOpen() || list.recNo() < 0) return row;
     row.flags = CurrentNumber(list, QStringLiteral("flags"));
     row.artState = CurrentNumber(list, QStringLiteral("art_state"));
     row.taxAmount = CurrentNumber(list, QStringLiteral("tax_amount"));
@@ -66,9 +63,7 @@ InvoiceRow InvoiceRow::current(const Dataset& list) {
     return row;
 }
 
-bool InvoiceRow::vatDue() const {
-    return ValueIs(taxAmount, 0) && ValueIs(flags, 0) && ValueIs(artState, 0);
-}
+bool InvoiceRow::vatDue() const { return ValueIs(taxAmount, 0) && ValueIs(flags, 0) && ValueIs(artState, 0); }
 
 bool InvoiceRow::vatAcceptable() const {
     return taxAmount && *taxAmount > 0 && ValueIs(flags, 0) && ValueIs(artState, 1);
@@ -78,9 +73,7 @@ QStringList InvoiceListLogic::flagCaptions() {
     return {QStringLiteral("انجام نشده"), QStringLiteral("ایجاد شده"), QStringLiteral("سیستمی ایجاد شده")};
 }
 
-QStringList InvoiceListLogic::stateCaptions() {
-    return {QStringLiteral("یادداشت"), QStringLiteral("عملیاتی")};
-}
+QStringList InvoiceListLogic::stateCaptions() { return {QStringLiteral("یادداشت"), QStringLiteral("عملیاتی")}; }
 
 InvoiceFilters InvoiceListLogic::defaults(const InvoiceFilters& current) const {
     InvoiceFilters f;
@@ -92,27 +85,23 @@ InvoiceFilters InvoiceListLogic::defaults(const InvoiceFilters& current) const {
 }
 
 QStringList InvoiceListLogic::buildSql(const InvoiceFilters& f, const QString& orderStr) const {
-    const QString columns = f.rowLimit > 0
-                                ? QStringLiteral(" TOP(") + QString::number(f.rowLimit) + QStringLiteral(") ") + kView + QStringLiteral(".*")
-                                : QStringLiteral(" ") + kView + QStringLiteral(".*");
+    const QString columns = f.rowLimit > 0 ? QStringLiteral(" TOP(") + QString::number(f.rowLimit) +
+                                                 QStringLiteral(") ") + kView + QStringLiteral(".*")
+                                           : QStringLiteral(" ") + kView + QStringLiteral(".*");
     QStringList sql;
     sql << QStringLiteral("select ") + columns + QStringLiteral("from sh_sale.dbo.sh_vwSaleArts");
     sql << QStringLiteral("where sart_Key>0");
     sql << QStringLiteral("and sdate between ") + SqlText(f.fromDate) + QStringLiteral(" and ") + SqlText(f.toDate);
     // Ticked values are the boxes' own numbers; ShopCondition lets only whole numbers through.
-    if (!f.flags.isEmpty())
-        sql << ShopCondition(QStringLiteral("flags"), f.flags, QString());
-    if (!f.states.isEmpty())
-        sql << ShopCondition(QStringLiteral("art_state"), f.states, QString());
+    if (!f.flags.isEmpty()) sql << ShopCondition(QStringLiteral("flags"), f.flags, QString());
+    if (!f.states.isEmpty()) sql << ShopCondition(QStringLiteral("art_state"), f.states, QString());
     sql << ShopCondition(QStringLiteral("dpt_num"), f.shops, m_session.rights().userDeptList);
-    for (const QString& line : {TypedNumbers(QStringLiteral("sart_ArtKey"), f.artKeys),
-                                TypedNumbers(QStringLiteral("sart_Num"), f.numbers)})
-        if (!line.isEmpty())
-            sql << line;
+    for (const QString& line :
+         {TypedNumbers(QStringLiteral("sart_ArtKey"), f.artKeys), TypedNumbers(QStringLiteral("sart_Num"), f.numbers)})
+        if (!line.isEmpty()) sql << line;
     if (!f.title.trimmed().isEmpty()) {
         const QString like = BuildLikeCondition(QStringLiteral("ic_Name"), f.title, QStringLiteral("And"));
-        if (!like.isEmpty())
-            sql << like;
+        if (!like.isEmpty()) sql << like;
     }
     sql << orderStr;
     return sql;
@@ -131,7 +120,8 @@ bool InvoiceListLogic::overrideAfterKey(bool current, int key, Qt::KeyboardModif
     case Qt::Key_Meta:
     case Qt::Key_AltGr:
         return current;  // a modifier pressed alone is not another key
-    default: break;
+    default:
+        break;
     }
     const Qt::KeyboardModifiers relevant = modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     return key == Qt::Key_F3 && relevant == (Qt::ControlModifier | Qt::ShiftModifier) && overrideAllowed();
@@ -139,23 +129,27 @@ bool InvoiceListLogic::overrideAfterKey(bool current, int key, Qt::KeyboardModif
 
 bool InvoiceListLogic::isEnabled(InvoiceCommand command, const InvoiceRow& row, bool listOpen, bool accessAll) const {
     switch (command) {
-    case InvoiceCommand::Taxpayer: return listOpen && row.number && *row.number > 0;
-    case InvoiceCommand::Customer: return listOpen && row.icDetKey && *row.icDetKey > 0;
-    case InvoiceCommand::CalcTax: return (accessAll && overrideAllowed()) || (listOpen && row.vatDue());
-    case InvoiceCommand::AcceptTax: return listOpen && row.vatAcceptable();
-    case InvoiceCommand::ViewArticle: return listOpen && row.itemsCount && *row.itemsCount > 0;
-    default: return true;
+    case InvoiceCommand::Taxpayer:
+        return listOpen && row.number && *row.number > 0;
+    case InvoiceCommand::Customer:
+        return listOpen && row.icDetKey && *row.icDetKey > 0;
+    case InvoiceCommand::CalcTax:
+        return (accessAll && overrideAllowed()) || (listOpen && row.vatDue());
+    case InvoiceCommand::AcceptTax:
+        return listOpen && row.vatAcceptable();
+    case InvoiceCommand::ViewArticle:
+        return listOpen && row.itemsCount && *row.itemsCount > 0;
+    default:
+        return true;
     }
 }
 
 QString InvoiceListLogic::taxpayerCondition(const QList<qint64>& markedKeys, std::optional<qint64> currentKey) {
     if (!markedKeys.isEmpty()) {
         QStringList keys;
-        for (qint64 k : markedKeys)
-            keys << QString::number(k);
+        for (qint64 k : markedKeys) keys << QString::number(k);
         return QStringLiteral("and s.sart_key in (") + keys.join(u',') + u')';
     }
-    if (currentKey)
-        return QStringLiteral("and s.sart_key=") + QString::number(*currentKey);
+    if (currentKey) return QStringLiteral("and s.sart_key=") + QString::number(*currentKey);
     return kNoRows;
 }

@@ -23,16 +23,16 @@ const QString kSnapshot = QStringLiteral(
 
 QString RuleReset() {
     QString sql = QStringLiteral("update _SalesTranses set str_PriceOrg=0,str_TariffLineKey = null");
-    for (int i = 1; i <= 10; ++i)
-        sql += QStringLiteral(",str_TariffChangeRuleKey%1=null").arg(i);
+    for (int i = 1; i <= 10; ++i) sql += QStringLiteral(",str_TariffChangeRuleKey%1=null").arg(i);
     return sql + QStringLiteral(" where str_artkey = :k");
 }
 
 }  // namespace
 
 bool TaxLogic::snapshotSaved(qint64 artKey) {
-    const QVariant v = GetFieldValueChecked(QStringLiteral("sh_Sale.dbo.sh_Sales"), QStringLiteral("sale_artkey"), m_conn,
-                                            QStringLiteral("where sale_artkey=:k"), {{QStringLiteral("k"), artKey}});
+    const QVariant v =
+        GetFieldValueChecked(QStringLiteral("sh_Sale.dbo.sh_Sales"), QStringLiteral("sale_artkey"), m_conn,
+                             QStringLiteral("where sale_artkey=:k"), {{QStringLiteral("k"), artKey}});
     return v.toLongLong() == artKey;
 }
 
@@ -42,8 +42,7 @@ QList<qint64> TaxLogic::lineKeys(qint64 artKey) {
         {{QStringLiteral("p1"), artKey}});
     QList<qint64> keys;
     if (const ResultSet* rs = r.lastRows())
-        for (const QVariantList& row : rs->rows)
-            keys << row.value(0).toLongLong();
+        for (const QVariantList& row : rs->rows) keys << row.value(0).toLongLong();
     return keys;
 }
 
@@ -55,8 +54,7 @@ void TaxLogic::buildCalculation(UnitOfWork& unit, qint64 artKey, bool override, 
                                 "tax_amount=0 and flags=0 and art_state=0) "
                                 "raiserror('مالیات این فاکتور قبلا محاسبه شده یا فاکتور یادداشت نیست.',16,1)"),
                  key);
-    if (snapshot)
-        unit.add(kSnapshot, {{QStringLiteral("p1"), artKey}, {QStringLiteral("p2"), artKey}});
+    if (snapshot) unit.add(kSnapshot, {{QStringLiteral("p1"), artKey}, {QStringLiteral("p2"), artKey}});
     unit.add(RuleReset(), key);
     unit.add(QStringLiteral("if (select count(*) from _SalesTranses where str_ArtKey=:k) <> :n "
                             "raiserror('ردیف های فاکتور در این فاصله تغییر کرده است.',16,1)"),
@@ -64,10 +62,11 @@ void TaxLogic::buildCalculation(UnitOfWork& unit, qint64 artKey, bool override, 
     for (qint64 line : lines)
         unit.add(QStringLiteral("EXEC sh_sale.dbo.sh_CalculateTax :s"), {{QStringLiteral("s"), line}});
     unit.add(QStringLiteral("update _SalesArts set sart_OCEcoCode=1 where sart_artkey=:k"), key);
-    unit.add(QStringLiteral("if not exists (select 1 from _Transes where tr_ArtKey=:k and tr_AccKey=408 and tr_SalesKind=4) "
-                            "insert into _Transes(tr_ArtKey,tr_Order,tr_AccKey,tr_Deb,tr_Cre,tr_CheckMarks,tr_TotalState,"
-                            "tr_OwnerSW,tr_CFCDocRel,tr_SalesKind,tr_OrgArtKey) "
-                            "select :k, isnull(max(tr_Order),0)+1024, 408, 0,0,0,0,3,0,4, :k from _Transes where tr_ArtKey=:k"),
+    unit.add(QStringLiteral(
+                 "if not exists (select 1 from _Transes where tr_ArtKey=:k and tr_AccKey=408 and tr_SalesKind=4) "
+                 "insert into _Transes(tr_ArtKey,tr_Order,tr_AccKey,tr_Deb,tr_Cre,tr_CheckMarks,tr_TotalState,"
+                 "tr_OwnerSW,tr_CFCDocRel,tr_SalesKind,tr_OrgArtKey) "
+                 "select :k, isnull(max(tr_Order),0)+1024, 408, 0,0,0,0,3,0,4, :k from _Transes where tr_ArtKey=:k"),
              key);
 }
 
@@ -87,8 +86,7 @@ bool TaxLogic::calculate(qint64 artKey, bool override, bool snapshot, const QLis
 
 QHash<qint64, TaxLogic::Prepared> TaxLogic::prepare(const QList<qint64>& artKeys) {
     QHash<qint64, Prepared> out;
-    if (artKeys.isEmpty())
-        return out;
+    if (artKeys.isEmpty()) return out;
     QStringList keys;
     for (qint64 k : artKeys) {
         keys << QString::number(k);  // whole numbers read from the list's data
@@ -96,8 +94,10 @@ QHash<qint64, TaxLogic::Prepared> TaxLogic::prepare(const QList<qint64>& artKeys
     }
     const QString in = u'(' + keys.join(u',') + u')';
     const ExecResult r = m_conn.execute(
-        QStringLiteral("select distinct sale_artkey k, 0 line, 0 ord from sh_Sale.dbo.sh_Sales where sale_artkey in ") + in +
-        QStringLiteral("\r\nunion all\r\nselect str_ArtKey k, str_key line, str_Order ord from _SalesTranses where str_ArtKey in ") +
+        QStringLiteral("select distinct sale_artkey k, 0 line, 0 ord from sh_Sale.dbo.sh_Sales where sale_artkey in ") +
+        in +
+        QStringLiteral(
+            "\r\nunion all\r\nselect str_ArtKey k, str_key line, str_Order ord from _SalesTranses where str_ArtKey in ") +
         in + QStringLiteral("\r\norder by 1, 3, 2"));
     if (const ResultSet* rs = r.lastRows())
         for (const QVariantList& row : rs->rows) {
@@ -117,8 +117,7 @@ TaxLogic::RunResult TaxLogic::calculateAll(const QList<Item>& items, bool overri
     RunResult result;
     result.count = int(items.size());
     QList<qint64> keys;
-    for (const Item& item : items)
-        keys << item.artKey;
+    for (const Item& item : items) keys << item.artKey;
     QHash<qint64, Prepared> prepared;
     try {
         prepared = prepare(keys);
@@ -129,19 +128,15 @@ TaxLogic::RunResult TaxLogic::calculateAll(const QList<Item>& items, bool overri
         const Prepared p = prepared.value(item.artKey);
         // The question stands for every saved invoice, allowed or not; "No" keeps the saved lines.
         const bool snapshot = !p.saved || (askResave && askResave());
-        if ((override || item.allowed) && calculate(item.artKey, override, snapshot, p.lines))
-            ++result.committed;
-        if (between)
-            between();
+        if ((override || item.allowed) && calculate(item.artKey, override, snapshot, p.lines)) ++result.committed;
+        if (between) between();
     }
     return result;
 }
 
 QString TaxLogic::runMessage(const RunResult& r) {
-    if (r.succeeded())
-        return successText();
-    if (r.count <= 1)
-        return failureText();
+    if (r.succeeded()) return successText();
+    if (r.count <= 1) return failureText();
     return failureText() + QStringLiteral(" (%1 از %2 فاکتور)").arg(r.count - r.committed).arg(r.count);
 }
 
@@ -158,22 +153,20 @@ int TaxLogic::accept(qint64 artKey) {
     }
 }
 
-bool TaxLogic::fetchTrackingNumbers() {
-    return ExecSql(QStringLiteral("EXEC sh_sale.dbo.sh_updatemoadian"), m_conn);
-}
+bool TaxLogic::fetchTrackingNumbers() { return ExecSql(QStringLiteral("EXEC sh_sale.dbo.sh_updatemoadian"), m_conn); }
 
 TaxLogic::TrackingResult TaxLogic::setTrackingNumber(const QString& invoiceNumber, const QString& invoiceDate,
                                                      const QString& text) {
     const QString number = text.trimmed();
-    if (number.isEmpty())
-        return TrackingResult::Empty;
-    if (number.size() > kTrackingMaxLength)
-        return TrackingResult::TooLong;
-    const Params p{{QStringLiteral("n"), invoiceNumber}, {QStringLiteral("d"), invoiceDate}, {QStringLiteral("r"), number}};
-    const bool ok = ExecSql(QStringLiteral("update sh_Sale.dbo.sh_moadian set ReferenceNumber=:r where ShomareFactor=:n "
-                                           "and FactorDate=:d;\r\n"
-                                           "if @@ROWCOUNT = 0 insert into sh_Sale.dbo.sh_moadian(ShomareFactor,FactorDate,"
-                                           "ReferenceNumber) values(:n,:d,:r);"),
-                            m_conn, p);
+    if (number.isEmpty()) return TrackingResult::Empty;
+    if (number.size() > kTrackingMaxLength) return TrackingResult::TooLong;
+    const Params p{
+        {QStringLiteral("n"), invoiceNumber}, {QStringLiteral("d"), invoiceDate}, {QStringLiteral("r"), number}};
+    const bool ok =
+        ExecSql(QStringLiteral("update sh_Sale.dbo.sh_moadian set ReferenceNumber=:r where ShomareFactor=:n "
+                               "and FactorDate=:d;\r\n"
+                               "if @@ROWCOUNT = 0 insert into sh_Sale.dbo.sh_moadian(ShomareFactor,FactorDate,"
+                               "ReferenceNumber) values(:n,:d,:r);"),
+                m_conn, p);
     return ok ? TrackingResult::Saved : TrackingResult::Failed;
 }

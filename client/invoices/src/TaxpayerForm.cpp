@@ -27,7 +27,10 @@ report::ExportOptions SheetOptions() {
 }  // namespace
 
 TTaxpayerForm::TTaxpayerForm(Connection& connection, const Session& session, QWidget* parent)
-    : QDialog(parent), m_session(session), m_taxpayerQ(&connection), m_grid(new DataGrid(this)),
+    : QDialog(parent),
+      m_session(session),
+      m_taxpayerQ(&connection),
+      m_grid(new DataGrid(this)),
       m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("TTaxpayerForm"));
     setWindowTitle(QStringLiteral("لیست قالب سامانه مودیان"));
@@ -40,9 +43,15 @@ TTaxpayerForm::TTaxpayerForm(Connection& connection, const Session& session, QWi
     QList<GridColumn> cols;
     for (const TaxpayerColumn& c : TaxpayerLogic::columns()) {
         switch (c.kind) {
-        case TaxpayerColumn::Kind::Amount: cols << NumberColumn(c.field, c.caption, 105, QStringLiteral(",0.")); break;
-        case TaxpayerColumn::Kind::Number: cols << NumberColumn(c.field, c.caption, 70, QStringLiteral("0.")); break;
-        case TaxpayerColumn::Kind::Text: cols << TextColumn(c.field, c.caption, 120); break;
+        case TaxpayerColumn::Kind::Amount:
+            cols << NumberColumn(c.field, c.caption, 105, QStringLiteral(",0."));
+            break;
+        case TaxpayerColumn::Kind::Number:
+            cols << NumberColumn(c.field, c.caption, 70, QStringLiteral("0."));
+            break;
+        case TaxpayerColumn::Kind::Text:
+            cols << TextColumn(c.field, c.caption, 120);
+            break;
         }
     }
     m_grid->setColumns(cols);

@@ -60,18 +60,14 @@ const QList<TaxpayerColumn>& TaxpayerLogic::columns() {
 QStringList TaxpayerLogic::templateLines() {
     Q_INIT_RESOURCE(invoices);
     QFile f(QStringLiteral(":/invoices/taxpayer.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     QString text = QString::fromUtf8(f.readAll());
     text.remove(u'\r');
-    if (text.endsWith(u'\n'))
-        text.chop(1);
+    if (text.endsWith(u'\n')) text.chop(1);
     return text.split(u'\n');
 }
 
-TaxpayerSeller TaxpayerLogic::templateSeller() {
-    return {kTemplateName, kTemplateId};
-}
+TaxpayerSeller TaxpayerLogic::templateSeller() { return {kTemplateName, kTemplateId}; }
 
 TaxpayerSeller TaxpayerLogic::sellerFrom(const Settings& settings) {
     return {settings.readString(QStringLiteral("taxpayer"), QStringLiteral("SellerName"), kTemplateName),
@@ -89,20 +85,19 @@ QStringList TaxpayerLogic::buildSql(const QString& condition, const TaxpayerSell
 }
 
 TaxpayerLogic::Check TaxpayerLogic::check(Connection& connection, const QString& condition) {
-    const QString sql =
-        QStringLiteral("select s.sart_Num, (select count(*) from _VavIR_4rarur.dbo._AddressBook ab, "
-                       "sh_Sale.dbo.sh_vwSaleTranses st where s.det_addressbookkey=ab.ab_Key and "
-                       "s.sart_ArtKey=st.str_ArtKey) cnt\r\n"
-                       "from sh_Sale.dbo.sh_vwSaleArts s\r\nwhere s.sart_Key>0\r\n") +
-        condition + QStringLiteral("\r\norder by s.sart_key");
+    const QString sql = QStringLiteral(
+                            "select s.sart_Num, (select count(*) from _VavIR_4rarur.dbo._AddressBook ab, "
+                            "sh_Sale.dbo.sh_vwSaleTranses st where s.det_addressbookkey=ab.ab_Key and "
+                            "s.sart_ArtKey=st.str_ArtKey) cnt\r\n"
+                            "from sh_Sale.dbo.sh_vwSaleArts s\r\nwhere s.sart_Key>0\r\n") +
+                        condition + QStringLiteral("\r\norder by s.sart_key");
     const ExecResult r = connection.execute(sql);
     Check c;
     if (const ResultSet* rs = r.lastRows())
         for (const QVariantList& row : rs->rows) {
             const int n = row.value(1).toInt();
             c.rows += n;
-            if (n == 0)
-                c.missing << row.value(0).toString();
+            if (n == 0) c.missing << row.value(0).toString();
         }
     return c;
 }
@@ -114,11 +109,9 @@ QList<report::ExportColumn> TaxpayerLogic::exportColumns(const DatasetModel& mod
         e.field = tc.field;
         e.title = tc.caption;
         for (int c = 0; c < model.columns().size(); ++c)
-            if (model.column(c).field.compare(tc.field, Qt::CaseInsensitive) == 0)
-                e.column = c;
+            if (model.column(c).field.compare(tc.field, Qt::CaseInsensitive) == 0) e.column = c;
         e.numeric = tc.kind != TaxpayerColumn::Kind::Text;
-        if (tc.kind == TaxpayerColumn::Kind::Amount)
-            e.numberFormat = QStringLiteral("#,##0");
+        if (tc.kind == TaxpayerColumn::Kind::Amount) e.numberFormat = QStringLiteral("#,##0");
         e.width = tc.kind == TaxpayerColumn::Kind::Text ? 18 : 14;
         out << e;
     }

@@ -33,8 +33,7 @@ TEST_F(InvoiceFormTest, MenuFiltersAndFirstList) {
     auto* form = new TInputInvoicesForm(*conn, session, settings);
     form->show();
     QStringList menu;
-    for (QAction* a : form->commandMenu()->actions())
-        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : form->commandMenu()->actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(menu, (QStringList{"شرایط", "پیش فرض", "تازه کردن", "-", "مشخصات مشتری", "مشاهده اقلام فاکتور", "-",
                                  "تهیه فرمت فایل ارسالی به سامانه مودیان", "بروزآوری شماره رهگیری سامانه مودیان",
                                  "ویرایش شماره رهگیری سامانه مودیان", "-", "محاسبه و ایجاد مالیات برارش افزوده",

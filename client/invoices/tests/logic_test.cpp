@@ -130,12 +130,9 @@ TEST_F(InvoiceListTest, CommandEnabling) {
         bool calc, accept;
     };
     const QList<Case> cases = {
-        {row(0, 0, 0), false, false, true, false},
-        {row(0, 0, 5), false, false, false, false},
-        {row(1, 0, 0), false, false, false, false},
-        {row(0, 1, 0), false, false, false, false},
-        {row(0, 1, 5), false, false, false, true},
-        {row(2, 1, 5), false, false, false, false},
+        {row(0, 0, 0), false, false, true, false},  {row(0, 0, 5), false, false, false, false},
+        {row(1, 0, 0), false, false, false, false}, {row(0, 1, 0), false, false, false, false},
+        {row(0, 1, 5), false, false, false, true},  {row(2, 1, 5), false, false, false, false},
         {row(0, 1, 5), true, true, true, true},    // the override enables the calculation for head office
         {row(0, 1, 5), true, false, false, true},  // and never for a shop user
         {InvoiceRow(), false, false, false, false},
@@ -168,9 +165,12 @@ TEST_F(InvoiceListTest, OverrideKeySequence) {
         bool expected;
     };
     const QList<Step> steps = {
-        {Qt::Key_F3, cs, true},        {Qt::Key_Control, Qt::ControlModifier, true},
-        {Qt::Key_Shift, cs, true},     {Qt::Key_A, Qt::ControlModifier, false},
-        {Qt::Key_F3, cs, true},        {Qt::Key_Down, Qt::NoModifier, false},
+        {Qt::Key_F3, cs, true},
+        {Qt::Key_Control, Qt::ControlModifier, true},
+        {Qt::Key_Shift, cs, true},
+        {Qt::Key_A, Qt::ControlModifier, false},
+        {Qt::Key_F3, cs, true},
+        {Qt::Key_Down, Qt::NoModifier, false},
         {Qt::Key_F3, Qt::ControlModifier, false},
         {Qt::Key_F3, cs | Qt::AltModifier, false},
     };

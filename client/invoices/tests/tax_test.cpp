@@ -32,11 +32,13 @@ protected:
     // VAT, state, number of 408 lines, their order, number of snapshot rows.
     QVariantList invoice(qint64 artKey) {
         const QString k = QString::number(artKey);
-        return {one(QStringLiteral("select tax_amount from sh_vwSaleArts where sart_ArtKey=") + k),
-                one(QStringLiteral("select flags from sh_vwSaleArts where sart_ArtKey=") + k),
-                one(QStringLiteral("select count(*) from _Transes where tr_AccKey=408 and tr_SalesKind=4 and tr_ArtKey=") + k),
-                one(QStringLiteral("select max(tr_Order) from _Transes where tr_AccKey=408 and tr_ArtKey=") + k),
-                one(QStringLiteral("select count(*) from sh_Sales where sale_artkey=") + k)};
+        return {
+            one(QStringLiteral("select tax_amount from sh_vwSaleArts where sart_ArtKey=") + k),
+            one(QStringLiteral("select flags from sh_vwSaleArts where sart_ArtKey=") + k),
+            one(QStringLiteral("select count(*) from _Transes where tr_AccKey=408 and tr_SalesKind=4 and tr_ArtKey=") +
+                k),
+            one(QStringLiteral("select max(tr_Order) from _Transes where tr_AccKey=408 and tr_ArtKey=") + k),
+            one(QStringLiteral("select count(*) from sh_Sales where sale_artkey=") + k)};
     }
 
     std::unique_ptr<Connection> conn;
@@ -80,10 +82,13 @@ TEST_F(TaxTest, SeveralInvoicesAndTheResaveQuestion) {
 
     // Saved lines: "No" keeps the snapshot and still computes (under the override).
     one(QStringLiteral("update sh_Sales set sale_fee=1 where sale_artkey=6005"));
-    EXPECT_EQ(tax->calculateAll({{6005, false}}, true, [&] {
-        ++asked;
-        return false;
-    }).committed, 1);
+    EXPECT_EQ(tax->calculateAll({{6005, false}}, true,
+                                [&] {
+                                    ++asked;
+                                    return false;
+                                })
+                  .committed,
+              1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(one(QStringLiteral("select min(sale_fee) from sh_Sales where sale_artkey=6005")).toInt(), 1);
     EXPECT_EQ(invoice(6005)[2].toInt(), 1);
@@ -122,12 +127,16 @@ TEST_F(TaxTest, TrackingNumbers) {
         return one(QStringLiteral("select ReferenceNumber from sh_vwSaleArts where sart_Num=") + num).toString();
     };
     const QString d1002 = one(QStringLiteral("select sdate from sh_vwSaleArts where sart_Num=1002")).toString();
-    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QStringLiteral("  T'1  ")), TaxLogic::TrackingResult::Saved);
+    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QStringLiteral("  T'1  ")),
+              TaxLogic::TrackingResult::Saved);
     EXPECT_EQ(stored(QStringLiteral("1002")), QStringLiteral("T'1"));
-    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QStringLiteral("T2")), TaxLogic::TrackingResult::Saved);
+    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QStringLiteral("T2")),
+              TaxLogic::TrackingResult::Saved);
     EXPECT_EQ(stored(QStringLiteral("1002")), QStringLiteral("T2"));
-    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QStringLiteral("   ")), TaxLogic::TrackingResult::Empty);
-    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QString(51, u'9')), TaxLogic::TrackingResult::TooLong);
+    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QStringLiteral("   ")),
+              TaxLogic::TrackingResult::Empty);
+    EXPECT_EQ(tax->setTrackingNumber(QStringLiteral("1002"), d1002, QString(51, u'9')),
+              TaxLogic::TrackingResult::TooLong);
     EXPECT_EQ(stored(QStringLiteral("1002")), QStringLiteral("T2"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from sh_moadian where ShomareFactor='1002'")).toInt(), 1);
 

@@ -39,12 +39,12 @@ print(json.dumps({"rtl": bool(ws.sheet_view.rightToLeft), "rows": rows,
 // Converts the sheet to CSV with LibreOffice (a second, independent reader) and splits it into rows of cells.
 QList<QStringList> ReadWithLibreOffice(const QString& path, const QString& outDir) {
     QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        soffice = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (soffice.isEmpty()) soffice = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     QProcess p;
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/lo"), QStringLiteral("--headless"),
-                      QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                      QStringLiteral("--outdir"), outDir, path});
+    p.start(soffice,
+            {QStringLiteral("-env:UserInstallation=file://") + outDir + QStringLiteral("/lo"),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"), outDir, path});
     EXPECT_TRUE(p.waitForFinished(180000));
     QFile csv(outDir + u'/' + QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
     EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
@@ -79,8 +79,7 @@ QList<QStringList> ReadWithLibreOffice(const QString& path, const QString& outDi
             field += c;
         }
     }
-    if (!field.isEmpty() || !row.isEmpty())
-        rows << (row << field);
+    if (!field.isEmpty() || !row.isEmpty()) rows << (row << field);
     return rows;
 }
 
@@ -96,8 +95,7 @@ TEST_F(TaxpayerTest, TemplateAndSeller) {
     ASSERT_EQ(lines.size(), 34);
     EXPECT_EQ(lines[0], QStringLiteral("select top 1000"));
     EXPECT_EQ(lines[32], QStringLiteral("[CONDITION]"));
-    for (int i = 1; i <= 28; ++i)
-        EXPECT_TRUE(lines[i].startsWith(u' ')) << i;
+    for (int i = 1; i <= 28; ++i) EXPECT_TRUE(lines[i].startsWith(u' ')) << i;
 
     // The seller goes in as literals; a bad one is refused before anything is shown.
     const TaxpayerSeller odd{QStringLiteral("فروشگاه 'نمونه'"), QStringLiteral("01234567890")};
@@ -137,15 +135,13 @@ TEST_F(TaxpayerTest, SheetReadBackByAnIndependentReader) {
 
     const QJsonArray header = rows[0].toArray();
     ASSERT_EQ(header.size(), 30);
-    for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(header[i].toArray()[0].toString(), TaxpayerLogic::columns()[i].caption) << i;
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(header[i].toArray()[0].toString(), TaxpayerLogic::columns()[i].caption) << i;
     EXPECT_EQ(header[11].toArray()[0].toString(), QStringLiteral(" مجموع مبلغ پس از کسر تخفیف"));
     EXPECT_EQ(header[25].toArray()[0].toString(), QStringLiteral("الگوی صورتحساب "));
 
     auto col = [](const QString& field) {
         for (int i = 0; i < TaxpayerLogic::columns().size(); ++i)
-            if (TaxpayerLogic::columns()[i].field == field)
-                return i;
+            if (TaxpayerLogic::columns()[i].field == field) return i;
         return -1;
     };
     auto cell = [&](int row, const char* field) { return rows[row].toArray()[col(QLatin1String(field))].toArray(); };
@@ -183,7 +179,8 @@ TEST_F(TaxpayerTest, SheetReadBackByAnIndependentReader) {
     isNumber(5, "taxfee", 9);
     isText(6, "sdate", QStringLiteral("1403/01/01"));
     isNumber(6, "taxfee", 10);
-    EXPECT_EQ(sheet[QStringLiteral("formats")].toArray()[col(QStringLiteral("amount"))].toString(), QStringLiteral("#,##0"));
+    EXPECT_EQ(sheet[QStringLiteral("formats")].toArray()[col(QStringLiteral("amount"))].toString(),
+              QStringLiteral("#,##0"));
 
     // The second reader: LibreOffice's own CSV of the sheet, cells as the sheet formats them.
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() &&
@@ -191,8 +188,7 @@ TEST_F(TaxpayerTest, SheetReadBackByAnIndependentReader) {
         GTEST_SKIP() << "LibreOffice (libreoffice-calc-nogui) is not installed";
     const QList<QStringList> csv = ReadWithLibreOffice(path, dir.path());
     ASSERT_EQ(csv.size(), 7);
-    for (int i = 0; i < 30; ++i)
-        EXPECT_EQ(csv[0].value(i), TaxpayerLogic::columns()[i].caption) << i;
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(csv[0].value(i), TaxpayerLogic::columns()[i].caption) << i;
     const auto at = [&](int row, const char* field) { return csv[row].value(col(QLatin1String(field))); };
     EXPECT_EQ(at(1, "cust_econo"), QStringLiteral("10320765432"));
     EXPECT_EQ(at(2, "CUST_NATIONALID"), QStringLiteral("0012345679"));

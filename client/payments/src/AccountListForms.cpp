@@ -18,8 +18,7 @@ namespace {
 std::optional<QVariantMap> Chosen(const AccountSearchRunner& search, const AccountSearch& spec,
                                   const std::function<QVariantMap(const AccountChoice&)>& values) {
     const std::optional<AccountChoice> choice = search(spec);
-    if (!choice)
-        return std::nullopt;
+    if (!choice) return std::nullopt;
     try {
         return values(*choice);
     } catch (const DbError&) {
@@ -35,15 +34,18 @@ AccountSearchRunner DefaultAccountSearch(Connection& connection, QWidget* parent
         SearchAnyForm form(connection, parent);
         form.SetInformation(s.caption, s.table, s.keyField, s.codeField, s.desField, s.orderBy, s.filter);
         form.query().csKey = s.startKey;
-        if (form.exec() != QDialog::Accepted)
-            return std::nullopt;
+        if (form.exec() != QDialog::Accepted) return std::nullopt;
         return AccountChoice{form.query().csKey, form.query().csCode, form.query().csName};
     };
 }
 
 InputChequeOwnerForm::InputChequeOwnerForm(Connection& connection, QWidget* parent)
-    : QDialog(parent), m_logic(connection), m_grid(new DataGrid(this)), m_nav(new RecordNavigator(this)),
-      m_editing(nullptr), m_search(DefaultAccountSearch(connection, this)) {
+    : QDialog(parent),
+      m_logic(connection),
+      m_grid(new DataGrid(this)),
+      m_nav(new RecordNavigator(this)),
+      m_editing(nullptr),
+      m_search(DefaultAccountSearch(connection, this)) {
     setWindowTitle(ChequeOwnersLogic::caption());
     setLayoutDirection(Qt::RightToLeft);
     resize(760, 380);
@@ -65,46 +67,40 @@ InputChequeOwnerForm::InputChequeOwnerForm(Connection& connection, QWidget* pare
     m_editing->setSwallowCtrlDelete(true);
     m_editing->setColumnEdit(QStringLiteral("co_name"), CellEdit::text(100));
     m_editing->setColumnEdit(QStringLiteral("co_AccCode"), CellEdit::ellipsis([this] {
-        return Chosen(m_search, m_logic.ledgerSearch(), [this](const AccountChoice& c) {
-            return m_logic.ledgerValues(c.key, c.code, c.name);
-        });
-    }));
+                                 return Chosen(m_search, m_logic.ledgerSearch(), [this](const AccountChoice& c) {
+                                     return m_logic.ledgerValues(c.key, c.code, c.name);
+                                 });
+                             }));
     m_editing->setColumnEdit(QStringLiteral("co_detCode"), CellEdit::ellipsis([this] {
-        return Chosen(m_search, m_logic.detailSearch(), [this](const AccountChoice& c) {
-            return m_logic.detailValues(c.key, c.code);
-        });
-    }));
+                                 return Chosen(m_search, m_logic.detailSearch(), [this](const AccountChoice& c) {
+                                     return m_logic.detailValues(c.key, c.code);
+                                 });
+                             }));
 
     m_nav->setDataset(&m_logic.mainQ());
     m_nav->setAction(RecordNavigator::Insert, [this] {
-        if (!m_logic.insert())
-            InfoBox(ChequeOwnersLogic::numberMessage());
+        if (!m_logic.insert()) InfoBox(ChequeOwnersLogic::numberMessage());
         m_grid->setFocus();
     });
     m_nav->setAction(RecordNavigator::Delete, [this] {
-        if (!ConfirmBox(ChequeOwnersLogic::deleteQuestion()))
-            return;
+        if (!ConfirmBox(ChequeOwnersLogic::deleteQuestion())) return;
         m_logic.remove();
         m_nav->setFocus();
     });
     m_nav->setAction(RecordNavigator::Post, [this] {
         // A failed post keeps what was typed and says so.
-        if (!m_logic.post())
-            InfoBox(AccountSaveMessage());
+        if (!m_logic.post()) InfoBox(AccountSaveMessage());
     });
     m_nav->setAction(RecordNavigator::Exit, [this] { close(); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_logic.pick())
-            accept();
+        if (m_logic.pick()) accept();
     });
 }
 
 void InputChequeOwnerForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
+    if (event->spontaneous()) return;
+    if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
     try {
         m_logic.open();
     } catch (const DbError&) {
@@ -122,7 +118,11 @@ void InputChequeOwnerForm::closeEvent(QCloseEvent* event) {
 }
 
 EnterBranchPosForm::EnterBranchPosForm(Connection& connection, QWidget* parent)
-    : QDialog(parent), m_logic(connection), m_grid(new DataGrid(this)), m_editing(nullptr), m_menu(new QMenu(this)),
+    : QDialog(parent),
+      m_logic(connection),
+      m_grid(new DataGrid(this)),
+      m_editing(nullptr),
+      m_menu(new QMenu(this)),
       m_search(DefaultAccountSearch(connection, this)) {
     setWindowTitle(BranchPosLogic::caption());
     setLayoutDirection(Qt::RightToLeft);
@@ -143,15 +143,15 @@ EnterBranchPosForm::EnterBranchPosForm(Connection& connection, QWidget* parent)
     m_editing = new GridEditing(m_grid);
     m_editing->setTypingIgnored(true);
     m_editing->setColumnEdit(QStringLiteral("bp_code"), CellEdit::ellipsis([this] {
-        return Chosen(m_search, m_logic.detailSearch(), [this](const AccountChoice& c) {
-            return m_logic.detailValues(c.key, c.code);
-        });
-    }));
+                                 return Chosen(m_search, m_logic.detailSearch(), [this](const AccountChoice& c) {
+                                     return m_logic.detailValues(c.key, c.code);
+                                 });
+                             }));
     m_editing->setColumnEdit(QStringLiteral("bp_acc"), CellEdit::ellipsis([this] {
-        return Chosen(m_search, m_logic.ledgerSearch(), [this](const AccountChoice& c) {
-            return m_logic.ledgerValues(c.key, c.code);
-        });
-    }));
+                                 return Chosen(m_search, m_logic.ledgerSearch(), [this](const AccountChoice& c) {
+                                     return m_logic.ledgerValues(c.key, c.code);
+                                 });
+                             }));
     m_editing->setColumnEdit(QStringLiteral("bp_type"), CellEdit::pickList(type.pickTitles, type.pickKeys));
 
     auto add = [this](const char* name, const QString& caption, const QString& keys, std::function<void()> run) {
@@ -173,14 +173,12 @@ EnterBranchPosForm::EnterBranchPosForm(Connection& connection, QWidget* parent)
     });
     add("EditBtn", QStringLiteral("ویرایش"), QStringLiteral("Ctrl+E"), [this] { m_logic.edit(); });
     add("DelBtn", QStringLiteral("حذف"), QStringLiteral("Ctrl+D"), [this] {
-        if (ConfirmBox())
-            m_logic.remove();
+        if (ConfirmBox()) m_logic.remove();
     });
     add("CancelBtn", QStringLiteral("صرفنظر"), QStringLiteral("Ctrl+Z"), [this] { m_logic.cancel(); });
     add("SaveBtn", QStringLiteral("ذخیره"), QStringLiteral("Ctrl+S"), [this] {
         const QString message = m_logic.save();
-        if (!message.isEmpty())
-            InfoBox(message);
+        if (!message.isEmpty()) InfoBox(message);
     });
     m_menu->addSeparator();
     add("CloseBtn", QStringLiteral("بستن"), QString(), [this] { close(); });
@@ -198,24 +196,18 @@ EnterBranchPosForm::EnterBranchPosForm(Connection& connection, QWidget* parent)
     updateCommands();
 }
 
-QAction* EnterBranchPosForm::command(const QString& name) const {
-    return m_menu->findChild<QAction*>(name);
-}
+QAction* EnterBranchPosForm::command(const QString& name) const { return m_menu->findChild<QAction*>(name); }
 
 void EnterBranchPosForm::updateCommands() {
     const bool browsing = m_logic.isBrowsing();
-    for (const char* name : {"NewBtn", "EditBtn", "DelBtn"})
-        command(QLatin1String(name))->setEnabled(browsing);
-    for (const char* name : {"CancelBtn", "SaveBtn"})
-        command(QLatin1String(name))->setEnabled(m_logic.isEditing());
+    for (const char* name : {"NewBtn", "EditBtn", "DelBtn"}) command(QLatin1String(name))->setEnabled(browsing);
+    for (const char* name : {"CancelBtn", "SaveBtn"}) command(QLatin1String(name))->setEnabled(m_logic.isEditing());
 }
 
 void EnterBranchPosForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (event->spontaneous()) return;
+    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     try {
         m_logic.open();
     } catch (const DbError&) {

@@ -10,9 +10,14 @@ const QString kOwners = QStringLiteral("sh_Sale.dbo.sh_ChequeOwners");
 const QString kBranchPos = QStringLiteral("sh_sale.dbo.sh_branchpos");
 
 AccountSearch DetailSearch(const QString& filter, qint64 startKey) {
-    return {QStringLiteral("فرم جستجوی تفصیلی"), QStringLiteral("dbo._dets"), QStringLiteral("det_key"),
-            QStringLiteral("det_code"), QStringLiteral("cast(det_name as nvarchar(250))"), QStringLiteral("det_code"),
-            filter, startKey};
+    return {QStringLiteral("فرم جستجوی تفصیلی"),
+            QStringLiteral("dbo._dets"),
+            QStringLiteral("det_key"),
+            QStringLiteral("det_code"),
+            QStringLiteral("cast(det_name as nvarchar(250))"),
+            QStringLiteral("det_code"),
+            filter,
+            startKey};
 }
 
 // det_name of a detail account, the key a parameter.
@@ -25,8 +30,14 @@ QString DetailName(Connection& conn, qint64 key) {
 }  // namespace
 
 AccountSearch LedgerAccountSearch(qint64 startKey) {
-    return {QStringLiteral("فرم جستجوی سرفصل حسابداری"), QStringLiteral("_accs"), QStringLiteral("acc_key"),
-            QStringLiteral("acc_code"), QStringLiteral("acc_name"), QStringLiteral("acc_code"), QString(), startKey};
+    return {QStringLiteral("فرم جستجوی سرفصل حسابداری"),
+            QStringLiteral("_accs"),
+            QStringLiteral("acc_key"),
+            QStringLiteral("acc_code"),
+            QStringLiteral("acc_name"),
+            QStringLiteral("acc_code"),
+            QString(),
+            startKey};
 }
 
 ChequeOwnersLogic::ChequeOwnersLogic(Connection& connection) : m_conn(connection), m_q(&connection) {
@@ -62,20 +73,17 @@ bool ChequeOwnersLogic::insert() {
 }
 
 bool ChequeOwnersLogic::post() {
-    if (m_q.state() != Dataset::State::Edit && m_q.state() != Dataset::State::Insert)
-        return true;
+    if (m_q.state() != Dataset::State::Edit && m_q.state() != Dataset::State::Insert) return true;
     for (const char* name : {"co_name", "co_accName", "co_DetName"}) {
         const QString field = QLatin1String(name);
-        if (!m_q.field(field).isNull())
-            m_q.setValue(field, ToArabicLetters(m_q.field(field).asString()));
+        if (!m_q.field(field).isNull()) m_q.setValue(field, ToArabicLetters(m_q.field(field).asString()));
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             m_q.post();
             return true;
         } catch (const DbError&) {
-            if (m_q.state() != Dataset::State::Insert || attempt > 0)
-                return false;
+            if (m_q.state() != Dataset::State::Insert || attempt > 0) return false;
             // Another administrator may have taken the number: then take the next one and try once more.
             try {
                 const qint64 key = m_q.field(QStringLiteral("co_key")).asInt();
@@ -83,19 +91,18 @@ bool ChequeOwnersLogic::post() {
                     GetFieldValueChecked(kOwners, QStringLiteral("count(*)"), m_conn,
                                          QStringLiteral("where co_key = :key"), {{QStringLiteral("key"), key}})
                         .toLongLong();
-                if (taken == 0)
-                    return false;
+                if (taken == 0) return false;
                 // The number holds exactly this owner: an earlier attempt of this post committed and its answer
                 // was lost. Taking the next number would store the owner twice.
-                const qint64 same = GetFieldValueChecked(
-                                        kOwners, QStringLiteral("count(*)"), m_conn,
-                                        QStringLiteral("where co_key = :key and co_name = :name and "
-                                                       "isnull(co_accKey,0) = :acc and isnull(co_DetKey,0) = :det"),
-                                        {{QStringLiteral("key"), key},
-                                         {QStringLiteral("name"), m_q.field(QStringLiteral("co_name")).asString()},
-                                         {QStringLiteral("acc"), m_q.field(QStringLiteral("co_accKey")).asInt()},
-                                         {QStringLiteral("det"), m_q.field(QStringLiteral("co_DetKey")).asInt()}})
-                                        .toLongLong();
+                const qint64 same =
+                    GetFieldValueChecked(kOwners, QStringLiteral("count(*)"), m_conn,
+                                         QStringLiteral("where co_key = :key and co_name = :name and "
+                                                        "isnull(co_accKey,0) = :acc and isnull(co_DetKey,0) = :det"),
+                                         {{QStringLiteral("key"), key},
+                                          {QStringLiteral("name"), m_q.field(QStringLiteral("co_name")).asString()},
+                                          {QStringLiteral("acc"), m_q.field(QStringLiteral("co_accKey")).asInt()},
+                                          {QStringLiteral("det"), m_q.field(QStringLiteral("co_DetKey")).asInt()}})
+                        .toLongLong();
                 if (same > 0) {
                     m_q.cancel();
                     open();
@@ -133,22 +140,20 @@ AccountSearch ChequeOwnersLogic::detailSearch() const {
 }
 
 QVariantMap ChequeOwnersLogic::ledgerValues(qint64 key, const QString& code, const QString& name) const {
-    return {{QStringLiteral("co_accKey"), key}, {QStringLiteral("co_AccCode"), code},
-            {QStringLiteral("co_accName"), name}};
+    return {
+        {QStringLiteral("co_accKey"), key}, {QStringLiteral("co_AccCode"), code}, {QStringLiteral("co_accName"), name}};
 }
 
 QVariantMap ChequeOwnersLogic::detailValues(qint64 key, const QString& code) const {
     const QString name = DetailName(m_conn, key);
-    QVariantMap values{{QStringLiteral("co_DetKey"), key}, {QStringLiteral("co_detCode"), code},
-                       {QStringLiteral("co_DetName"), name}};
-    if (m_q.field(QStringLiteral("co_name")).asString().isEmpty())
-        values.insert(QStringLiteral("co_name"), name);
+    QVariantMap values{
+        {QStringLiteral("co_DetKey"), key}, {QStringLiteral("co_detCode"), code}, {QStringLiteral("co_DetName"), name}};
+    if (m_q.field(QStringLiteral("co_name")).asString().isEmpty()) values.insert(QStringLiteral("co_name"), name);
     return values;
 }
 
 bool ChequeOwnersLogic::pick() {
-    if (!m_q.isOpen() || m_q.recNo() < 0)
-        return false;
+    if (!m_q.isOpen() || m_q.recNo() < 0) return false;
     coKey = m_q.field(QStringLiteral("co_key")).asInt();
     accKey = m_q.field(QStringLiteral("co_accKey")).asInt();
     accCode = m_q.field(QStringLiteral("co_AccCode")).asString();
@@ -186,17 +191,14 @@ void BranchPosLogic::append() {
 }
 
 void BranchPosLogic::edit() {
-    if (isBrowsing() && !m_q.isEmpty())
-        m_q.edit();
+    if (isBrowsing() && !m_q.isEmpty()) m_q.edit();
 }
 
 QString BranchPosLogic::save() {
-    if (!isEditing())
-        return {};
+    if (!isEditing()) return {};
     const qint64 key = m_q.field(QStringLiteral("bp_key")).asInt();
     const qint64 accKey = m_q.field(QStringLiteral("bp_acckey")).asInt();
-    if (key <= 0 || accKey <= 0)
-        return accountsMissingMessage();
+    if (key <= 0 || accKey <= 0) return accountsMissingMessage();
     Params row{{QStringLiteral("dept"), csDept},
                {QStringLiteral("key"), key},
                {QStringLiteral("code"), m_q.field(QStringLiteral("bp_code")).asString()},
@@ -223,8 +225,7 @@ QString BranchPosLogic::save() {
              {{QStringLiteral("name"), row.value(QStringLiteral("name"))},
               {QStringLiteral("code"), row.value(QStringLiteral("code"))},
               {QStringLiteral("key"), key}});
-    if (!unit.tryCommit())
-        return AccountSaveMessage();
+    if (!unit.tryCommit()) return AccountSaveMessage();
     m_q.cancel();
     try {
         m_q.refresh();
@@ -256,6 +257,7 @@ QVariantMap BranchPosLogic::ledgerValues(qint64 key, const QString& code) const 
 }
 
 QVariantMap BranchPosLogic::detailValues(qint64 key, const QString& code) const {
-    return {{QStringLiteral("bp_key"), key}, {QStringLiteral("bp_code"), code},
+    return {{QStringLiteral("bp_key"), key},
+            {QStringLiteral("bp_code"), code},
             {QStringLiteral("bp_name"), DetailName(m_conn, key)}};
 }

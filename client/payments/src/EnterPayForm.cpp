@@ -136,7 +136,8 @@ TEnterPayForm::TEnterPayForm(Connection& connection, const Session& session, QWi
     al->addWidget(artCancel);
     al->addStretch();
     connect(eArtkey, &NumericEdit::valueChanged, this, [this](double v) { ArtkeyOkBtn->setEnabled(v > 0); });
-    connect(eArtkey, &QLineEdit::textEdited, this, [this](const QString& t) { ArtkeyOkBtn->setEnabled(t.toDouble() > 0); });
+    connect(eArtkey, &QLineEdit::textEdited, this,
+            [this](const QString& t) { ArtkeyOkBtn->setEnabled(t.toDouble() > 0); });
     connect(ArtkeyOkBtn, &QPushButton::clicked, this, &TEnterPayForm::confirmArtkey);
     connect(artCancel, &QPushButton::clicked, ArtkeyPanel, &QWidget::hide);
 
@@ -186,23 +187,20 @@ TEnterPayForm::TEnterPayForm(Connection& connection, const Session& session, QWi
 
 void TEnterPayForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
-        it.value()->setVisible(true);
+    if (event->spontaneous()) return;
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) it.value()->setVisible(true);
     m_logic.open();
     // Flag-controlled items, fixed for the dialog's life.
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setVisible(m_logic.isShown(Command(it.key())));
     cbSendPay->clearItems();
     const ValueList& others = m_logic.sendPayList();
-    for (int i = 0; i < others.itemCount(); ++i)
-        cbSendPay->addItem(others.titles.at(i), others.values.at(i));
+    for (int i = 0; i < others.itemCount(); ++i) cbSendPay->addItem(others.titles.at(i), others.values.at(i));
     cbSendPay->setCurrentIndex(0);
     eSendAmount->setMaximum(std::fabs(m_logic.csAmount));
     const ValueList& accounts = m_logic.pickList();
-    m_grid->setColumnPickList(m_grid->columnIndexOfField(QStringLiteral("paybpkey")), accounts.titles,
-                              accounts.values, std::min(accounts.itemCount(), 20));
+    m_grid->setColumnPickList(m_grid->columnIndexOfField(QStringLiteral("paybpkey")), accounts.titles, accounts.values,
+                              std::min(accounts.itemCount(), 20));
     updateCommands();
     m_grid->setFocus();
 }
@@ -218,14 +216,12 @@ void TEnterPayForm::updateCommands() {
 }
 
 void TEnterPayForm::tell(const PaymentCommandResult& r) {
-    if (!r.message.isEmpty())
-        InfoBox(r.message);
+    if (!r.message.isEmpty()) InfoBox(r.message);
 }
 
 void TEnterPayForm::run(Command c) {
     const QAction* a = command(c);
-    if (!a || !a->isVisible() || !m_logic.isEnabled(c))
-        return;
+    if (!a || !a->isVisible() || !m_logic.isEnabled(c)) return;
     m_once.run([&] {
         switch (c) {
         case Command::New: {
@@ -237,16 +233,19 @@ void TEnterPayForm::run(Command c) {
             openEntry(0, 0, 1, 2);
             return;
         }
-        case Command::Refund: openEntry(1, 0, m_logic.csPayType, 2); return;
-        case Command::CancelItems: openEntry(2, 0, m_logic.csPayType, 2); return;
+        case Command::Refund:
+            openEntry(1, 0, m_logic.csPayType, 2);
+            return;
+        case Command::CancelItems:
+            openEntry(2, 0, m_logic.csPayType, 2);
+            return;
         case Command::Edit: {
             const PaymentRow row = m_logic.current();
             openEntry(row.payFlags, row.payNum, row.payType, 4);
             return;
         }
         case Command::Delete:
-            if (ConfirmBox())
-                tell(m_logic.removePayment());
+            if (ConfirmBox()) tell(m_logic.removePayment());
             return;
         case Command::SelectArtkey:
             eArtkey->setValue(0);
@@ -260,8 +259,7 @@ void TEnterPayForm::run(Command c) {
                 InfoBox(VoucherStore::refundRefusedMessage());
                 return;
             }
-            if (ConfirmBox())
-                tell(m_logic.makeVoucher());
+            if (ConfirmBox()) tell(m_logic.makeVoucher());
             return;
         }
         case Command::ShowArt:
@@ -272,18 +270,18 @@ void TEnterPayForm::run(Command c) {
             m_showArts(m_logic.current().artKey, this);
             return;
         case Command::DelArts:
-            if (ConfirmBox(VoucherStore::removeQuestion()))
-                tell(m_logic.removeVoucher());
+            if (ConfirmBox(VoucherStore::removeQuestion())) tell(m_logic.removeVoucher());
             return;
         case Command::EraseArts:
-            if (ConfirmBox())
-                tell(m_logic.unlinkVoucher());
+            if (ConfirmBox()) tell(m_logic.unlinkVoucher());
             return;
         case Command::SendPay:
             SendPayPanel->show();
             eSendAmount->setFocus();
             return;
-        case Command::Close: close(); return;
+        case Command::Close:
+            close();
+            return;
         }
     });
 }
@@ -306,33 +304,27 @@ void TEnterPayForm::openEntry(int refund, qint64 num, int payType, int mode) {
     l.csPayType = payType;
     l.csMode = mode;
     l.csDept = m_logic.csDept;
-    if (dialog->exec() != QDialog::Accepted)
-        return;
+    if (dialog->exec() != QDialog::Accepted) return;
     m_logic.edited();
     m_logic.reread();
-    if (mode == 2)
-        m_logic.mainQ().locate(QStringLiteral("paynum"), l.csNum);
+    if (mode == 2) m_logic.mainQ().locate(QStringLiteral("paynum"), l.csNum);
 }
 
 void TEnterPayForm::confirmArtkey() {
     const qint64 art = std::llround(eArtkey->value());
-    if (art <= 0)
-        return;
+    if (art <= 0) return;
     m_once.run([&] {
-        if (!ConfirmBox())
-            return;
+        if (!ConfirmBox()) return;
         const PaymentCommandResult r = m_logic.selectVoucher(art);
         tell(r);
-        if (r.ok)
-            ArtkeyPanel->hide();
+        if (r.ok) ArtkeyPanel->hide();
     });
 }
 
 void TEnterPayForm::confirmSendPay() {
     const qint64 amount = std::llround(eSendAmount->value());
     const qint64 target = cbSendPay->value().toLongLong();
-    if (amount <= 0)
-        return;
+    if (amount <= 0) return;
     m_once.run([&] {
         if (!ConfirmBox()) {
             SendPayPanel->hide();
@@ -364,8 +356,7 @@ bool RunDialog(TEnterPayForm& form, DataModule* dm, VoucherViewer viewer) {
 
 bool RunEnterPayForm(Connection& connection, const Session& session, DataModule* dm, qint64 prKey, int mode,
                      qint64 dept, qint64 artDept, int payType, QWidget* parent, VoucherViewer voucherViewer) {
-    if (dm)
-        dm->RefreshServerToday();
+    if (dm) dm->RefreshServerToday();
     TEnterPayForm form(connection, session, parent);
     ProformaPaymentsLogic& l = form.logic();
     l.csprKey = prKey;
@@ -393,9 +384,8 @@ bool RunEnterPayForm(Connection& connection, const Session& session, DataModule*
     return RunDialog(form, dm, std::move(voucherViewer));
 }
 
-bool RunEnterPayFormFromEntry(Connection& connection, const Session& session, DataModule* dm, qint64 prKey,
-                              int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent,
-                              VoucherViewer voucherViewer) {
+bool RunEnterPayFormFromEntry(Connection& connection, const Session& session, DataModule* dm, qint64 prKey, int mode,
+                              qint64 dept, qint64 artDept, int payType, QWidget* parent, VoucherViewer voucherViewer) {
     TEnterPayForm form(connection, session, parent);
     ProformaPaymentsLogic& l = form.logic();
     l.csprKey = prKey;

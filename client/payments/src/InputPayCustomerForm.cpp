@@ -31,8 +31,7 @@ using C = PaymentListLogic::Command;
 
 TInputPayCustomerForm::TInputPayCustomerForm(Connection& connection, const Session& session, Settings& settings,
                                              QWidget* parent)
-    : ListWindow(connection, settings, parent), m_conn(connection), m_session(session),
-      m_logic(connection, session) {
+    : ListWindow(connection, settings, parent), m_conn(connection), m_session(session), m_logic(connection, session) {
     setObjectName(QStringLiteral("TInputPayCustomerForm"));
     setWindowTitle(caption());
     setLayoutDirection(Qt::RightToLeft);
@@ -102,9 +101,10 @@ TInputPayCustomerForm::TInputPayCustomerForm(Connection& connection, const Sessi
         TextColumn(QStringLiteral("sc_Name"), QStringLiteral("نام فروشگاه"), 110),
         TextColumn(QStringLiteral("ic_Name"), QStringLiteral("نام مشتری"), 160),
         // The card service (3) is named as in the payment-type filter.
-        PickColumn(QStringLiteral("paytype"), QStringLiteral("روش فروش"), 90,
-                   {QStringLiteral("-"), QStringLiteral("نقدی"), QStringLiteral("چکی (غیر نقدی)"), QStringLiteral("کیپا")},
-                   {0, 1, 2, 3}),
+        PickColumn(
+            QStringLiteral("paytype"), QStringLiteral("روش فروش"), 90,
+            {QStringLiteral("-"), QStringLiteral("نقدی"), QStringLiteral("چکی (غیر نقدی)"), QStringLiteral("کیپا")},
+            {0, 1, 2, 3}),
         NumberColumn(QStringLiteral("pr_Series"), QStringLiteral("سری"), 45, QStringLiteral("0.")),
         NumberColumn(QStringLiteral("pr_Num"), QStringLiteral("شماره پیش فاکتور"), 70, QStringLiteral("0.")),
         TextColumn(QStringLiteral("paydate"), QStringLiteral("تاریخ واریز"), 80),
@@ -166,13 +166,13 @@ TInputPayCustomerForm::TInputPayCustomerForm(Connection& connection, const Sessi
         row(C::Exit, "ExitBtn", "بستن"),
     });
     const std::pair<C, const char*> named[] = {
-        {C::Filters, "N3"}, {C::Refresh, "RefreshBtn"}, {C::CancelItems, "CancelItemsBtn"}, {C::Refund, "ReFundBtn"},
-        {C::New, "NewBtn"}, {C::Edit, "EditBtn"}, {C::Show, "DtlShowBtn"}, {C::Delete, "DelBtn"},
-        {C::GenerateArt, "GenerateArtBtn"}, {C::ShowArt, "ShowArtBtn"}, {C::DelArts, "DelArtsBtn"},
-        {C::ShowProforma, "N7"}, {C::PrintProforma, "N8"}, {C::Excel, "ExcelBtn"}, {C::Exit, "ExitBtn"},
+        {C::Filters, "N3"},         {C::Refresh, "RefreshBtn"}, {C::CancelItems, "CancelItemsBtn"},
+        {C::Refund, "ReFundBtn"},   {C::New, "NewBtn"},         {C::Edit, "EditBtn"},
+        {C::Show, "DtlShowBtn"},    {C::Delete, "DelBtn"},      {C::GenerateArt, "GenerateArtBtn"},
+        {C::ShowArt, "ShowArtBtn"}, {C::DelArts, "DelArtsBtn"}, {C::ShowProforma, "N7"},
+        {C::PrintProforma, "N8"},   {C::Excel, "ExcelBtn"},     {C::Exit, "ExitBtn"},
     };
-    for (const auto& [c, name] : named)
-        m_actions.insert(int(c), command(QLatin1String(name)));
+    for (const auto& [c, name] : named) m_actions.insert(int(c), command(QLatin1String(name)));
 
     // "عملیات مرتبط با تاریخ" with its two items, before the voucher commands.
     m_dateMenu = new QMenu(QStringLiteral("عملیات مرتبط با تاریخ"), this);
@@ -192,16 +192,15 @@ TInputPayCustomerForm::TInputPayCustomerForm(Connection& connection, const Sessi
     commandMenu()->insertSeparator(before)->setObjectName(QStringLiteral("N10"));
 }
 
-TInputPayCustomerForm* CreateInputPayCustomerForm(Connection& connection, const Session& session,
-                                                  Settings& settings, QWidget* parent) {
+TInputPayCustomerForm* CreateInputPayCustomerForm(Connection& connection, const Session& session, Settings& settings,
+                                                  QWidget* parent) {
     return new TInputPayCustomerForm(connection, session, settings, parent);
 }
 
 void TInputPayCustomerForm::firstShow() {
     showWait(PaymentListLogic::waitText());
     FillShopFilter(*cbDept, m_conn, m_session.rights().userDeptList);
-    if (cbDept->itemCount() == 1)
-        cbDept->setChecked(0, true);
+    if (cbDept->itemCount() == 1) cbDept->setChecked(0, true);
     setDefaultFilters();
     setOrderStr(PaymentListLogic::defaultOrder());
     refreshList();
@@ -212,8 +211,7 @@ void TInputPayCustomerForm::firstShow() {
 void TInputPayCustomerForm::setDefaultFilters() {
     eNum->clear();
     eTitle->clear();
-    if (cbDept->itemCount() > 1)
-        cbDept->uncheckAll();
+    if (cbDept->itemCount() > 1) cbDept->uncheckAll();
     cbFlags->uncheckAll();
     cbPayType->setCurrentIndex(0);
     BDate->setText(m_logic.defaultBeginDate());
@@ -247,8 +245,7 @@ void TInputPayCustomerForm::updateCommands() {
 }
 
 void TInputPayCustomerForm::afterWrite(const PaymentRow& row, bool ok, const QString& message) {
-    if (!message.isEmpty())
-        InfoBox(message);
+    if (!message.isEmpty()) InfoBox(message);
     Q_UNUSED(ok);
     rereadKeeping(row);
 }
@@ -261,30 +258,41 @@ void TInputPayCustomerForm::rereadKeeping(const PaymentRow& row) {
 
 void TInputPayCustomerForm::run(C c) {
     const QAction* a = m_actions.value(int(c));
-    if (a && (!a->isVisible() && c != C::DateChange && c != C::DateSync))
-        return;
-    if (!m_logic.isEnabled(c, mainQ()))
-        return;
+    if (a && (!a->isVisible() && c != C::DateChange && c != C::DateSync)) return;
+    if (!m_logic.isEnabled(c, mainQ())) return;
     m_once.run([&] {
         const PaymentRow row = CurrentPayment(mainQ());
         switch (c) {
-        case C::Filters: showFilterPanel(); return;
-        case C::Refresh: refreshList(); return;
-        case C::CancelItems: openEntry(2, 2, false); return;
-        case C::Refund: openEntry(2, 1, false); return;
-        case C::New: openEntry(2, 0, false); return;
-        case C::Edit: openEntry(4, row.payFlags, true); return;
-        case C::Show: openEntry(1, 0, true); return;
+        case C::Filters:
+            showFilterPanel();
+            return;
+        case C::Refresh:
+            refreshList();
+            return;
+        case C::CancelItems:
+            openEntry(2, 2, false);
+            return;
+        case C::Refund:
+            openEntry(2, 1, false);
+            return;
+        case C::New:
+            openEntry(2, 0, false);
+            return;
+        case C::Edit:
+            openEntry(4, row.payFlags, true);
+            return;
+        case C::Show:
+            openEntry(1, 0, true);
+            return;
         case C::Delete:
             if (ConfirmBox()) {
                 const PaymentCommandResult r = m_logic.removePayment(row);
-                if (!r.message.isEmpty())
-                    InfoBox(r.message);
-                if (r.ok)
-                    refreshList();
+                if (!r.message.isEmpty()) InfoBox(r.message);
+                if (r.ok) refreshList();
             }
             return;
-        case C::DateActions: return;
+        case C::DateActions:
+            return;
         case C::DateChange:
             eArtDate->setText(row.payDate);
             ArtDateOkBtn->setEnabled(!eArtDate->text().isEmpty());
@@ -295,12 +303,10 @@ void TInputPayCustomerForm::run(C c) {
             eArtDate->setFocus();
             return;
         case C::DateSync: {
-            if (!ConfirmBox(VoucherStore::syncQuestion()))
-                return;
+            if (!ConfirmBox(VoucherStore::syncQuestion())) return;
             const VoucherOutcome o = m_logic.dateFromAccounting(row);
             InfoBox(o.message);
-            if (o.ok)
-                rereadKeeping(row);
+            if (o.ok) rereadKeeping(row);
             return;
         }
         case C::GenerateArt: {
@@ -308,8 +314,7 @@ void TInputPayCustomerForm::run(C c) {
                 InfoBox(VoucherStore::refundRefusedMessage());
                 return;
             }
-            if (!ConfirmBox())
-                return;
+            if (!ConfirmBox()) return;
             const PaymentCommandResult r = m_logic.makeVoucher(row);
             afterWrite(row, r.ok, r.message);
             return;
@@ -321,8 +326,7 @@ void TInputPayCustomerForm::run(C c) {
                 m_showArts(row.artKey, this);
             return;
         case C::DelArts: {
-            if (!ConfirmBox(VoucherStore::removeQuestion()))
-                return;
+            if (!ConfirmBox(VoucherStore::removeQuestion())) return;
             const PaymentCommandResult r = m_logic.removeVoucher(row);
             afterWrite(row, r.ok, r.message);
             return;
@@ -339,8 +343,12 @@ void TInputPayCustomerForm::run(C c) {
             else
                 m_print(row.prKey, this);
             return;
-        case C::Excel: exportList(); return;
-        case C::Exit: close(); return;
+        case C::Excel:
+            exportList();
+            return;
+        case C::Exit:
+            close();
+            return;
         }
     });
 }
@@ -348,25 +356,21 @@ void TInputPayCustomerForm::run(C c) {
 void TInputPayCustomerForm::openEntry(int mode, int refund, bool useRow) {
     const PaymentRow row = CurrentPayment(mainQ());
     std::unique_ptr<PaymentEntryForm> dialog(CreateEnterAdvCustomerPayForm(
-        m_conn, m_session, m_today ? m_today : [this] { return m_session.constants().serverToday; }, m_search,
-        this));
+        m_conn, m_session, m_today ? m_today : [this] { return m_session.constants().serverToday; }, m_search, this));
     PaymentEntryLogic& l = dialog->logic();
     l.csprKey = useRow ? row.prKey : 0;
     l.csNum = useRow ? row.payNum : 0;
     l.csMode = mode;
     l.csRefund = refund;
-    if (dialog->exec() != QDialog::Accepted || mode == 1)
-        return;
+    if (dialog->exec() != QDialog::Accepted || mode == 1) return;
     const qint64 prKey = l.csprKey;
     refreshList();
-    if (mainQ().isOpen())
-        mainQ().locate(QStringLiteral("prkey"), prKey);
+    if (mainQ().isOpen()) mainQ().locate(QStringLiteral("prkey"), prKey);
 }
 
 void TInputPayCustomerForm::confirmDate() {
     const QString date = eArtDate->text();
-    if (date.isEmpty())
-        return;
+    if (date.isEmpty()) return;
     m_once.run([&] {
         const PaymentRow row = CurrentPayment(mainQ());
         const VoucherOutcome o = m_logic.editDate(row, date);
@@ -390,12 +394,11 @@ QList<report::ExportColumn> TInputPayCustomerForm::exportColumns() const {
         c.column = i;
         if (g.pickKeys.isEmpty() && !g.checkBox && !g.format.isEmpty()) {
             c.numeric = true;
-            c.numberFormat = g.format.startsWith(u',') ? (g.format.contains(u'(') ? QStringLiteral("#,##0;(#,##0)")
-                                                                                    : QStringLiteral("#,##0"))
-                                                       : QStringLiteral("0");
+            c.numberFormat = g.format.startsWith(u',')
+                                 ? (g.format.contains(u'(') ? QStringLiteral("#,##0;(#,##0)") : QStringLiteral("#,##0"))
+                                 : QStringLiteral("0");
         }
-        if (g.footer == FooterKind::Sum)
-            c.footerValue = model.footerValue(i);
+        if (g.footer == FooterKind::Sum) c.footerValue = model.footerValue(i);
         out << c;
     }
     return out;

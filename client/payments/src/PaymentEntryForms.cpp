@@ -20,7 +20,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // Runs a read; a failure is shown with the standard error box.
@@ -56,7 +55,8 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
         eNum = new QLineEdit(proformaPanel);
         eNum->setObjectName(QStringLiteral("eNum"));
         eNum->setPlaceholderText(QStringLiteral("شماره پیش فاکتور"));
-        eNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669]{0,9}")), eNum));
+        eNum->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669]{0,9}")), eNum));
         eNum->setLayoutDirection(Qt::LeftToRight);
         lbCustomer = new QLabel(proformaPanel);
         lbSeries = new QLabel(proformaPanel);
@@ -84,15 +84,13 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
     }
 
     paymentPanel = new QGroupBox(this);
-    if (!advance)
-        paymentPanel->setFlat(true);
+    if (!advance) paymentPanel->setFlat(true);
     paymentPanel->setMinimumWidth(380);
     auto* form = new QFormLayout(paymentPanel);
     cbPayType = new ValComboBox(paymentPanel);
     cbPayType->setObjectName(QStringLiteral("cbPayType"));
     const QStringList types = PaymentEntryLogic::payTypeTitles();
-    for (int i = 0; i < types.size(); ++i)
-        cbPayType->addItem(types[i], i + 1);
+    for (int i = 0; i < types.size(); ++i) cbPayType->addItem(types[i], i + 1);
     eAmount = new NumericEdit(paymentPanel);
     eAmount->setObjectName(QStringLiteral("eAmount"));
     eAmount->setKind(NumericEdit::Kind::Integer);
@@ -125,9 +123,8 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
         form->addRow(cbCompanyOwner);
         // Ticked exactly for owner 1 (the company); another owner of an edited payment stays unless the box
         // is changed, so the box is not a plain 1/0 binding.
-        connect(cbCompanyOwner, &QCheckBox::clicked, this, [this](bool ticked) {
-            Guarded([&] { m_logic.setField(QStringLiteral("ChOwner"), ticked ? 1 : 0); });
-        });
+        connect(cbCompanyOwner, &QCheckBox::clicked, this,
+                [this](bool ticked) { Guarded([&] { m_logic.setField(QStringLiteral("ChOwner"), ticked ? 1 : 0); }); });
     } else {
         cbChOwner = new ValComboBox(paymentPanel);
         cbChOwner->setObjectName(QStringLiteral("cbChOwner"));
@@ -154,8 +151,7 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
     m_binding->bind(eFishNo, QStringLiteral("payfishno"));
     m_binding->bind(cbAcc, QStringLiteral("paybpkey"));
     m_binding->bind(eDesc, QStringLiteral("paydesc"), 255);
-    if (cbChOwner)
-        m_binding->bind(cbChOwner, QStringLiteral("ChOwner"));
+    if (cbChOwner) m_binding->bind(cbChOwner, QStringLiteral("ChOwner"));
     // The binding has written the type by the time the choice is reported.
     connect(cbPayType, &QComboBox::activated, this, &PaymentEntryForm::typeChosen);
     connect(SaveBtn, &QPushButton::clicked, this, &PaymentEntryForm::save);
@@ -170,8 +166,7 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
             connect(q, signal, this, &PaymentEntryForm::showOwnerBox);
         connect(q, &Dataset::stateChanged, this, &PaymentEntryForm::showOwnerBox);
         connect(q, &Dataset::dataChanged, this, [this](const QString& field) {
-            if (field.compare(QStringLiteral("ChOwner"), Qt::CaseInsensitive) == 0)
-                showOwnerBox();
+            if (field.compare(QStringLiteral("ChOwner"), Qt::CaseInsensitive) == 0) showOwnerBox();
         });
     }
     updateButtons();
@@ -179,10 +174,8 @@ PaymentEntryForm::PaymentEntryForm(PaymentEntryLogic::Kind kind, Connection& con
 
 void PaymentEntryForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
+    if (event->spontaneous()) return;
+    if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
     const bool advance = m_logic.kind() == PaymentEntryLogic::Kind::Advance;
     const bool view = m_logic.csMode == 1;
     m_binding->setReadOnly(view);
@@ -191,8 +184,7 @@ void PaymentEntryForm::showEvent(QShowEvent* event) {
     showLists();
     if (advance) {
         proformaPanel->setEnabled(m_logic.csMode == 2);
-        if (m_logic.proformaQ().isOpen())
-            eNum->setText(m_logic.proformaQ().field(QStringLiteral("pr_num")).asString());
+        if (m_logic.proformaQ().isOpen()) eNum->setText(m_logic.proformaQ().field(QStringLiteral("pr_num")).asString());
     }
     showRecord();
     if (advance && m_logic.csMode == 2)
@@ -207,15 +199,13 @@ void PaymentEntryForm::showLists() {
         const QSignalBlocker blockAccounts(cbAcc);
         const ValueList& accounts = m_logic.accounts();
         cbAcc->clearItems();
-        for (int i = 0; i < accounts.itemCount(); ++i)
-            cbAcc->addItem(accounts.titles[i], accounts.values[i]);
+        for (int i = 0; i < accounts.itemCount(); ++i) cbAcc->addItem(accounts.titles[i], accounts.values[i]);
     }
     if (cbChOwner) {
         const QSignalBlocker blockOwners(cbChOwner);
         const ValueList& owners = m_logic.owners();
         cbChOwner->clearItems();
-        for (int i = 0; i < owners.itemCount(); ++i)
-            cbChOwner->addItem(owners.titles[i], owners.values[i]);
+        for (int i = 0; i < owners.itemCount(); ++i) cbChOwner->addItem(owners.titles[i], owners.values[i]);
     }
     m_binding->refresh();
 }
@@ -232,16 +222,14 @@ void PaymentEntryForm::showRecord() {
     const bool has = q.isOpen() && (m_logic.isEditing() || !q.isEmpty());
     const int type = has ? int(q.field(QStringLiteral("paytype")).asInt()) : m_logic.csPayType;
     const bool cheque = type == 2;
-    if (cbChOwner)
-        cbChOwner->setVisible(cheque);
+    if (cbChOwner) cbChOwner->setVisible(cheque);
     if (cbCompanyOwner) {
         cbCompanyOwner->setVisible(cheque);
         showOwnerBox();
     }
     if (auto* form = qobject_cast<QFormLayout*>(paymentPanel->layout())) {
         form->setRowVisible(cbAcc, !cheque);
-        if (cbChOwner)
-            form->setRowVisible(cbChOwner, cheque);
+        if (cbChOwner) form->setRowVisible(cbChOwner, cheque);
     }
     if (m_logic.kind() == PaymentEntryLogic::Kind::Advance) {
         const Dataset& pq = m_logic.proformaQ();
@@ -267,8 +255,7 @@ void PaymentEntryForm::typeChosen() {
 void PaymentEntryForm::proformaPicked(bool found) {
     showLists();
     showRecord();
-    if (found && m_logic.paymentPanelEnabled())
-        eAmount->setFocus();
+    if (found && m_logic.paymentPanelEnabled()) eAmount->setFocus();
 }
 
 void PaymentEntryForm::searchProforma() {
@@ -277,12 +264,10 @@ void PaymentEntryForm::searchProforma() {
         return;
     }
     const std::optional<qint64> key = m_proformaSearch(this);
-    if (!key)
-        return;
+    if (!key) return;
     bool found = false;
     Guarded([&] { found = m_logic.openProforma(*key); });
-    if (found)
-        eNum->setText(m_logic.proformaQ().field(QStringLiteral("pr_num")).asString());
+    if (found) eNum->setText(m_logic.proformaQ().field(QStringLiteral("pr_num")).asString());
     proformaPicked(found);
 }
 
@@ -294,8 +279,7 @@ void PaymentEntryForm::updateButtons() {
 
 void PaymentEntryForm::save() {
     // Clicks made while a save is on the wire arrive afterwards: only the first one runs.
-    if (m_done || m_logic.isSaving())
-        return;
+    if (m_done || m_logic.isSaving()) return;
     // A number or date still being typed goes into the record first.
     m_binding->commitPending();
     if (!m_logic.isEditing()) {
@@ -318,16 +302,19 @@ void PaymentEntryForm::save() {
             InfoBox(QStringLiteral("شماره پرداخت را کاربر دیگری گرفته بود؛ پرداخت با شماره %1 ثبت شد.").arg(r.payNum));
         accept();
         return;
-    case PaymentSaveResult::Refused: InfoBox(r.message); break;
-    case PaymentSaveResult::Failed: DbErrorBox(DbError(r.errorClass, r.errorMessage)); break;
+    case PaymentSaveResult::Refused:
+        InfoBox(r.message);
+        break;
+    case PaymentSaveResult::Failed:
+        DbErrorBox(DbError(r.errorClass, r.errorMessage));
+        break;
     }
     updateButtons();
 }
 
 void PaymentEntryForm::reject() {
     m_logic.payQ().cancel();
-    if (m_logic.kind() == PaymentEntryLogic::Kind::Advance)
-        m_logic.closeProforma();
+    if (m_logic.kind() == PaymentEntryLogic::Kind::Advance) m_logic.closeProforma();
     QDialog::reject();
 }
 

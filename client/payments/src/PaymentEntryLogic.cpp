@@ -13,26 +13,28 @@ const QString kTable = QStringLiteral("sh_sale.dbo.sh_CustomerPay");
 
 // Sum of the proforma's rows of one nature, leaving out the row under :paynum.
 QString SumOf(int flags) {
-    return QStringLiteral("isnull((select sum(payamount) from sh_sale.dbo.sh_CustomerPay where prkey = :prkey "
-                          "and paynum <> :paynum and payflags = %1),0)")
+    return QStringLiteral(
+               "isnull((select sum(payamount) from sh_sale.dbo.sh_CustomerPay where prkey = :prkey "
+               "and paynum <> :paynum and payflags = %1),0)")
         .arg(flags);
 }
 
 // The condition a row of this nature and :amount must meet, with the other rows of the proforma as stored.
 QString GuardOf(int flags) {
     switch (flags) {
-    case 1: return QStringLiteral(":amount <= %1 - %2").arg(SumOf(0), SumOf(1));
+    case 1:
+        return QStringLiteral(":amount <= %1 - %2").arg(SumOf(0), SumOf(1));
     case 2:
-        return QStringLiteral("%1 + :amount <= isnull((select net_Price from sh_sale.dbo.sh_vwProformas "
-                              "where pr_key = :prkey),0)")
+        return QStringLiteral(
+                   "%1 + :amount <= isnull((select net_Price from sh_sale.dbo.sh_vwProformas "
+                   "where pr_key = :prkey),0)")
             .arg(SumOf(2));
-    default: return QStringLiteral("%1 + :amount >= %2").arg(SumOf(0), SumOf(1));
+    default:
+        return QStringLiteral("%1 + :amount >= %2").arg(SumOf(0), SumOf(1));
     }
 }
 
-QString GuardMessage(int flags) {
-    return flags == 2 ? PaymentStore::cancelMessage() : PaymentStore::refundMessage();
-}
+QString GuardMessage(int flags) { return flags == 2 ? PaymentStore::cancelMessage() : PaymentStore::refundMessage(); }
 
 // RAISERROR text: a literal of program text only.
 QString RaiseIfNoRow(const QString& message) {
@@ -40,11 +42,11 @@ QString RaiseIfNoRow(const QString& message) {
 }
 
 Params RowParams(qint64 prKey, qint64 payNum, const PaymentInput& in) {
-    return {{QStringLiteral("prkey"), prKey},      {QStringLiteral("paynum"), payNum},
+    return {{QStringLiteral("prkey"), prKey},        {QStringLiteral("paynum"), payNum},
             {QStringLiteral("paytype"), in.payType}, {QStringLiteral("payflags"), in.payFlags},
-            {QStringLiteral("amount"), in.amount}, {QStringLiteral("paydate"), in.date},
-            {QStringLiteral("fishno"), in.fishNo}, {QStringLiteral("paydesc"), in.desc},
-            {QStringLiteral("bpkey"), in.bpKey},   {QStringLiteral("owner"), in.chOwner}};
+            {QStringLiteral("amount"), in.amount},   {QStringLiteral("paydate"), in.date},
+            {QStringLiteral("fishno"), in.fishNo},   {QStringLiteral("paydesc"), in.desc},
+            {QStringLiteral("bpkey"), in.bpKey},     {QStringLiteral("owner"), in.chOwner}};
 }
 
 PaymentSaveResult Refused(const QString& message) {
@@ -56,8 +58,7 @@ PaymentSaveResult Refused(const QString& message) {
 
 PaymentSaveResult FromError(const DbError& e, int flags) {
     for (const QString& m : {PaymentStore::voucherMessage(), GuardMessage(flags)})
-        if (e.message().contains(m))
-            return Refused(m);
+        if (e.message().contains(m)) return Refused(m);
     PaymentSaveResult r;
     r.outcome = PaymentSaveResult::Failed;
     r.errorClass = e.errorClass();
@@ -68,15 +69,14 @@ PaymentSaveResult FromError(const DbError& e, int flags) {
 }  // namespace
 
 bool PaymentStore::storedAs(qint64 prKey, qint64 payNum, const PaymentInput& in, qint64 userCode, bool& exists) {
-    const ExecResult r = m_conn.execute(
-        QStringLiteral("select paytype, payflags, payamount, paydate, payfishno, insert_user from %1\r\n"
-                       "where prkey = :prkey and paynum = :paynum")
-            .arg(kTable),
-        {{QStringLiteral("prkey"), prKey}, {QStringLiteral("paynum"), payNum}});
+    const ExecResult r =
+        m_conn.execute(QStringLiteral("select paytype, payflags, payamount, paydate, payfishno, insert_user from %1\r\n"
+                                      "where prkey = :prkey and paynum = :paynum")
+                           .arg(kTable),
+                       {{QStringLiteral("prkey"), prKey}, {QStringLiteral("paynum"), payNum}});
     const ResultSet* rs = r.lastRows();
     exists = rs && !rs->rows.isEmpty();
-    if (!exists)
-        return false;
+    if (!exists) return false;
     const QVariantList& row = rs->rows.first();
     return row.value(0).toInt() == in.payType && row.value(1).toInt() == in.payFlags &&
            std::llround(row.value(2).toDouble()) == in.amount && row.value(3).toString().trimmed() == in.date &&
@@ -85,8 +85,7 @@ bool PaymentStore::storedAs(qint64 prKey, qint64 payNum, const PaymentInput& in,
 
 PaymentSaveResult PaymentStore::insert(qint64 prKey, qint64 payNum, const PaymentInput& in, qint64 userCode,
                                        const QString& today) {
-    if (in.amount <= 0)
-        return Refused(amountMessage());
+    if (in.amount <= 0) return Refused(amountMessage());
     if (payNum <= 0) {
         PaymentSaveResult r;
         r.errorClass = DbError::LookupFailed;
@@ -94,10 +93,11 @@ PaymentSaveResult PaymentStore::insert(qint64 prKey, qint64 payNum, const Paymen
         return r;
     }
     const QString sql =
-        QStringLiteral("insert into %1 (prkey, paynum, paytype, payflags, payamount, paydate, payfishno, paydesc, "
-                       "paybpkey, ChOwner, payartkey, insert_user, insert_date)\r\n"
-                       "select :prkey, :paynum, :paytype, :payflags, :amount, :paydate, :fishno, :paydesc, :bpkey, "
-                       ":owner, 0, :user, :today%2")
+        QStringLiteral(
+            "insert into %1 (prkey, paynum, paytype, payflags, payamount, paydate, payfishno, paydesc, "
+            "paybpkey, ChOwner, payartkey, insert_user, insert_date)\r\n"
+            "select :prkey, :paynum, :paytype, :payflags, :amount, :paydate, :fishno, :paydesc, :bpkey, "
+            ":owner, 0, :user, :today%2")
             .arg(kTable, in.payFlags == 0 ? QString() : QStringLiteral("\r\nwhere ") + GuardOf(in.payFlags));
     qint64 num = payNum;
     bool changed = false;
@@ -107,8 +107,7 @@ PaymentSaveResult PaymentStore::insert(qint64 prKey, qint64 payNum, const Paymen
         p.insert(QStringLiteral("today"), today);
         UnitOfWork unit(m_conn);
         unit.add(sql, p);
-        if (in.payFlags != 0)
-            unit.add(RaiseIfNoRow(GuardMessage(in.payFlags)));
+        if (in.payFlags != 0) unit.add(RaiseIfNoRow(GuardMessage(in.payFlags)));
         try {
             unit.commit();
             PaymentSaveResult r;
@@ -118,8 +117,7 @@ PaymentSaveResult PaymentStore::insert(qint64 prKey, qint64 payNum, const Paymen
             return r;
         } catch (const DbError& e) {
             PaymentSaveResult failure = FromError(e, in.payFlags);
-            if (failure.outcome == PaymentSaveResult::Refused)
-                return failure;
+            if (failure.outcome == PaymentSaveResult::Refused) return failure;
             try {
                 bool exists = false;
                 if (storedAs(prKey, num, in, userCode, exists)) {
@@ -129,11 +127,10 @@ PaymentSaveResult PaymentStore::insert(qint64 prKey, qint64 payNum, const Paymen
                     r.numberChanged = changed;
                     return r;
                 }
-                if (!exists || attempt >= 5)
-                    return failure;
-                num = GetNextNumberChecked(kTable, QStringLiteral("paynum"), m_conn,
-                                           QStringLiteral("where prkey = :prkey"), 1,
-                                           {{QStringLiteral("prkey"), prKey}});
+                if (!exists || attempt >= 5) return failure;
+                num =
+                    GetNextNumberChecked(kTable, QStringLiteral("paynum"), m_conn,
+                                         QStringLiteral("where prkey = :prkey"), 1, {{QStringLiteral("prkey"), prKey}});
                 changed = true;
             } catch (const DbError&) {
                 return failure;
@@ -144,8 +141,7 @@ PaymentSaveResult PaymentStore::insert(qint64 prKey, qint64 payNum, const Paymen
 
 PaymentSaveResult PaymentStore::update(qint64 prKey, qint64 payNum, const PaymentInput& in, qint64 userCode,
                                        const QString& today) {
-    if (in.amount <= 0)
-        return Refused(amountMessage());
+    if (in.amount <= 0) return Refused(amountMessage());
     Params p = RowParams(prKey, payNum, in);
     p.insert(QStringLiteral("user"), userCode);
     p.insert(QStringLiteral("today"), today);
@@ -199,8 +195,12 @@ PaymentSaveResult PaymentStore::remove(qint64 prKey, qint64 payNum) {
 
 PaymentEntryLogic::PaymentEntryLogic(Kind kind, Connection& connection, const Session& session,
                                      std::function<QString()> todayReader)
-    : m_kind(kind), m_conn(connection), m_session(session), m_todayReader(std::move(todayReader)),
-      m_payQ(&connection), m_pq(&connection) {
+    : m_kind(kind),
+      m_conn(connection),
+      m_session(session),
+      m_todayReader(std::move(todayReader)),
+      m_payQ(&connection),
+      m_pq(&connection) {
     m_payQ.setSql({QStringLiteral("select * from sh_sale.dbo.sh_CustomerPay"), QStringLiteral("where prKey = :p1"),
                    QStringLiteral("and paynum = :p2")});
     m_payQ.setUpdateTable(kTable);
@@ -208,9 +208,7 @@ PaymentEntryLogic::PaymentEntryLogic(Kind kind, Connection& connection, const Se
     m_pq.setSql({QStringLiteral("select *  from sh_sale.dbo.sh_vwProformas"), QStringLiteral("where pr_Key = :p1")});
 }
 
-bool PaymentEntryLogic::dateEditable() const {
-    return m_session.rights().allow(Right::DateEdit);
-}
+bool PaymentEntryLogic::dateEditable() const { return m_session.rights().allow(Right::DateEdit); }
 
 void PaymentEntryLogic::open() {
     // Everything the dialog shows on opening travels in one request: the server's day, the owner list (entry
@@ -226,12 +224,9 @@ void PaymentEntryLogic::open() {
     const bool typeKnown = csMode == 2;
     UnitOfWork reads(m_conn);
     reads.add(DataModule::todaySql());
-    if (entry)
-        reads.add(ownersSql());
-    if (!entry && withPayment)
-        reads.add(m_pq.sqlText(), {{QStringLiteral("p1"), csprKey}});
-    if (withPayment)
-        reads.add(m_payQ.sqlText(), {{QStringLiteral("p1"), csprKey}, {QStringLiteral("p2"), csNum}});
+    if (entry) reads.add(ownersSql());
+    if (!entry && withPayment) reads.add(m_pq.sqlText(), {{QStringLiteral("p1"), csprKey}});
+    if (withPayment) reads.add(m_payQ.sqlText(), {{QStringLiteral("p1"), csprKey}, {QStringLiteral("p2"), csNum}});
     if (typeKnown) {
         reads.add(accountsSql(csPayType));
     } else {
@@ -240,18 +235,15 @@ void PaymentEntryLogic::open() {
     }
     QList<ResultSet> results;
     for (ResultSet& rs : reads.commit().results)
-        if (!rs.columns.isEmpty())
-            results.append(std::move(rs));
+        if (!rs.columns.isEmpty()) results.append(std::move(rs));
     if (results.size() != reads.size())
         throw DbError(DbError::Protocol, QStringLiteral("the opening reads returned %1 results").arg(results.size()));
 
     int next = 0;
     const ResultSet& day = results.at(next++);
     m_today = DataModule::serverDayText(day.rows.value(0).value(0));
-    if (m_today.isEmpty())
-        m_today = m_todayReader ? m_todayReader() : m_session.constants().serverToday;
-    if (entry)
-        FillValComboBox(results.at(next++), m_owners, false);
+    if (m_today.isEmpty()) m_today = m_todayReader ? m_todayReader() : m_session.constants().serverToday;
+    if (entry) FillValComboBox(results.at(next++), m_owners, false);
     if (!entry && withPayment) {
         m_pq.setParam(QStringLiteral("p1"), csprKey);
         m_pq.openWith(std::move(results[next++]));
@@ -269,12 +261,10 @@ void PaymentEntryLogic::open() {
         m_payQ.openWith(std::move(results[next++]));
     }
     int type = csPayType;
-    if (!typeKnown && !m_payQ.isEmpty())
-        type = int(m_payQ.field(QStringLiteral("paytype")).asInt());
+    if (!typeKnown && !m_payQ.isEmpty()) type = int(m_payQ.field(QStringLiteral("paytype")).asInt());
     const ResultSet& accounts = typeKnown || type != 3 ? results.at(next) : results.at(next + 1);
     FillValComboBox(accounts, m_accounts, false);
-    if (entry && csMode == 2)
-        appendNew();
+    if (entry && csMode == 2) appendNew();
 }
 
 void PaymentEntryLogic::close() {
@@ -298,7 +288,8 @@ QString PaymentEntryLogic::accountsSql(int payType) const {
     if (m_kind == Kind::Entry) {
         // The card service is one account for every shop: each key once.
         if (payType == 3)
-            return QStringLiteral("select distinct bp_key vid, bp_name vtitle from sh_sale.dbo.sh_branchpos where bp_type=1");
+            return QStringLiteral(
+                "select distinct bp_key vid, bp_name vtitle from sh_sale.dbo.sh_branchpos where bp_type=1");
         return head + QStringLiteral("bp_userid=") + QString::number(csDept) + QStringLiteral(" and bp_type=0");
     }
     return head + QStringLiteral("bp_userid=") + QString::number(m_session.user().userDept) +
@@ -315,18 +306,15 @@ bool PaymentEntryLogic::isEditing() const {
 }
 
 bool PaymentEntryLogic::setField(const QString& field, const QVariant& value) {
-    if (!m_payQ.isOpen() || csMode == 1)
-        return false;
-    if (!isEditing())
-        m_payQ.edit();
+    if (!m_payQ.isOpen() || csMode == 1) return false;
+    if (!isEditing()) m_payQ.edit();
     m_payQ.setValue(field, value);
     return true;
 }
 
 void PaymentEntryLogic::applyPayType(int payType) {
     const qint64 first = fillAccounts(payType);
-    if (isEditing())
-        m_payQ.setValue(QStringLiteral("paybpkey"), first);
+    if (isEditing()) m_payQ.setValue(QStringLiteral("paybpkey"), first);
 }
 
 void PaymentEntryLogic::appendNew() {
@@ -352,10 +340,10 @@ bool PaymentEntryLogic::pickByNumber(const QString& typed) {
     const QString number = LatinDigits(typed).trimmed();
     qint64 key = 0;
     if (IsNumberText(number)) {
-        key = GetFieldValue(QStringLiteral("sh_sale.dbo.sh_vwProformas"), QStringLiteral("pr_key"), m_conn,
-                            QStringLiteral("where pr_Series = :year and pr_num = :num"),
-                            {{QStringLiteral("year"), m_session.user().userYear},
-                             {QStringLiteral("num"), number.toLongLong()}})
+        key = GetFieldValue(
+                  QStringLiteral("sh_sale.dbo.sh_vwProformas"), QStringLiteral("pr_key"), m_conn,
+                  QStringLiteral("where pr_Series = :year and pr_num = :num"),
+                  {{QStringLiteral("year"), m_session.user().userYear}, {QStringLiteral("num"), number.toLongLong()}})
                   .toLongLong();
     }
     if (key <= 0) {
@@ -376,10 +364,10 @@ bool PaymentEntryLogic::openProforma(qint64 prKey) {
     csPayType = int(m_pq.field(QStringLiteral("pm_code")).asInt());
     csDept = m_pq.field(QStringLiteral("dpt_code")).asInt();
     const qint64 key = m_pq.field(QStringLiteral("pr_key")).asInt();
-    const qint64 num = csMode == 2 ? GetNextNumberChecked(kTable, QStringLiteral("paynum"), m_conn,
-                                                          QStringLiteral("where prkey = :prkey"), 1,
-                                                          {{QStringLiteral("prkey"), key}})
-                                   : csNum;
+    const qint64 num =
+        csMode == 2 ? GetNextNumberChecked(kTable, QStringLiteral("paynum"), m_conn,
+                                           QStringLiteral("where prkey = :prkey"), 1, {{QStringLiteral("prkey"), key}})
+                    : csNum;
     csprKey = key;
     csNum = num;
     openPayment();
@@ -412,9 +400,7 @@ PaymentInput PaymentEntryLogic::input() const {
     return in;
 }
 
-bool PaymentEntryLogic::isFutureCash(const PaymentInput& in) const {
-    return in.payType == 1 && in.date > m_today;
-}
+bool PaymentEntryLogic::isFutureCash(const PaymentInput& in) const { return in.payType == 1 && in.date > m_today; }
 
 PaymentSaveResult PaymentEntryLogic::save() {
     if (!isEditing()) {

@@ -14,8 +14,7 @@ QString NumberSet(const QVariantList& numbers) {
     for (const QVariant& v : numbers) {
         bool ok = false;
         const qint64 n = v.toLongLong(&ok);
-        if (!ok)
-            return {};
+        if (!ok) return {};
         out << QString::number(n);
     }
     return u'(' + out.join(u',') + u')';
@@ -26,9 +25,7 @@ QString NumberSet(const QVariantList& numbers) {
 PaymentListLogic::PaymentListLogic(Connection& connection, const Session& session)
     : m_conn(connection), m_session(session) {}
 
-QString PaymentListLogic::defaultBeginDate() const {
-    return QStringLiteral("%1/01/01").arg(m_session.user().userYear);
-}
+QString PaymentListLogic::defaultBeginDate() const { return QStringLiteral("%1/01/01").arg(m_session.user().userYear); }
 
 QStringList PaymentListLogic::buildSql(const PaymentListFilters& f, const QString& orderStr) const {
     // ChOwner1: the cheque is made out to the company (owner 1), for the check-box column.
@@ -40,22 +37,18 @@ QStringList PaymentListLogic::buildSql(const PaymentListFilters& f, const QStrin
                (f.rowLimit > 0 ? QStringLiteral(" TOP(%1)").arg(f.rowLimit) + columns : columns) +
                QStringLiteral(" from sh_sale.dbo.sh_vwCustomerPay");
     sql << QStringLiteral("where prkey>0");
-    if (f.noArts)
-        sql << QStringLiteral("and payartkey = 0");
+    if (f.noArts) sql << QStringLiteral("and payartkey = 0");
     sql << DateRangeCondition(QStringLiteral("paydate"), f.bDate, f.eDate);
-    if (f.payType > 0)
-        sql << QStringLiteral("and paytype = ") + QString::number(f.payType);
+    if (f.payType > 0) sql << QStringLiteral("and paytype = ") + QString::number(f.payType);
     sql << ShopCondition(QStringLiteral("dpt_num"), f.shops, m_session.rights().userDeptList);
     if (!f.flags.isEmpty()) {
         const QString set = NumberSet(f.flags);
         sql << (set.isEmpty() ? kNoRows : QStringLiteral("and payflags in ") + set);
     }
     const QString num = LatinDigits(f.num).trimmed();
-    if (!num.isEmpty())
-        sql << (IsNumberText(num) ? QStringLiteral("and pr_Num = ") + num : kNoRows);
+    if (!num.isEmpty()) sql << (IsNumberText(num) ? QStringLiteral("and pr_Num = ") + num : kNoRows);
     const QString like = BuildLikeCondition(QStringLiteral("ic_Name"), f.title, QStringLiteral("And"));
-    if (!like.isEmpty())
-        sql << like;
+    if (!like.isEmpty()) sql << like;
     sql << orderStr;
     return sql;
 }
@@ -64,9 +57,12 @@ bool PaymentListLogic::isShown(Command command) const {
     const Rights& r = m_session.rights();
     switch (command) {
     case Command::CancelItems:
-    case Command::Refund: return r.allow(Right::CustomerRepay);
-    case Command::DelArts: return r.allow(Right::DeleteArts);
-    default: return true;
+    case Command::Refund:
+        return r.allow(Right::CustomerRepay);
+    case Command::DelArts:
+        return r.allow(Right::DeleteArts);
+    default:
+        return true;
     }
 }
 
@@ -76,25 +72,28 @@ bool PaymentListLogic::isEnabled(Command command, const Dataset& list) const {
     switch (command) {
     case Command::Edit:
     case Command::Delete:
-    case Command::GenerateArt: return row.withoutVoucher();
+    case Command::GenerateArt:
+        return row.withoutVoucher();
     case Command::DateActions:
     case Command::DateChange:
     case Command::DateSync:
     case Command::ShowArt:
-    case Command::DelArts: return row.withVoucher();
+    case Command::DelArts:
+        return row.withVoucher();
     case Command::Show:
     case Command::ShowProforma:
-    case Command::PrintProforma: return row.isValid();
-    default: return true;
+    case Command::PrintProforma:
+        return row.isValid();
+    default:
+        return true;
     }
 }
 
 PaymentCommandResult PaymentListLogic::removePayment(const PaymentRow& row) {
-    if (!row.withoutVoucher())
-        return {};
+    if (!row.withoutVoucher()) return {};
     const PaymentSaveResult r = PaymentStore(m_conn).remove(row.prKey, row.payNum);
-    return {r.outcome == PaymentSaveResult::Saved,
-            r.outcome == PaymentSaveResult::Refused ? r.message : QString(), false};
+    return {r.outcome == PaymentSaveResult::Saved, r.outcome == PaymentSaveResult::Refused ? r.message : QString(),
+            false};
 }
 
 PaymentCommandResult PaymentListLogic::makeVoucher(const PaymentRow& row) {

@@ -30,8 +30,7 @@ bool Browsing(const Dataset& q) { return q.isOpen() && q.state() == Dataset::Sta
 
 PaymentRow CurrentPayment(const Dataset& q) {
     PaymentRow row;
-    if (!q.isOpen() || q.isEmpty() || q.recNo() < 0)
-        return row;
+    if (!q.isOpen() || q.isEmpty() || q.recNo() < 0) return row;
     row.prKey = q.field(QStringLiteral("prkey")).asInt();
     row.payNum = q.field(QStringLiteral("paynum")).asInt();
     row.payType = int(q.field(QStringLiteral("paytype")).asInt());
@@ -62,10 +61,12 @@ ProformaPaymentsLogic::ProformaPaymentsLogic(Connection& connection, const Sessi
 
 QString ProformaPaymentsLogic::dayLimitMessage(int paymentLength) {
     if (paymentLength == 0)
-        return QStringLiteral("ثبت واریزی های مشتری فقط برای زمان صدور پیش فاکتور مقدور است، جهت ثبت واریزی های "
-                              "گذشته از طریق دفتر مرکزی اقدام کنید");
-    return QStringLiteral("حداکثر %1 روز برای ثبت واریزی های خریداران فرصت دارید، جهت ثبت از طریق کاربران دفتر "
-                          "مرکزی اقدام کنید.")
+        return QStringLiteral(
+            "ثبت واریزی های مشتری فقط برای زمان صدور پیش فاکتور مقدور است، جهت ثبت واریزی های "
+            "گذشته از طریق دفتر مرکزی اقدام کنید");
+    return QStringLiteral(
+               "حداکثر %1 روز برای ثبت واریزی های خریداران فرصت دارید، جهت ثبت از طریق کاربران دفتر "
+               "مرکزی اقدام کنید.")
         .arg(paymentLength);
 }
 
@@ -92,20 +93,17 @@ void ProformaPaymentsLogic::open() {
     QList<ResultSet> results;
     try {
         for (ResultSet& rs : reads.commit().results)
-            if (!rs.columns.isEmpty())
-                results.append(std::move(rs));
+            if (!rs.columns.isEmpty()) results.append(std::move(rs));
     } catch (const DbError&) {
         // The grid stays empty; every row command is then disabled.
         return;
     }
-    if (results.size() != 3)
-        return;
+    if (results.size() != 3) return;
     for (int list = 0; list < 2; ++list) {
         ValueList& target = list == 0 ? m_sendPay : m_pickList;
         const ResultSet& rs = results.at(list);
         const int vid = rs.indexOf(QStringLiteral("vid")), vtitle = rs.indexOf(QStringLiteral("vtitle"));
-        for (const QVariantList& row : rs.rows)
-            target.addItem(row.value(vtitle).toString(), row.value(vid));
+        for (const QVariantList& row : rs.rows) target.addItem(row.value(vtitle).toString(), row.value(vid));
     }
     m_q.openWith(std::move(results[2]));
 }
@@ -118,42 +116,50 @@ void ProformaPaymentsLogic::reread() {
     } catch (const DbError&) {
         return;
     }
-    if (num > 0)
-        m_q.locate(QStringLiteral("paynum"), num);
+    if (num > 0) m_q.locate(QStringLiteral("paynum"), num);
 }
 
 bool ProformaPaymentsLogic::isShown(Command command) const {
     const Rights& r = m_session.rights();
     switch (command) {
     case Command::CancelItems:
-    case Command::Refund: return r.allow(Right::CustomerRepay);
-    case Command::SelectArtkey: return r.allow(Right::SelectArtKey);
-    case Command::DelArts: return r.allow(Right::DeleteArts);
-    case Command::EraseArts: return r.allow(Right::DeleteSalesArt);
-    case Command::SendPay: return m_sendPay.itemCount() > 0 && csAmount < 0 && csCanEdit;
-    default: return true;
+    case Command::Refund:
+        return r.allow(Right::CustomerRepay);
+    case Command::SelectArtkey:
+        return r.allow(Right::SelectArtKey);
+    case Command::DelArts:
+        return r.allow(Right::DeleteArts);
+    case Command::EraseArts:
+        return r.allow(Right::DeleteSalesArt);
+    case Command::SendPay:
+        return m_sendPay.itemCount() > 0 && csAmount < 0 && csCanEdit;
+    default:
+        return true;
     }
 }
 
 bool ProformaPaymentsLogic::isEnabled(Command command) const {
     const PaymentRow row = Browsing(m_q) ? current() : PaymentRow();
     switch (command) {
-    case Command::New: return m_q.isOpen() && csCanEdit;
+    case Command::New:
+        return m_q.isOpen() && csCanEdit;
     case Command::Edit:
     case Command::Delete:
     case Command::SelectArtkey:
-    case Command::GenerateArt: return row.withoutVoucher();
+    case Command::GenerateArt:
+        return row.withoutVoucher();
     case Command::ShowArt:
     case Command::DelArts:
     case Command::EraseArts:
-    case Command::SendPay: return row.withVoucher();
-    default: return true;
+    case Command::SendPay:
+        return row.withVoucher();
+    default:
+        return true;
     }
 }
 
 QString ProformaPaymentsLogic::newPaymentRefusal() const {
-    if (m_session.user().unrestrictedUser)
-        return {};
+    if (m_session.user().unrestrictedUser) return {};
     const int days = paymentLength ? paymentLength(csDate) : DaysBetween(csDate, m_session.constants().serverToday);
     const int limit = m_session.constants().paymentLength;
     return days > limit ? dayLimitMessage(limit) : QString();
@@ -165,20 +171,17 @@ qint64 ProformaPaymentsLogic::nextPayNum() const {
 }
 
 PaymentCommandResult ProformaPaymentsLogic::finish(const VoucherOutcome& outcome) {
-    if (outcome.ok)
-        csEdited = true;
+    if (outcome.ok) csEdited = true;
     reread();
     return {outcome.ok, outcome.message, false};
 }
 
 PaymentCommandResult ProformaPaymentsLogic::removePayment() {
     const PaymentRow row = current();
-    if (!row.withoutVoucher())
-        return {};
+    if (!row.withoutVoucher()) return {};
     const PaymentSaveResult r = PaymentStore(m_conn).remove(row.prKey, row.payNum);
     const bool ok = r.outcome == PaymentSaveResult::Saved;
-    if (ok)
-        csEdited = true;
+    if (ok) csEdited = true;
     reread();
     return {ok, r.outcome == PaymentSaveResult::Refused ? r.message : QString(), false};
 }
@@ -190,13 +193,9 @@ PaymentCommandResult ProformaPaymentsLogic::makeVoucher() {
     return finish(VoucherStore(m_conn).make(row, m_session.user().userCode, VoucherStore::RefundNames::New));
 }
 
-PaymentCommandResult ProformaPaymentsLogic::removeVoucher() {
-    return finish(VoucherStore(m_conn).remove(current()));
-}
+PaymentCommandResult ProformaPaymentsLogic::removeVoucher() { return finish(VoucherStore(m_conn).remove(current())); }
 
-PaymentCommandResult ProformaPaymentsLogic::unlinkVoucher() {
-    return finish(VoucherStore(m_conn).unlink(current()));
-}
+PaymentCommandResult ProformaPaymentsLogic::unlinkVoucher() { return finish(VoucherStore(m_conn).unlink(current())); }
 
 PaymentCommandResult ProformaPaymentsLogic::selectVoucher(qint64 artKey) {
     const VoucherOutcome o = VoucherStore(m_conn).select(current(), artKey);
@@ -207,24 +206,20 @@ PaymentCommandResult ProformaPaymentsLogic::selectVoucher(qint64 artKey) {
 
 PaymentCommandResult ProformaPaymentsLogic::transfer(qint64 target, qint64 amount) {
     const PaymentRow row = current();
-    if (!row.withVoucher() || target <= 0 || amount <= 0)
-        return {};
+    if (!row.withVoucher() || target <= 0 || amount <= 0) return {};
     const Params t{{QStringLiteral("t"), target}};
     try {
-        const double remainder =
-            GetFieldValueChecked(QStringLiteral("sh_sale.dbo.sh_vwProformas"),
-                                 QStringLiteral("isNull(net_Price,0)-isNull(cust_pay,0)"), m_conn,
+        const double remainder = GetFieldValueChecked(QStringLiteral("sh_sale.dbo.sh_vwProformas"),
+                                                      QStringLiteral("isNull(net_Price,0)-isNull(cust_pay,0)"), m_conn,
+                                                      QStringLiteral("where pr_key = :t"), t)
+                                     .toDouble();
+        if (double(amount) > remainder) return {false, overRemainderMessage(), true};
+        const QString flags =
+            GetFieldValueChecked(QStringLiteral("sh_sale.dbo.sh_vwProformas"), QStringLiteral("flags"), m_conn,
                                  QStringLiteral("where pr_key = :t"), t)
-                .toDouble();
-        if (double(amount) > remainder)
-            return {false, overRemainderMessage(), true};
-        const QString flags = GetFieldValueChecked(QStringLiteral("sh_sale.dbo.sh_vwProformas"),
-                                                   QStringLiteral("flags"), m_conn,
-                                                   QStringLiteral("where pr_key = :t"), t)
-                                  .toString()
-                                  .trimmed();
-        if (flags == QLatin1String("3"))
-            return {false, settledMessage(), true};
+                .toString()
+                .trimmed();
+        if (flags == QLatin1String("3")) return {false, settledMessage(), true};
     } catch (const DbError& e) {
         reread();
         return {false, VoucherStore::saveFailedMessage() + QLatin1Char('\n') + e.message(), false};
@@ -242,7 +237,8 @@ PaymentCommandResult ProformaPaymentsLogic::transfer(qint64 target, qint64 amoun
                    {QStringLiteral("shown"), shown},
                    {QStringLiteral("user"), m_session.user().userCode},
                    {QStringLiteral("today"), m_session.constants().serverToday}};
-    const QString raise = QStringLiteral("if @@ROWCOUNT <> 1 RAISERROR(N'%1', 16, 1)").arg(VoucherStore::saveFailedMessage());
+    const QString raise =
+        QStringLiteral("if @@ROWCOUNT <> 1 RAISERROR(N'%1', 16, 1)").arg(VoucherStore::saveFailedMessage());
     UnitOfWork unit(m_conn);
     unit.add(QStringLiteral(
                  "insert into %1 (prkey, paynum, paytype, payflags, payamount, paydate, payfishno, paydesc, paybpkey, "
@@ -266,8 +262,7 @@ PaymentCommandResult ProformaPaymentsLogic::transfer(qint64 target, qint64 amoun
              p);
     unit.add(raise);
     const bool ok = unit.tryCommit();
-    if (ok)
-        csEdited = true;
+    if (ok) csEdited = true;
     reread();
     return {ok, ok ? QString() : VoucherStore::saveFailedMessage(), false};
 }

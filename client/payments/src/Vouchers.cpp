@@ -13,9 +13,7 @@ QString RaiseUnless(const QString& condition, const QString& message) {
     return QStringLiteral("if %1 RAISERROR(N'%2', 16, 1)").arg(condition, message);
 }
 
-Params KeyOf(const PaymentRow& row) {
-    return {{QStringLiteral("p"), row.prKey}, {QStringLiteral("n"), row.payNum}};
-}
+Params KeyOf(const PaymentRow& row) { return {{QStringLiteral("p"), row.prKey}, {QStringLiteral("n"), row.payNum}}; }
 
 // The window's text, then the gateway's reason on its own line.
 QString WithReason(const QString& text, const DbError& e) {
@@ -45,15 +43,13 @@ VoucherOutcome NotDone(const QString& message) { return {false, message}; }
 
 QString VoucherStore::procedureFor(int payFlags, int payType, RefundNames names) {
     QString r;
-    if (payFlags != 0)
-        r = names == RefundNames::New ? QStringLiteral("NewRefund") : QStringLiteral("Refund");
+    if (payFlags != 0) r = names == RefundNames::New ? QStringLiteral("NewRefund") : QStringLiteral("Refund");
     const QString k = payType == 2 ? QStringLiteral("ChequePayArts") : QStringLiteral("CashPayArts");
     return QStringLiteral("sh_sale.dbo.sh_Generate") + r + k;
 }
 
 VoucherOutcome VoucherStore::make(const PaymentRow& row, qint64 userCode, RefundNames names) {
-    if (!row.withoutVoucher())
-        return NotDone(makeFailedMessage());
+    if (!row.withoutVoucher()) return NotDone(makeFailedMessage());
     UnitOfWork unit(m_conn);
     unit.add(QStringLiteral("EXEC %1 :p, :n, :u;").arg(procedureFor(row.payFlags, row.payType, names)),
              {{QStringLiteral("p"), row.prKey}, {QStringLiteral("n"), row.payNum}, {QStringLiteral("u"), userCode}});
@@ -62,8 +58,7 @@ VoucherOutcome VoucherStore::make(const PaymentRow& row, qint64 userCode, Refund
         const ExecResult r = unit.commit();
         const ResultSet* rs = r.lastRows();
         const qint64 art = rs && !rs->rows.isEmpty() ? rs->rows.first().value(0).toLongLong() : 0;
-        if (art > 0)
-            return Done(madeMessage());
+        if (art > 0) return Done(madeMessage());
         return NotDone(makeFailedMessage());
     } catch (const DbError& e) {
         return NotDone(WithReason(makeFailedMessage(), e));
@@ -71,8 +66,7 @@ VoucherOutcome VoucherStore::make(const PaymentRow& row, qint64 userCode, Refund
 }
 
 VoucherOutcome VoucherStore::remove(const PaymentRow& row) {
-    if (!row.withVoucher())
-        return NotDone(saveFailedMessage());
+    if (!row.withVoucher()) return NotDone(saveFailedMessage());
     const Params a{{QStringLiteral("a"), row.artKey}};
     Params keyed = KeyOf(row);
     keyed.insert(QStringLiteral("a"), row.artKey);
@@ -100,13 +94,12 @@ VoucherOutcome VoucherStore::remove(const PaymentRow& row) {
 }
 
 VoucherOutcome VoucherStore::unlink(const PaymentRow& row) {
-    if (!row.withVoucher())
-        return NotDone(saveFailedMessage());
+    if (!row.withVoucher()) return NotDone(saveFailedMessage());
     Params p = KeyOf(row);
     p.insert(QStringLiteral("a"), row.artKey);
     UnitOfWork unit(m_conn);
-    unit.add(QStringLiteral("update %1 set payartkey = 0 where prkey = :p and paynum = :n and payartkey = :a").arg(kPay),
-             p);
+    unit.add(
+        QStringLiteral("update %1 set payartkey = 0 where prkey = :p and paynum = :n and payartkey = :a").arg(kPay), p);
     unit.add(RaiseUnless(QStringLiteral("@@ROWCOUNT <> 1"), saveFailedMessage()));
     try {
         unit.commit();
@@ -117,22 +110,19 @@ VoucherOutcome VoucherStore::unlink(const PaymentRow& row) {
 }
 
 VoucherOutcome VoucherStore::select(const PaymentRow& row, qint64 artKey) {
-    if (artKey <= 0 || !row.withoutVoucher())
-        return NotDone(saveFailedMessage());
+    if (artKey <= 0 || !row.withoutVoucher()) return NotDone(saveFailedMessage());
     const Params a{{QStringLiteral("a"), artKey}};
     try {
         const qint64 found = GetFieldValueChecked(QStringLiteral("dbo._arts"), QStringLiteral("art_key"), m_conn,
                                                   QStringLiteral("where art_key = :a"), a)
                                  .toLongLong();
-        if (found != artKey)
-            return NotDone(notCreatedMessage(artKey));
+        if (found != artKey) return NotDone(notCreatedMessage(artKey));
         const QString gregorian =
             GetFieldValueChecked(QStringLiteral("dbo._arts"), QStringLiteral("convert(varchar(10),art_date,111)"),
                                  m_conn, QStringLiteral("where art_key = :a"), a)
                 .toString();
         const QString solar = ToSolar(gregorian);
-        if (solar.isEmpty())
-            return NotDone(saveFailedMessage());
+        if (solar.isEmpty()) return NotDone(saveFailedMessage());
         Params p = KeyOf(row);
         p.insert(QStringLiteral("a"), artKey);
         p.insert(QStringLiteral("d"), solar);
@@ -152,8 +142,7 @@ VoucherOutcome VoucherStore::select(const PaymentRow& row, qint64 artKey) {
 
 VoucherOutcome VoucherStore::editDate(const PaymentRow& row, const QString& solarDate) {
     const QString gregorian = ToGregorian(solarDate);
-    if (!row.withVoucher() || gregorian.isEmpty())
-        return NotDone(dateFailedMessage());
+    if (!row.withVoucher() || gregorian.isEmpty()) return NotDone(dateFailedMessage());
     Params p = KeyOf(row);
     p.insert(QStringLiteral("a"), row.artKey);
     p.insert(QStringLiteral("d"), solarDate);
@@ -166,34 +155,29 @@ VoucherOutcome VoucherStore::editDate(const PaymentRow& row, const QString& sola
     unit.add(RaiseUnless(QStringLiteral("@@ROWCOUNT <> 1"), dateFailedMessage()));
     unit.add(QStringLiteral("update _arts set art_date = :g where art_key = :a"), art);
     unit.add(RaiseUnless(QStringLiteral("@@ROWCOUNT <> 1"), dateFailedMessage()));
-    if (!unit.tryCommit())
-        return NotDone(dateFailedMessage());
+    if (!unit.tryCommit()) return NotDone(dateFailedMessage());
     return Done(dateEditedMessage());
 }
 
 VoucherOutcome VoucherStore::dateFromAccounting(const PaymentRow& row) {
-    if (!row.withVoucher())
-        return NotDone(syncMissingMessage());
+    if (!row.withVoucher()) return NotDone(syncMissingMessage());
     const Params a{{QStringLiteral("a"), row.artKey}};
     QString gregorian;
     try {
-        gregorian = GetFieldValueChecked(QStringLiteral("dbo._arts"),
-                                         QStringLiteral("convert(varchar(10),art_date,111)"), m_conn,
-                                         QStringLiteral("where art_key = :a"), a)
-                        .toString();
+        gregorian =
+            GetFieldValueChecked(QStringLiteral("dbo._arts"), QStringLiteral("convert(varchar(10),art_date,111)"),
+                                 m_conn, QStringLiteral("where art_key = :a"), a)
+                .toString();
     } catch (const DbError&) {
         return NotDone(dateFailedMessage());
     }
-    if (gregorian.isEmpty() || gregorian == QLatin1String("0"))
-        return NotDone(syncMissingMessage());
+    if (gregorian.isEmpty() || gregorian == QLatin1String("0")) return NotDone(syncMissingMessage());
     const QString solar = ToSolar(gregorian);
-    if (solar.isEmpty())
-        return NotDone(dateFailedMessage());
+    if (solar.isEmpty()) return NotDone(dateFailedMessage());
     UnitOfWork unit(m_conn);
     unit.add(QStringLiteral("update %1 set paydate = :d where payartkey = :a").arg(kPay),
              {{QStringLiteral("a"), row.artKey}, {QStringLiteral("d"), solar}});
     unit.add(RaiseUnless(QStringLiteral("@@ROWCOUNT < 1"), dateFailedMessage()));
-    if (!unit.tryCommit())
-        return NotDone(dateFailedMessage());
+    if (!unit.tryCommit()) return NotDone(dateFailedMessage());
     return Done(syncDoneMessage());
 }

@@ -14,8 +14,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || m_answered.contains(box))
-                return;
+            if (!box || !box->isVisible() || m_answered.contains(box)) return;
             // A box closes on the next turn of its event loop: answer it once.
             m_answered.append(box);
             texts.append(box->text());

@@ -24,8 +24,7 @@ namespace {
 
 // Types text of any script, a key event per character (QTest::keyClicks takes ASCII only).
 void TypeText(QWidget* w, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 class PaymentFormTest : public gridtest::WidgetTest {
@@ -81,9 +80,9 @@ TEST_F(PaymentFormTest, OpeningIsOneRequest) {
         bool advance;
         int mode;
         qint64 prKey, num;
-        int type;          // the type shown
-        int accounts;      // entries of the account list
-        qint64 account;    // the account shown (0: none chosen yet)
+        int type;        // the type shown
+        int accounts;    // entries of the account list
+        qint64 account;  // the account shown (0: none chosen yet)
     };
     const Case cases[] = {
         {"new payment", false, 2, 2, 3, 1, 2, 6},
@@ -100,8 +99,9 @@ TEST_F(PaymentFormTest, OpeningIsOneRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<PaymentEntryForm> f(c.advance ? CreateEnterAdvCustomerPayForm(*conn, session, today, {}, nullptr)
-                                                      : CreateEnterCustomerPayForm(*conn, session, today, nullptr));
+        std::unique_ptr<PaymentEntryForm> f(c.advance
+                                                ? CreateEnterAdvCustomerPayForm(*conn, session, today, {}, nullptr)
+                                                : CreateEnterCustomerPayForm(*conn, session, today, nullptr));
         f->logic().csprKey = c.prKey;
         f->logic().csNum = c.num;
         f->logic().csMode = c.mode;
@@ -112,8 +112,7 @@ TEST_F(PaymentFormTest, OpeningIsOneRequest) {
         EXPECT_EQ(requests, 1);
         EXPECT_EQ(f->logic().today(), DemoToday());
         EXPECT_EQ(f->cbAcc->count(), c.accounts);
-        if (c.type == 0)
-            continue;
+        if (c.type == 0) continue;
         EXPECT_EQ(f->cbPayType->value().toInt(), c.type);
         EXPECT_EQ(f->cbAcc->value().toLongLong(), c.account);
         EXPECT_EQ(f->CTDate->text().isEmpty(), false);
@@ -166,8 +165,7 @@ TEST_F(PaymentFormTest, SaveClicksQueuedDuringTheRequestGiveOneRow) {
     f->eAmount->setValue(2500000);
     TypeText(f->eDesc, QStringLiteral("واریز 'دوم'"));
     // The clicks are delivered while the first save waits for its answer, and after it.
-    for (int i = 0; i < 3; ++i)
-        QMetaObject::invokeMethod(f->SaveBtn, &QPushButton::click, Qt::QueuedConnection);
+    for (int i = 0; i < 3; ++i) QMetaObject::invokeMethod(f->SaveBtn, &QPushButton::click, Qt::QueuedConnection);
     QTest::mouseClick(f->SaveBtn, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(f->result(), QDialog::Accepted);

@@ -40,8 +40,9 @@ protected:
         return rawRows("select count(*) as n from sh_CustomerPay where " + where)[0][0].get<qint64>();
     }
     static double sumOf(qint64 prKey, int flags) {
-        const auto v = rawRows("select ifnull(sum(payamount),0) from sh_CustomerPay where prkey = " +
-                               std::to_string(prKey) + " and payflags = " + std::to_string(flags))[0][0];
+        const auto v =
+            rawRows("select ifnull(sum(payamount),0) from sh_CustomerPay where prkey = " + std::to_string(prKey) +
+                    " and payflags = " + std::to_string(flags))[0][0];
         return v.get<double>();
     }
 
@@ -221,8 +222,7 @@ TEST_F(AccountListsTest, ChequeOwnersNumberRetryTitleAndFailedPost) {
     l.mainQ().setValue(QStringLiteral("co_name"), QStringLiteral("ضامن یک"));
     EXPECT_FALSE(l.detailValues(2302, QStringLiteral("21103")).contains(QStringLiteral("co_name")));
     for (auto [k, v] : free.asKeyValueRange())
-        if (k != QStringLiteral("co_name"))
-            l.mainQ().setValue(k, v);
+        if (k != QStringLiteral("co_name")) l.mainQ().setValue(k, v);
 
     // Another administrator takes number 3 meanwhile: this one is stored as 4, in Arabic letters.
     raw("insert into sh_Sale.dbo.sh_ChequeOwners (co_key, co_name) values (3, N'دیگری')");
@@ -274,21 +274,18 @@ TEST_F(AccountListsTest, ShopAccountsSaveInOneRequestAndKeepKindsPerShop) {
     l.append();
     EXPECT_EQ(l.mainQ().field(QStringLiteral("bp_type")).asInt(), 0);
     EXPECT_EQ(l.mainQ().field(QStringLiteral("bp_acckey")).asInt(), 0);
-    for (auto [k, v] : l.detailValues(2301, QStringLiteral("3205")).asKeyValueRange())
-        l.mainQ().setValue(k, v);
+    for (auto [k, v] : l.detailValues(2301, QStringLiteral("3205")).asKeyValueRange()) l.mainQ().setValue(k, v);
     EXPECT_EQ(l.save(), BranchPosLogic::accountsMissingMessage());
     // An account the shop already has: the save message, the row stays as typed.
-    for (auto [k, v] : l.detailValues(7, QStringLiteral("3202")).asKeyValueRange())
-        l.mainQ().setValue(k, v);
-    for (auto [k, v] : l.ledgerValues(101, QStringLiteral("1101")).asKeyValueRange())
-        l.mainQ().setValue(k, v);
+    for (auto [k, v] : l.detailValues(7, QStringLiteral("3202")).asKeyValueRange()) l.mainQ().setValue(k, v);
+    for (auto [k, v] : l.ledgerValues(101, QStringLiteral("1101")).asKeyValueRange()) l.mainQ().setValue(k, v);
     EXPECT_EQ(l.save(), AccountSaveMessage());
     EXPECT_TRUE(l.isEditing());
-    for (auto [k, v] : l.detailValues(2301, QStringLiteral("3205")).asKeyValueRange())
-        l.mainQ().setValue(k, v);
+    for (auto [k, v] : l.detailValues(2301, QStringLiteral("3205")).asKeyValueRange()) l.mainQ().setValue(k, v);
     EXPECT_EQ(l.save(), QString());
     EXPECT_EQ(l.mainQ().recordCount(), rows + 1);
-    EXPECT_EQ(l.mainQ().field(QStringLiteral("bp_name")).asString(), ToArabicLetters(QStringLiteral("حساب ملت دفتر مرکزی")));
+    EXPECT_EQ(l.mainQ().field(QStringLiteral("bp_name")).asString(),
+              ToArabicLetters(QStringLiteral("حساب ملت دفتر مرکزی")));
 }
 
 }  // namespace

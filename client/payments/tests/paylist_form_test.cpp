@@ -32,11 +32,11 @@ protected:
         auto f = std::make_unique<TEnterPayForm>(*conn, session);
         ProformaPaymentsLogic& l = f->logic();
         l.csprKey = prKey;
-        l.csCustKey = rawRows("select pr_CustKey from _Proformas where pr_key = " + std::to_string(prKey))[0][0]
-                          .get<qint64>();
-        l.csAmount = rawRows("select net_Price - cust_pay from sh_vwProformas where pr_key = " +
-                             std::to_string(prKey))[0][0]
-                         .get<double>();
+        l.csCustKey =
+            rawRows("select pr_CustKey from _Proformas where pr_key = " + std::to_string(prKey))[0][0].get<qint64>();
+        l.csAmount =
+            rawRows("select net_Price - cust_pay from sh_vwProformas where pr_key = " + std::to_string(prKey))[0][0]
+                .get<double>();
         l.csCanEdit = true;
         l.csDept = 2;
         return f;
@@ -59,8 +59,7 @@ TEST_F(PayListFormTest, PaymentsDialogCommandsFollowRightsAndTheRow) {
         session.rightsForOwner().flags.fill(allowed);
         auto f = dialog(11);
         f->show();
-        for (C c : byRight)
-            EXPECT_EQ(f->command(c)->isVisible(), allowed);
+        for (C c : byRight) EXPECT_EQ(f->command(c)->isVisible(), allowed);
         EXPECT_TRUE(f->command(C::GenerateArt)->isVisible());
         EXPECT_TRUE(f->command(C::SendPay)->isVisible()) << "proforma 11 is overpaid";
     }
@@ -158,8 +157,7 @@ TEST_F(PayListFormTest, PaymentListFiltersAndCommands) {
     for (const Row& r : {Row{8, 1, true}, Row{9, 1, false}}) {
         SCOPED_TRACE(r.prKey);
         ASSERT_TRUE(list->mainQ().locate({QStringLiteral("prkey"), QStringLiteral("paynum")}, {r.prKey, r.payNum}));
-        for (C c : {C::Edit, C::Delete, C::GenerateArt})
-            EXPECT_EQ(list->commandAction(c)->isEnabled(), !r.withVoucher);
+        for (C c : {C::Edit, C::Delete, C::GenerateArt}) EXPECT_EQ(list->commandAction(c)->isEnabled(), !r.withVoucher);
         for (C c : {C::DateActions, C::ShowArt, C::DelArts})
             EXPECT_EQ(list->commandAction(c)->isEnabled(), r.withVoucher);
     }
@@ -208,15 +206,14 @@ TEST_F(PayListFormTest, ExportKeepsAmountsAsNumbersWithTheirSum) {
     // Read back with an independent reader: the amount column's values and its footer.
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
     QProcess p;
-    p.start(python.isEmpty() ? QStringLiteral("python3") : python,
-            {QStringLiteral("-c"), QStringLiteral(R"PY(
+    p.start(python.isEmpty() ? QStringLiteral("python3") : python, {QStringLiteral("-c"), QStringLiteral(R"PY(
 import json, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 head = [c.value for c in ws[1]]
 col = head.index(sys.argv[2]) + 1
 print(json.dumps([ws.cell(r, col).value for r in range(2, ws.max_row + 1)]))
 )PY"),
-             path, QStringLiteral("مبلغ واریزی")});
+                                                                    path, QStringLiteral("مبلغ واریزی")});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << " (python3-openpyxl installed?)";
     const QJsonArray cells = QJsonDocument::fromJson(p.readAllStandardOutput()).array();

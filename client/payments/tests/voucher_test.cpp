@@ -26,21 +26,22 @@ protected:
     std::unique_ptr<ProformaPaymentsLogic> dialog(qint64 prKey, qint64 payNum = 0) {
         auto l = std::make_unique<ProformaPaymentsLogic>(*conn, session);
         l->csprKey = prKey;
-        l->csCustKey = rawRows("select pr_CustKey from _Proformas where pr_key = " + std::to_string(prKey))[0][0]
-                           .get<qint64>();
-        l->csAmount = rawRows("select net_Price - cust_pay from sh_vwProformas where pr_key = " +
-                              std::to_string(prKey))[0][0]
-                          .get<double>();
+        l->csCustKey =
+            rawRows("select pr_CustKey from _Proformas where pr_key = " + std::to_string(prKey))[0][0].get<qint64>();
+        l->csAmount =
+            rawRows("select net_Price - cust_pay from sh_vwProformas where pr_key = " + std::to_string(prKey))[0][0]
+                .get<double>();
         l->csCanEdit = true;
         l->csDept = 2;
         l->open();
-        if (payNum > 0)
-            EXPECT_TRUE(l->mainQ().locate(QStringLiteral("paynum"), payNum));
+        if (payNum > 0) EXPECT_TRUE(l->mainQ().locate(QStringLiteral("paynum"), payNum));
         return l;
     }
     static PaymentRow stored(qint64 prKey, qint64 payNum) {
-        const auto r = rawRows("select paytype, payflags, payartkey, payamount, paydate from sh_CustomerPay where "
-                               "prkey = " + std::to_string(prKey) + " and paynum = " + std::to_string(payNum))[0];
+        const auto r = rawRows(
+            "select paytype, payflags, payartkey, payamount, paydate from sh_CustomerPay where "
+            "prkey = " +
+            std::to_string(prKey) + " and paynum = " + std::to_string(payNum))[0];
         PaymentRow row;
         row.prKey = prKey;
         row.payNum = payNum;
@@ -122,7 +123,8 @@ TEST_F(VoucherMakeTest, MakingVouchersBooksOnceAndNeverUndoesAnotherRun) {
     const VoucherOutcome again = store.make(stale, 2, VoucherStore::RefundNames::New);
     EXPECT_FALSE(again.ok);
     EXPECT_TRUE(again.message.startsWith(VoucherStore::makeFailedMessage() + QLatin1Char('\n')));
-    EXPECT_TRUE(again.message.contains(QStringLiteral("قبلا سند حسابداری صادر شده است"))) << again.message.toStdString();
+    EXPECT_TRUE(again.message.contains(QStringLiteral("قبلا سند حسابداری صادر شده است")))
+        << again.message.toStdString();
     EXPECT_EQ(stored(9, 1).artKey, first);
     EXPECT_EQ(count("select count(*) from _Arts where art_key = " + std::to_string(first)), 1);
 }
@@ -150,8 +152,8 @@ TEST_F(VoucherRemovalTest, RemovalTakesTheChequeDocumentAndEveryLink) {
     ASSERT_TRUE(store.make(stored(9, 2), 2, VoucherStore::RefundNames::New).ok);  // cheque: document made
     const PaymentRow cheque = stored(9, 2);
     const std::string art = std::to_string(cheque.artKey);
-    const qint64 doc = rawRows("select tr_CFCDocKey from _Transes where tr_Deb > 0 and tr_ArtKey = " + art)[0][0]
-                           .get<qint64>();
+    const qint64 doc =
+        rawRows("select tr_CFCDocKey from _Transes where tr_Deb > 0 and tr_ArtKey = " + art)[0][0].get<qint64>();
     // A payment moved from it shares the voucher.
     raw("update sh_sale.dbo.sh_CustomerPay set payartkey = " + art + " where prkey = 9 and paynum = 1");
 
@@ -276,7 +278,8 @@ TEST_F(SurplusTransferTest, SurplusTransferIsOneGuardedWrite) {
     }
     EXPECT_EQ(stored(11, 1).amount, 6000000.0);
     EXPECT_EQ(count("select count(*) from sh_CustomerPay where prkey = 9 and payamount = 3000000 and payflags = 0 "
-                    "and ChOwner = 1 and insert_user = 2 and payartkey = " + std::to_string(art)),
+                    "and ChOwner = 1 and insert_user = 2 and payartkey = " +
+                    std::to_string(art)),
               1);
 
     // A retry of the first transfer whose answer was lost: the source no longer shows the amount seen then.
@@ -296,10 +299,8 @@ TEST_F(DayLimitTest, DayLimitOfShopUsers) {
         QString refusal;
     };
     const Case cases[] = {
-        {false, 2, 2, {}},
-        {false, 2, 3, ProformaPaymentsLogic::dayLimitMessage(2)},
-        {false, 0, 0, {}},
-        {false, 0, 1, ProformaPaymentsLogic::dayLimitMessage(0)},
+        {false, 2, 2, {}}, {false, 2, 3, ProformaPaymentsLogic::dayLimitMessage(2)},
+        {false, 0, 0, {}}, {false, 0, 1, ProformaPaymentsLogic::dayLimitMessage(0)},
         {true, 0, 30, {}},
     };
     for (const Case& c : cases) {

@@ -25,8 +25,7 @@ void BossDiscountLogic::open(Dataset& mainQ, qint64 proformaKey, double shopDisc
 }
 
 BossDiscountLogic::SaveResult BossDiscountLogic::save(qint64 proformaKey, qint64 amount) const {
-    if (amount < 0)
-        return SaveResult::Negative;
+    if (amount < 0) return SaveResult::Negative;
     UnitOfWork unit(m_conn);
     unit.add(QStringLiteral("update sh_sale.dbo.sh_BossDiscount set bd_bossdiscount = :a where bd_prkey = :k"),
              {{QStringLiteral("a"), amount}, {QStringLiteral("k"), proformaKey}});

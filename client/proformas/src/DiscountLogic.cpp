@@ -12,8 +12,7 @@ LineRuleKeys PackRuleKeys(const LineRuleKeys& keys) {
     LineRuleKeys out{};
     int next = 0;
     for (qint64 k : keys)
-        if (k > 0)
-            out[next++] = k;
+        if (k > 0) out[next++] = k;
     return out;
 }
 
@@ -39,11 +38,9 @@ QList<TariffRule> LineDiscountLogic::loadRules(Connection& connection) const {
 QList<bool> LineDiscountLogic::ticksFor(const QList<TariffRule>& rules, const LineRuleKeys& keys) {
     QList<bool> ticks(rules.size(), false);
     for (qint64 k : keys) {
-        if (k <= 0)
-            continue;
+        if (k <= 0) continue;
         for (int i = 0; i < rules.size(); ++i)
-            if (rules[i].key == k && !ticks[i] && mayTick(ticks))
-                ticks[i] = true;
+            if (rules[i].key == k && !ticks[i] && mayTick(ticks)) ticks[i] = true;
     }
     return ticks;
 }
@@ -52,8 +49,7 @@ LineRuleKeys LineDiscountLogic::tickedKeys(const QList<TariffRule>& rules, const
     LineRuleKeys out{};
     int next = 0;
     for (int i = 0; i < rules.size() && i < ticks.size() && next < MaxLineRules; ++i)
-        if (ticks[i])
-            out[next++] = rules[i].key;
+        if (ticks[i]) out[next++] = rules[i].key;
     return out;
 }
 

@@ -97,24 +97,20 @@ void TEnterDiscountForm::showEvent(QShowEvent* event) {
     m_filling = false;
     // Without the rule list the line's rules could not be given back: only cancelling is offered.
     SaveBtn->setEnabled(loaded);
-    if (!loaded)
-        InfoBox(QStringLiteral("ایراد در اجرای عملیات"));
+    if (!loaded) InfoBox(QStringLiteral("ایراد در اجرای عملیات"));
     recompute();
     cbList->setFocus();
-    if (cbList->count() > 0)
-        cbList->setCurrentRow(0);
+    if (cbList->count() > 0) cbList->setCurrentRow(0);
 }
 
 QList<bool> TEnterDiscountForm::ticks() const {
     QList<bool> out;
-    for (int i = 0; i < cbList->count(); ++i)
-        out.append(cbList->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < cbList->count(); ++i) out.append(cbList->item(i)->checkState() == Qt::Checked);
     return out;
 }
 
 void TEnterDiscountForm::itemChanged(QListWidgetItem* item) {
-    if (m_filling)
-        return;
+    if (m_filling) return;
     if (item->checkState() == Qt::Checked) {
         QList<bool> others = ticks();
         others[cbList->row(item)] = false;
@@ -136,8 +132,7 @@ void TEnterDiscountForm::recompute() {
 
 void TEnterDiscountForm::done(int result) {
     // Either way the ticked keys are handed back, in list order from the first slot.
-    if (!m_rules.isEmpty() || SaveBtn->isEnabled())
-        csCheck = LineDiscountLogic::tickedKeys(m_rules, ticks());
+    if (!m_rules.isEmpty() || SaveBtn->isEnabled()) csCheck = LineDiscountLogic::tickedKeys(m_rules, ticks());
     m_rules.clear();
     QDialog::done(result);
 }

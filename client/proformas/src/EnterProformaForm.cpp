@@ -40,8 +40,7 @@ QLineEdit* Shown(QWidget* parent, const char* name) {
 ValComboBox* Combo(QWidget* parent, const char* name, const QList<ProformaChoice>& items = {}) {
     auto* c = new ValComboBox(parent);
     c->setObjectName(QLatin1String(name));
-    for (const ProformaChoice& i : items)
-        c->addItem(i.title, i.value);
+    for (const ProformaChoice& i : items) c->addItem(i.title, i.value);
     return c;
 }
 
@@ -103,7 +102,9 @@ TEnterProformaForm::TEnterProformaForm(Connection& connection, const Session& se
 
     auto* g = new QGridLayout(h);
     g->setContentsMargins(0, 0, 0, 0);
-    const auto label = [&](const QString& text, int row, int column) { g->addWidget(new QLabel(text, h), row, column); };
+    const auto label = [&](const QString& text, int row, int column) {
+        g->addWidget(new QLabel(text, h), row, column);
+    };
     label(QStringLiteral("شماره:"), 0, 0);
     g->addWidget(DBEdit1, 0, 1);
     label(QStringLiteral("تاریخ:"), 0, 2);
@@ -128,8 +129,7 @@ TEnterProformaForm::TEnterProformaForm(Connection& connection, const Session& se
     g->addWidget(cdPay, 3, 5);
     label(QStringLiteral("یادداشت مشتری:"), 4, 0);
     g->addWidget(eNote, 4, 1, 1, 7);
-    for (int column : {1, 3, 5, 7})
-        g->setColumnStretch(column, 1);
+    for (int column : {1, 3, 5, 7}) g->setColumnStretch(column, 1);
 
     // Lines.
     DtlGrid = new DataGrid(panel());
@@ -147,7 +147,8 @@ TEnterProformaForm::TEnterProformaForm(Connection& connection, const Session& se
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setLayoutDirection(Qt::RightToLeft);
-    const auto command = [this](const char* name, const QString& caption, const char* keys, void (TEnterProformaForm::*run)()) {
+    const auto command = [this](const char* name, const QString& caption, const char* keys,
+                                void (TEnterProformaForm::*run)()) {
         auto* a = new QAction(caption, this);
         a->setObjectName(QLatin1String(name));
         a->setShortcut(QKeySequence(QLatin1String(keys)));
@@ -182,8 +183,7 @@ TEnterProformaForm::TEnterProformaForm(Connection& connection, const Session& se
 
     DtlGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DtlGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (ActionBtn->isVisible())
-            PopupMenu1->popup(DtlGrid->viewport()->mapToGlobal(at));
+        if (ActionBtn->isVisible()) PopupMenu1->popup(DtlGrid->viewport()->mapToGlobal(at));
     });
 
     // Editors, customer and terms.
@@ -225,8 +225,7 @@ void TEnterProformaForm::showEvent(QShowEvent* event) {
 QAction* TEnterProformaForm::commandForKey(const QKeyEvent* key) const {
     const QKeySequence pressed(key->keyCombination());
     for (QAction* a : {N1, N2, N3, N5, N7})
-        if (a->isEnabled() && a->shortcut() == pressed)
-            return a;
+        if (a->isEnabled() && a->shortcut() == pressed) return a;
     return nullptr;
 }
 
@@ -273,9 +272,7 @@ void TEnterProformaForm::loadRecord() {
     }
 }
 
-void TEnterProformaForm::newRecord() {
-    m_logic.newRecordDefaults();
-}
+void TEnterProformaForm::newRecord() { m_logic.newRecordDefaults(); }
 
 void TEnterProformaForm::showCustomer() {
     eCustCode->setText(m_logic.customerCode());
@@ -287,8 +284,7 @@ void TEnterProformaForm::showCustomer() {
     const bool row = q.isOpen() && (m_logic.isInserting() || q.recNo() >= 0);
     DBEdit1->setText(row ? q.field(QStringLiteral("pr_Num")).asString() : QString());
     eDate->setText(row ? m_logic.dateText() : QString());
-    if (!row || !cbDept->setValue(q.field(QStringLiteral("pr_Dept")).value()))
-        cbDept->setCurrentIndex(-1);
+    if (!row || !cbDept->setValue(q.field(QStringLiteral("pr_Dept")).value())) cbDept->setCurrentIndex(-1);
     if (!row || !cbCenter->setValue(q.field(QStringLiteral("pr_SalesCenterKey")).value()))
         cbCenter->setCurrentIndex(-1);
 }
@@ -296,13 +292,11 @@ void TEnterProformaForm::showCustomer() {
 void TEnterProformaForm::updateCommands() {
     const bool actions = m_logic.actionsVisible();
     ActionBtn->setVisible(actions);
-    for (QAction* a : {N1, N2, N3, N5})
-        a->setEnabled(actions);
+    for (QAction* a : {N1, N2, N3, N5}) a->setEnabled(actions);
 }
 
 void TEnterProformaForm::termsChanged(TermsQuestion question) {
-    if (question == TermsQuestion::None)
-        return;
+    if (question == TermsQuestion::None) return;
     m_logic.answerTermsQuestion(ConfirmBox(ProformaEntryLogic::questionText(question)));
     binding().refresh();
     showCustomer();
@@ -339,9 +333,7 @@ void TEnterProformaForm::cancelEdit() {
     showCustomer();
 }
 
-void TEnterProformaForm::closeDialog() {
-    done(csModalresult);
-}
+void TEnterProformaForm::closeDialog() { done(csModalresult); }
 
 void TEnterProformaForm::reject() {
     // Escape closes as "بستن" does.
@@ -354,8 +346,7 @@ void TEnterProformaForm::done(int result) {
 }
 
 void TEnterProformaForm::findCustomerByCode() {
-    if (csMode == 1)
-        return;
+    if (csMode == 1) return;
     bool found = false;
     try {
         found = m_logic.findCustomerByCode(eCustCode->text());
@@ -371,28 +362,24 @@ void TEnterProformaForm::findCustomerByCode() {
 }
 
 void TEnterProformaForm::searchCustomer() {
-    if (csMode == 1)
-        return;
+    if (csMode == 1) return;
     if (!m_customerSearch) {
         InfoBox(kNotAvailable);
         return;
     }
     const std::optional<ProformaCustomerChoice> chosen = m_customerSearch(this);
-    if (!chosen || chosen->key <= 0)
-        return;
+    if (!chosen || chosen->key <= 0) return;
     try {
         m_logic.chooseCustomer(chosen->key);
     } catch (const DbError& e) {
         DbErrorBox(e);
     }
     showCustomer();
-    if (m_logic.customerCode().isEmpty())
-        eCustCode->setText(chosen->detCode);
+    if (m_logic.customerCode().isEmpty()) eCustCode->setText(chosen->detCode);
 }
 
 void TEnterProformaForm::clearCustomer() {
-    if (csMode == 1)
-        return;
+    if (csMode == 1) return;
     m_logic.clearCustomerCode();
     eCustCode->clear();
     DBEdit2->clear();
@@ -401,20 +388,17 @@ void TEnterProformaForm::clearCustomer() {
 }
 
 TSearchMatForm* TEnterProformaForm::goodsSearch() {
-    if (!m_goodsSearch)
-        m_goodsSearch = new TSearchMatForm(connection(), m_session, this);
+    if (!m_goodsSearch) m_goodsSearch = new TSearchMatForm(connection(), m_session, this);
     return m_goodsSearch;
 }
 
 TEnterDiscountForm* TEnterProformaForm::discountDialog() {
-    if (!m_discount)
-        m_discount = new TEnterDiscountForm(connection(), m_session, this);
+    if (!m_discount) m_discount = new TEnterDiscountForm(connection(), m_session, this);
     return m_discount;
 }
 
 void TEnterProformaForm::openLine(bool newLine) {
-    if (!m_logic.actionsVisible() || (!newLine && !m_logic.hasCurrentLine()))
-        return;
+    if (!m_logic.actionsVisible() || (!newLine && !m_logic.hasCurrentLine())) return;
     SaleLineArgs args;
     try {
         args = m_logic.lineArgs(newLine);
@@ -434,8 +418,7 @@ void TEnterProformaForm::openLine(bool newLine) {
     line.csDelivery = args.delivery;
     line.csPay = args.pay;
     line.csCustCalcGroupKey = args.custCalcGroupKey;
-    if (line.exec() != QDialog::Accepted)
-        return;
+    if (line.exec() != QDialog::Accepted) return;
     m_changed = true;
     m_logic.refreshLines();
 }
@@ -445,18 +428,21 @@ void TEnterProformaForm::newLine() { openLine(true); }
 void TEnterProformaForm::editLine() { openLine(false); }
 
 void TEnterProformaForm::deleteLine() {
-    if (!m_logic.actionsVisible() || !m_logic.hasCurrentLine() || !ConfirmBox())
-        return;
+    if (!m_logic.actionsVisible() || !m_logic.hasCurrentLine() || !ConfirmBox()) return;
     switch (m_logic.deleteCurrentLine()) {
-    case ProformaEntryLogic::DeleteResult::Deleted: m_changed = true; break;
-    case ProformaEntryLogic::DeleteResult::Changed: InfoBox(ProformaChangedMessage()); break;
-    default: break;  // other failures leave the line as it was, without a message
+    case ProformaEntryLogic::DeleteResult::Deleted:
+        m_changed = true;
+        break;
+    case ProformaEntryLogic::DeleteResult::Changed:
+        InfoBox(ProformaChangedMessage());
+        break;
+    default:
+        break;  // other failures leave the line as it was, without a message
     }
 }
 
 void TEnterProformaForm::payments() {
-    if (!m_logic.actionsVisible())
-        return;
+    if (!m_logic.actionsVisible()) return;
     if (!m_payments) {
         InfoBox(kNotAvailable);
         return;
@@ -467,8 +453,7 @@ void TEnterProformaForm::payments() {
 
 bool RunEnterProformaForm(Connection& connection, const Session& session, DataModule* dm, qint64 prKey, int mode,
                           QWidget* parent) {
-    if (dm && mode != 1)
-        dm->RefreshServerToday();
+    if (dm && mode != 1) dm->RefreshServerToday();
     TEnterProformaForm form(connection, session, parent);
     form.csID = prKey;
     form.csMode = mode;

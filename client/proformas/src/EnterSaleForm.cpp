@@ -109,8 +109,7 @@ TEnterSaleForm::TEnterSaleForm(Connection& connection, const Session& session, Q
     });
     // A new quantity gives a new line price; discount and tax go back to 0 until the rules are applied again.
     connect(eAmount, &NumericEdit::valueChanged, this, [this](double value) {
-        if (!m_logic.isEditing() || value == m_quantity)
-            return;
+        if (!m_logic.isEditing() || value == m_quantity) return;
         m_logic.quantityChanged();
         showAmounts();
     });
@@ -125,22 +124,19 @@ void TEnterSaleForm::setGoodsSearch(TSearchMatForm* search) { m_search = search;
 void TEnterSaleForm::setDiscountDialog(TEnterDiscountForm* dialog) { m_discount = dialog; }
 
 TSearchMatForm* TEnterSaleForm::goodsSearch() {
-    if (!m_search)
-        m_search = new TSearchMatForm(connection(), m_session, this);
+    if (!m_search) m_search = new TSearchMatForm(connection(), m_session, this);
     return m_search;
 }
 
 TEnterDiscountForm* TEnterSaleForm::discountDialog() {
-    if (!m_discount)
-        m_discount = new TEnterDiscountForm(connection(), m_session, this);
+    if (!m_discount) m_discount = new TEnterDiscountForm(connection(), m_session, this);
     return m_discount;
 }
 
 void TEnterSaleForm::loadRecord() {
     setMode(csMode);
     cbStock->clearItems();
-    for (const StockChoice& s : m_logic.stockChoices())
-        cbStock->addItem(s.title, s.stock);
+    for (const StockChoice& s : m_logic.stockChoices()) cbStock->addItem(s.title, s.stock);
     DiscountBtn->setEnabled(SaleLineLogic::discountEnabled(csKind, csPay));
     SaleLineArgs args;
     args.proformaKey = csProformaKey;
@@ -166,8 +162,7 @@ void TEnterSaleForm::showGoods() {
     DBEdit2->setText(m_logic.goodsName());
     DBEdit6->setText(m_logic.unitName());
     cbTariff->clear();
-    for (int row = 0; row < m_logic.tariffCount(); ++row)
-        cbTariff->addItem(m_logic.tariffCode(row));
+    for (int row = 0; row < m_logic.tariffCount(); ++row) cbTariff->addItem(m_logic.tariffCode(row));
     cbTariff->setCurrentIndex(m_logic.tariffRow());
     cbTariff->setEnabled(m_logic.tariffSelectable());
     showAmounts();
@@ -198,8 +193,7 @@ void TEnterSaleForm::findGoodsByCode() {
 
 void TEnterSaleForm::searchGoods() {
     TSearchMatForm* search = goodsSearch();
-    if (search->exec() != QDialog::Accepted)
-        return;
+    if (search->exec() != QDialog::Accepted) return;
     try {
         m_logic.chooseGoods(search->csKey);
     } catch (const DbError& e) {
@@ -212,23 +206,20 @@ void TEnterSaleForm::searchGoods() {
 }
 
 void TEnterSaleForm::chooseDiscounts() {
-    if (!DiscountBtn->isEnabled())
-        return;
+    if (!DiscountBtn->isEnabled()) return;
     TEnterDiscountForm* d = discountDialog();
     d->csCheck = m_logic.ruleKeys();
     d->csAmount = double(m_logic.linePrice());
     d->csDiscount = double(m_logic.discount());
     d->csTax = double(m_logic.tax());
-    if (d->exec() != QDialog::Accepted)
-        return;
+    if (d->exec() != QDialog::Accepted) return;
     m_logic.applyDiscount(d->csCheck, d->discount(), d->tax());
     showAmounts();
 }
 
 bool TEnterSaleForm::save() {
     const SaleLineLogic::SaveResult result = m_logic.save();
-    if (result == SaleLineLogic::SaveResult::Saved || result == SaleLineLogic::SaveResult::NothingToSave)
-        return true;
+    if (result == SaleLineLogic::SaveResult::Saved || result == SaleLineLogic::SaveResult::NothingToSave) return true;
     InfoBox(SaleLineLogic::messageFor(result));
     return false;
 }

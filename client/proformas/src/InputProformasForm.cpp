@@ -25,9 +25,7 @@
 #include <QMenu>
 #include <QTime>
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 TInputProformasForm::TInputProformasForm(Connection& connection, const Session& session, QWidget* parent)
     : ListWindow(connection, parent), m_conn(connection), m_session(session), m_logic(session) {
@@ -112,8 +110,9 @@ QList<GridColumn> ProformaListColumns() {
     const QString amountNeg = QStringLiteral(",0;(,0)");
     return {
         HiddenColumn(QStringLiteral("pr_Key")),
-        PickColumn(QStringLiteral("flags"), QStringLiteral("وضعیت"), 95, ProformaListLogic::stateCaptions().mid(0, 5),
-                   {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}),
+        PickColumn(
+            QStringLiteral("flags"), QStringLiteral("وضعیت"), 95, ProformaListLogic::stateCaptions().mid(0, 5),
+            {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}),
         CheckColumn(QStringLiteral("Printed"), QStringLiteral("وضعیت چاپ پیش فاکتور"), 70),
         TextColumn(QStringLiteral("dpt_Name"), QStringLiteral("فروشگاه"), 110),
         TextColumn(QStringLiteral("pr_Series"), QStringLiteral("سری"), 45),
@@ -138,9 +137,7 @@ QList<GridColumn> ProformaListColumns() {
     };
 }
 
-void TInputProformasForm::buildColumns() {
-    mainGrid()->setColumns(ProformaListColumns());
-}
+void TInputProformasForm::buildColumns() { mainGrid()->setColumns(ProformaListColumns()); }
 
 void TInputProformasForm::buildCommands() {
     QList<CommandSpec> table;
@@ -149,17 +146,17 @@ void TInputProformasForm::buildCommands() {
         if (info.id == ProformaCommand::Final)
             table.append({QStringLiteral("N10"), {}, {}, [this] { return m_logic.finalSeparatorVisible(); }, {}, {}});
         if (info.id == ProformaCommand::Reject)
-            table.append({QStringLiteral("RejectDash"), {}, {}, [this] { return m_logic.rejectSeparatorVisible(); }, {}, {}});
+            table.append(
+                {QStringLiteral("RejectDash"), {}, {}, [this] { return m_logic.rejectSeparatorVisible(); }, {}, {}});
         const ProformaCommand id = info.id;
-        table.append({QLatin1String(info.name), QString::fromUtf8(info.caption), QKeySequence(QLatin1String(info.shortcut)),
-                      [this, id] { return m_logic.isVisible(id); },
+        table.append({QLatin1String(info.name), QString::fromUtf8(info.caption),
+                      QKeySequence(QLatin1String(info.shortcut)), [this, id] { return m_logic.isVisible(id); },
                       [this, id, row] { return m_logic.isEnabled(id, row()); }, [this, id] { run(id); }});
     }
     const QList<QAction*> actions = addCommands(table);
     for (QAction* a : actions)
         for (const ProformaCommandInfo& info : ProformaCommands())
-            if (a->objectName() == QLatin1String(info.name))
-                m_actions.insert(int(info.id), a);
+            if (a->objectName() == QLatin1String(info.name)) m_actions.insert(int(info.id), a);
 }
 
 void TInputProformasForm::firstShow() {
@@ -211,9 +208,7 @@ ProformaFilters TInputProformasForm::filters() const {
     return f;
 }
 
-void TInputProformasForm::refreshList() {
-    openList(m_logic.buildSql(filters(), orderStr()));
-}
+void TInputProformasForm::refreshList() { openList(m_logic.buildSql(filters(), orderStr())); }
 
 void TInputProformasForm::aroundRefresh() {
     hideWait();
@@ -230,23 +225,30 @@ void TInputProformasForm::filterByCustomer() {
 
 void TInputProformasForm::run(ProformaCommand command) {
     switch (command) {
-    case ProformaCommand::Conditions: showFilterPanel(); return;
+    case ProformaCommand::Conditions:
+        showFilterPanel();
+        return;
     case ProformaCommand::Defaults:
         setDefaultFilters();
         refreshList();
         return;
-    case ProformaCommand::FilterByCustomer: filterByCustomer(); return;
-    case ProformaCommand::Refresh: refreshList(); return;
-    case ProformaCommand::Exit: close(); return;
-    case ProformaCommand::Excel: return;  // no action in this window
+    case ProformaCommand::FilterByCustomer:
+        filterByCustomer();
+        return;
+    case ProformaCommand::Refresh:
+        refreshList();
+        return;
+    case ProformaCommand::Exit:
+        close();
+        return;
+    case ProformaCommand::Excel:
+        return;  // no action in this window
     case ProformaCommand::CustomerNote:
     case ProformaCommand::CustomerInfo: {
         const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
-        if (!key)
-            return;  // an empty list: nothing to open
+        if (!key) return;  // an empty list: nothing to open
         if (command == ProformaCommand::CustomerNote && m_editNote) {
-            if (m_editNote(*key))
-                refreshAndReturn(QStringLiteral("pr_Key"));
+            if (m_editNote(*key)) refreshAndReturn(QStringLiteral("pr_Key"));
             return;
         }
         if (command == ProformaCommand::CustomerInfo && m_showCustomer) {
@@ -258,13 +260,11 @@ void TInputProformasForm::run(ProformaCommand command) {
     }
     case ProformaCommand::BossDiscount: {
         const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
-        if (!key)
-            return;  // an empty list: no proforma to discount
+        if (!key) return;  // an empty list: no proforma to discount
         TBossDiscountForm dialog(m_conn, m_session, this);
         dialog.csprKey = *key;
         dialog.csprDiscount = mainQ().field(QStringLiteral("prtr_DirectDiscount")).asFloat();
-        if (dialog.exec() == QDialog::Accepted)
-            refreshAndReturn(QStringLiteral("pr_Key"));
+        if (dialog.exec() == QDialog::Accepted) refreshAndReturn(QStringLiteral("pr_Key"));
         return;
     }
     case ProformaCommand::Delete:
@@ -278,11 +278,17 @@ void TInputProformasForm::run(ProformaCommand command) {
     case ProformaCommand::Print:
     case ProformaCommand::CancelPrint:
     case ProformaCommand::SendPrint:
-    case ProformaCommand::EditPrintForm: runStateCommand(command); return;
+    case ProformaCommand::EditPrintForm:
+        runStateCommand(command);
+        return;
     case ProformaCommand::New:
     case ProformaCommand::Edit:
-    case ProformaCommand::View: openEntry(command); return;
-    case ProformaCommand::Payments: openPayments(); return;
+    case ProformaCommand::View:
+        openEntry(command);
+        return;
+    case ProformaCommand::Payments:
+        openPayments();
+        return;
     default:
         // The proforma actions arrive with the state-action, entry and payment windows.
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
@@ -292,20 +298,17 @@ void TInputProformasForm::run(ProformaCommand command) {
 
 void TInputProformasForm::setCustomerSearch(CustomerSearchRunner search) {
     m_customerSearch = std::move(search);
-    if (m_entry)
-        m_entry->setCustomerSearch(m_customerSearch);
+    if (m_entry) m_entry->setCustomerSearch(m_customerSearch);
 }
 
 void TInputProformasForm::setPaymentsDialog(ProformaPaymentsRunner payments) {
     m_payments = std::move(payments);
-    if (m_entry && !m_entryPayments)
-        m_entry->setPaymentsDialog(m_payments);
+    if (m_entry && !m_entryPayments) m_entry->setPaymentsDialog(m_payments);
 }
 
 void TInputProformasForm::setEntryPaymentsDialog(ProformaPaymentsRunner payments) {
     m_entryPayments = std::move(payments);
-    if (m_entry)
-        m_entry->setPaymentsDialog(m_entryPayments ? m_entryPayments : m_payments);
+    if (m_entry) m_entry->setPaymentsDialog(m_entryPayments ? m_entryPayments : m_payments);
 }
 
 TEnterProformaForm* TInputProformasForm::entryForm() {
@@ -319,10 +322,8 @@ TEnterProformaForm* TInputProformasForm::entryForm() {
 
 void TInputProformasForm::openEntry(ProformaCommand command) {
     const std::optional<qint64> key = ProformaRow::current(mainQ()).key;
-    if (command != ProformaCommand::New && !key)
-        return;  // an empty list: no proforma to open
-    if (command != ProformaCommand::View && m_dm)
-        m_dm->RefreshServerToday();
+    if (command != ProformaCommand::New && !key) return;  // an empty list: no proforma to open
+    if (command != ProformaCommand::View && m_dm) m_dm->RefreshServerToday();
     if (command == ProformaCommand::New) {
         const LoggedOnUser& u = m_session.user();
         if (!DataModule::CheckWorkTimes(u.workStartTime, u.workEndTime, QTime::currentTime())) {
@@ -335,30 +336,25 @@ void TInputProformasForm::openEntry(ProformaCommand command) {
     entry->csID = command == ProformaCommand::New ? 0 : *key;
     entry->csMode = command == ProformaCommand::New ? 2 : command == ProformaCommand::Edit ? 4 : 1;
     entry->exec();
-    if (command == ProformaCommand::View)
-        return;
+    if (command == ProformaCommand::View) return;
     // Refresh, and return to the proforma the dialog holds (the new one after New).
     refreshList();
-    if (entry->csID > 0 && mainQ().isOpen())
-        mainQ().locate(QStringLiteral("pr_Key"), entry->csID);
+    if (entry->csID > 0 && mainQ().isOpen()) mainQ().locate(QStringLiteral("pr_Key"), entry->csID);
 }
 
 void TInputProformasForm::openPayments() {
     const ProformaRow row = ProformaRow::current(mainQ());
-    if (!row.key)
-        return;  // an empty list: no proforma
+    if (!row.key) return;  // an empty list: no proforma
     if (!m_payments) {
         InfoBox(QStringLiteral("این عملیات هنوز در دسترس نیست."));
         return;
     }
-    if (m_dm)
-        m_dm->RefreshServerToday();
+    if (m_dm) m_dm->RefreshServerToday();
     const qint64 artDept = mainQ().field(QStringLiteral("dpt_num")).asInt();
     const int payType = int(mainQ().field(QStringLiteral("pm_code")).asInt());
     if (m_payments(*row.key, 4, m_session.user().userDept, artDept, payType, this)) {
         refreshList();
-        if (mainQ().isOpen())
-            mainQ().locate(QStringLiteral("pr_Key"), *row.key);
+        if (mainQ().isOpen()) mainQ().locate(QStringLiteral("pr_Key"), *row.key);
     }
 }
 
@@ -366,7 +362,6 @@ QWidget* CreateInputProformasForm(Connection& connection, const Session& session
     return new TInputProformasForm(connection, session, parent);
 }
 
-QWidget* CreateInputProformasForm(Connection& connection, const Session& session, Settings& settings,
-                                  QWidget* parent) {
+QWidget* CreateInputProformasForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent) {
     return new TInputProformasForm(connection, session, settings, parent);
 }

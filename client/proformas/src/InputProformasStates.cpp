@@ -15,9 +15,7 @@
 
 namespace {
 
-QString NotAvailable() {
-    return QStringLiteral("این عملیات هنوز در دسترس نیست.");
-}
+QString NotAvailable() { return QStringLiteral("این عملیات هنوز در دسترس نیست."); }
 
 }  // namespace
 
@@ -35,16 +33,14 @@ void TInputProformasForm::refreshInPlace() {
 
 void TInputProformasForm::runStateCommand(ProformaCommand command) {
     const ProformaRow row = ProformaRow::current(mainQ());
-    if (!row.key)
-        return;  // an empty list: no proforma to act on
+    if (!row.key) return;  // an empty list: no proforma to act on
     const qint64 key = *row.key;
     const ProformaStateLogic states(m_conn, m_session);
     const auto returnHere = [this] { refreshAndReturn(QStringLiteral("pr_Key")); };
 
     switch (command) {
     case ProformaCommand::Delete: {
-        if (!ConfirmBox())
-            return;
+        if (!ConfirmBox()) return;
         const CommandOutcome done = states.deleteProforma(key);
         if (done)
             refreshList();
@@ -58,8 +54,7 @@ void TInputProformasForm::runStateCommand(ProformaCommand command) {
             return;
         }
         m_dm->RefreshServerToday();
-        if (!ConfirmBox(ProformaStateLogic::requestQuestion()))
-            return;
+        if (!ConfirmBox(ProformaStateLogic::requestQuestion())) return;
         const CommandOutcome done = states.warehouseRequest(key);
         if (done) {
             InfoBox(ProformaStateLogic::requestDoneMessage());
@@ -79,47 +74,49 @@ void TInputProformasForm::runStateCommand(ProformaCommand command) {
             InfoBox(ProformaStateLogic::requestExistsMessage());
             return;
         }
-        if (ConfirmBox() && states.changeState(StateChange::BackToEdit, key))
-            returnHere();
+        if (ConfirmBox() && states.changeState(StateChange::BackToEdit, key)) returnHere();
         return;
-    case ProformaCommand::Final: finalSettlement(key); return;
+    case ProformaCommand::Final:
+        finalSettlement(key);
+        return;
     case ProformaCommand::UnFinal:
     case ProformaCommand::Reject:
     case ProformaCommand::UnReject: {
-        const StateChange change = command == ProformaCommand::UnFinal ? StateChange::UnSettle
+        const StateChange change = command == ProformaCommand::UnFinal  ? StateChange::UnSettle
                                    : command == ProformaCommand::Reject ? StateChange::Reject
                                                                         : StateChange::UnReject;
         // A refused or failed change leaves the list as it is, without a message.
-        if (ConfirmBox() && states.changeState(change, key))
-            returnHere();
+        if (ConfirmBox() && states.changeState(change, key)) returnHere();
         return;
     }
     case ProformaCommand::Clearing:
-        if (!row.remFee || !ConfirmBox())
-            return;
+        if (!row.remFee || !ConfirmBox()) return;
         if (states.writeOff(key, *row.remFee)) {
             InfoBox(ProformaStateLogic::writeOffDoneMessage());
             returnHere();
         }
         return;
     case ProformaCommand::Print: {
-        const std::optional<qint64> printed =
-            row.printed ? std::optional<qint64>(qint64(*row.printed)) : std::nullopt;
+        const std::optional<qint64> printed = row.printed ? std::optional<qint64>(qint64(*row.printed)) : std::nullopt;
         PrintProformaCommand(m_conn, m_session, m_sms, key, printed, this, [this] { refreshInPlace(); });
         return;
     }
     case ProformaCommand::CancelPrint: {
-        if (!ConfirmBox(ProformaPrintLogic::cancelQuestion()))
-            return;
+        if (!ConfirmBox(ProformaPrintLogic::cancelQuestion())) return;
         if (ProformaPrintLogic(m_conn, m_session).cancelPrint(key)) {
             refreshInPlace();
             InfoBox(ProformaPrintLogic::cancelDoneMessage());
         }
         return;
     }
-    case ProformaCommand::SendPrint: PrintDispatchNote(m_conn, m_session, key, this); return;
-    case ProformaCommand::EditPrintForm: DesignProformaTemplate(m_conn, m_session, key, this); return;
-    default: return;
+    case ProformaCommand::SendPrint:
+        PrintDispatchNote(m_conn, m_session, key, this);
+        return;
+    case ProformaCommand::EditPrintForm:
+        DesignProformaTemplate(m_conn, m_session, key, this);
+        return;
+    default:
+        return;
     }
 }
 
@@ -127,8 +124,7 @@ void TInputProformasForm::finalSettlement(qint64 key) {
     const ProformaStateLogic states(m_conn, m_session);
     const QList<int> marked = mainGrid()->marksEnabled() ? mainGrid()->gridModel()->markedRows() : QList<int>();
     if (marked.isEmpty()) {
-        if (ConfirmBox() && states.changeState(StateChange::Settle, key))
-            refreshAndReturn(QStringLiteral("pr_Key"));
+        if (ConfirmBox() && states.changeState(StateChange::Settle, key)) refreshAndReturn(QStringLiteral("pr_Key"));
         return;
     }
     // Marked rows: no question; only the rows in state "2" are settled, the others skipped, failures ignored.
@@ -136,8 +132,7 @@ void TInputProformasForm::finalSettlement(qint64 key) {
     for (int r : marked) {
         mainQ().moveTo(r);
         const ProformaRow at = ProformaRow::current(mainQ());
-        if (at.key)
-            rows.append({*at.key, at.flags.value_or(QString())});
+        if (at.key) rows.append({*at.key, at.flags.value_or(QString())});
     }
     states.settleMarked(rows);
     refreshList();

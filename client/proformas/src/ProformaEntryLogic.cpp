@@ -20,19 +20,19 @@ const QString kPay = QStringLiteral("pr_PaymentMethodKey");
 
 // The columns a new header is written with (pr_Num is numbered in the request, pr_key is the identity).
 const char* const kNewColumns[] = {
-    "pr_DocKind",         "pr_Dept",           "pr_CalcState",       "pr_Series",
-    "pr_Date",            "pr_CustKey",        "pr_SalesRepKey",     "pr_SalesAgentKey",
-    "pr_DebSide",         "pr_SalesKindKey",   "pr_SalesCenterKey",  "pr_DeliveryCondKey",
-    "pr_PaymentMethodKey", "pr_DeliveryAddr",  "pr_SimulateDirectInfAsAD", "pr_ComboMatDisplay",
-    "pr_MatSumDisplay",   "pr_NoCurrInFF",     "pr_KeepDescInFF",    "pr_Desc",
-    "pr_OtherNum",        "pr_OCNationalId2",
+    "pr_DocKind",          "pr_Dept",           "pr_CalcState",
+    "pr_Series",           "pr_Date",           "pr_CustKey",
+    "pr_SalesRepKey",      "pr_SalesAgentKey",  "pr_DebSide",
+    "pr_SalesKindKey",     "pr_SalesCenterKey", "pr_DeliveryCondKey",
+    "pr_PaymentMethodKey", "pr_DeliveryAddr",   "pr_SimulateDirectInfAsAD",
+    "pr_ComboMatDisplay",  "pr_MatSumDisplay",  "pr_NoCurrInFF",
+    "pr_KeepDescInFF",     "pr_Desc",           "pr_OtherNum",
+    "pr_OCNationalId2",
 };
 
 QDate DateOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
@@ -53,22 +53,27 @@ ProformaEntryLogic::ProformaEntryLogic(Connection& connection, const Session& se
 QString ProformaEntryLogic::questionText(TermsQuestion question) {
     switch (question) {
     case TermsQuestion::PromotionToNormal:
-        return QStringLiteral("با تغيير نوع فروش از پروموشن به عادي، کليه تخفيف هاي در نظر گرفته شده حذف خواهد شد. "
-                              "ادامه مي دهيد؟");
+        return QStringLiteral(
+            "با تغيير نوع فروش از پروموشن به عادي، کليه تخفيف هاي در نظر گرفته شده حذف خواهد شد. "
+            "ادامه مي دهيد؟");
     case TermsQuestion::CashToCheque:
-        return QStringLiteral("با تغيير نحوه پرداخت از نقدي به غيرنقدي، کليه تخفيف هاي در نظر گرفته شده حذف خواهد "
-                              "شد. ادامه مي دهيد؟");
-    case TermsQuestion::None: break;
+        return QStringLiteral(
+            "با تغيير نحوه پرداخت از نقدي به غيرنقدي، کليه تخفيف هاي در نظر گرفته شده حذف خواهد "
+            "شد. ادامه مي دهيد؟");
+    case TermsQuestion::None:
+        break;
     }
     return {};
 }
 
 QString ProformaEntryLogic::deptListSql() {
-    return QStringLiteral("select sh_dept vid, sh_name vtitle from sh_sale.dbo.sh_users where sh_flags=1 order by sh_dept");
+    return QStringLiteral(
+        "select sh_dept vid, sh_name vtitle from sh_sale.dbo.sh_users where sh_flags=1 order by sh_dept");
 }
 
 QString ProformaEntryLogic::centerListSql() {
-    return QStringLiteral("select sh_center vid, sh_name vtitle from sh_sale.dbo.sh_users where sh_flags=1 order by sh_dept");
+    return QStringLiteral(
+        "select sh_center vid, sh_name vtitle from sh_sale.dbo.sh_users where sh_flags=1 order by sh_dept");
 }
 
 QList<ProformaChoice> ProformaEntryLogic::kindChoices() {
@@ -99,7 +104,7 @@ QString ProformaEntryLogic::clearDiscountsSql() {
 TermsQuestion ProformaEntryLogic::KindChangeQuestion(int storedKind, int newKind, int pay) {
     const bool normal = newKind == int(SalesKind::Normal) || newKind == int(SalesKind::Company);
     return pay != 1 && pay != 4 && storedKind == int(SalesKind::Promotion) && normal ? TermsQuestion::PromotionToNormal
-                                                                                    : TermsQuestion::None;
+                                                                                     : TermsQuestion::None;
 }
 
 TermsQuestion ProformaEntryLogic::PayChangeQuestion(int storedPay, int newPay, int kind) {
@@ -130,8 +135,7 @@ void ProformaEntryLogic::openHeader(qint64 id) {
     m_main.clearParams();
     m_main.setParam(QStringLiteral("p1"), id);
     m_main.open();
-    if (!m_main.isEmpty() && !m_main.field(kCust).isNull())
-        loadCustomer(m_main.field(kCust).asInt());
+    if (!m_main.isEmpty() && !m_main.field(kCust).isNull()) loadCustomer(m_main.field(kCust).asInt());
     refreshLines();
 }
 
@@ -142,21 +146,34 @@ void ProformaEntryLogic::newRecordDefaults() {
         today = QDate::fromString(SolarToGregorian(m_session.constants().serverToday), QStringLiteral("yyyy/MM/dd"));
     } catch (const std::exception&) {
     }
-    if (!today.isValid())
-        today = QDate::currentDate();  // as the data module does when the server cannot tell
+    if (!today.isValid()) today = QDate::currentDate();  // as the data module does when the server cannot tell
     const QVariant null;
     const std::pair<const char*, QVariant> values[] = {
-        {"pr_DocKind", 0},           {"pr_Dept", u.defaultDept},          {"pr_CalcState", 0},
-        {"pr_Series", u.userYear},   {"pr_Num", null},                    {"pr_Date", today},
-        {"pr_CustKey", m_custKey},   {"pr_SalesRepKey", null},            {"pr_SalesAgentKey", null},
-        {"pr_DebSide", 0},           {"pr_SalesKindKey", 1},              {"pr_SalesCenterKey", u.defaultCenter},
-        {"pr_DeliveryCondKey", 1},   {"pr_PaymentMethodKey", 1},          {"pr_DeliveryAddr", QString(QLatin1String(""))},
-        {"pr_SimulateDirectInfAsAD", 0}, {"pr_ComboMatDisplay", 0},       {"pr_MatSumDisplay", 0},
-        {"pr_NoCurrInFF", 0},        {"pr_KeepDescInFF", 1},              {"pr_Desc", QString(QLatin1String(""))},
-        {"pr_OtherNum", 0},          {"pr_OCNationalId2", QStringLiteral("1")},
+        {"pr_DocKind", 0},
+        {"pr_Dept", u.defaultDept},
+        {"pr_CalcState", 0},
+        {"pr_Series", u.userYear},
+        {"pr_Num", null},
+        {"pr_Date", today},
+        {"pr_CustKey", m_custKey},
+        {"pr_SalesRepKey", null},
+        {"pr_SalesAgentKey", null},
+        {"pr_DebSide", 0},
+        {"pr_SalesKindKey", 1},
+        {"pr_SalesCenterKey", u.defaultCenter},
+        {"pr_DeliveryCondKey", 1},
+        {"pr_PaymentMethodKey", 1},
+        {"pr_DeliveryAddr", QString(QLatin1String(""))},
+        {"pr_SimulateDirectInfAsAD", 0},
+        {"pr_ComboMatDisplay", 0},
+        {"pr_MatSumDisplay", 0},
+        {"pr_NoCurrInFF", 0},
+        {"pr_KeepDescInFF", 1},
+        {"pr_Desc", QString(QLatin1String(""))},
+        {"pr_OtherNum", 0},
+        {"pr_OCNationalId2", QStringLiteral("1")},
     };
-    for (const auto& [name, value] : values)
-        m_main.setValue(QLatin1String(name), value);
+    for (const auto& [name, value] : values) m_main.setValue(QLatin1String(name), value);
 }
 
 void ProformaEntryLogic::finish() {
@@ -209,8 +226,7 @@ QString ProformaEntryLogic::dateText() const {
     const bool row = m_main.isOpen() && (isInserting() || m_main.recNo() >= 0);
     const QVariant v = row ? m_main.field(QStringLiteral("pr_Date")).value() : QVariant();
     const QDate d = v.isNull() ? QDate() : DateOf(v);
-    if (!d.isValid())
-        return m_session.constants().serverToday;
+    if (!d.isValid()) return m_session.constants().serverToday;
     try {
         return GregorianToSolar(d.toString(QStringLiteral("yyyy/MM/dd")), true);
     } catch (const std::exception&) {
@@ -223,49 +239,40 @@ bool ProformaEntryLogic::findCustomerByCode(const QString& code) {
                                             QStringLiteral("where ic_DetKey=det_key and det_code = :code"),
                                             {{QStringLiteral("code"), LatinDigits(code.trimmed())}})
                            .toLongLong();
-    if (key <= 0)
-        return false;
+    if (key <= 0) return false;
     chooseCustomer(key);
     return true;
 }
 
 void ProformaEntryLogic::chooseCustomer(qint64 key) {
-    if (m_mode == 1 || !m_main.isOpen())
-        return;
-    if (!isEditing())
-        m_main.edit();
+    if (m_mode == 1 || !m_main.isOpen()) return;
+    if (!isEditing()) m_main.edit();
     m_main.setValue(kCust, key);
     loadCustomer(key);
     m_custKey = key;
 }
 
-void ProformaEntryLogic::clearCustomerCode() {
-    m_cust.close();
-}
+void ProformaEntryLogic::clearCustomerCode() { m_cust.close(); }
 
 ProformaTerms ProformaEntryLogic::storedTerms() const {
-    if (isInserting() || m_main.recNo() < 0)
-        return bufferTerms();
+    if (isInserting() || m_main.recNo() < 0) return bufferTerms();
     return {int(m_main.valueAt(m_main.recNo(), m_main.fieldIndex(kKind)).toLongLong()),
             int(m_main.valueAt(m_main.recNo(), m_main.fieldIndex(kPay)).toLongLong())};
 }
 
 ProformaTerms ProformaEntryLogic::bufferTerms() const {
-    if (!m_main.isOpen() || (!isInserting() && m_main.recNo() < 0))
-        return {};
+    if (!m_main.isOpen() || (!isInserting() && m_main.recNo() < 0)) return {};
     return {int(m_main.field(kKind).asInt()), int(m_main.field(kPay).asInt())};
 }
 
 TermsQuestion ProformaEntryLogic::kindChanged() const {
-    if (isInserting() || !isEditing())
-        return TermsQuestion::None;
+    if (isInserting() || !isEditing()) return TermsQuestion::None;
     const ProformaTerms now = bufferTerms();
     return KindChangeQuestion(storedTerms().kind, now.kind, now.pay);
 }
 
 TermsQuestion ProformaEntryLogic::payChanged() const {
-    if (isInserting() || !isEditing())
-        return TermsQuestion::None;
+    if (isInserting() || !isEditing()) return TermsQuestion::None;
     const ProformaTerms now = bufferTerms();
     return PayChangeQuestion(storedTerms().pay, now.pay, now.kind);
 }
@@ -280,16 +287,14 @@ void ProformaEntryLogic::answerTermsQuestion(bool yes) {
 
 bool ProformaEntryLogic::cancel() {
     m_clearPending = false;
-    if (isEditing())
-        m_main.cancel();
+    if (isEditing()) m_main.cancel();
     const bool empty = !m_main.isOpen() || m_main.isEmpty();
     if (!empty) {
         // The customer shown goes back to the stored one.
         try {
             m_cust.close();
             m_custKey = 0;
-            if (!m_main.field(kCust).isNull())
-                loadCustomer(m_main.field(kCust).asInt());
+            if (!m_main.field(kCust).isNull()) loadCustomer(m_main.field(kCust).asInt());
         } catch (const DbError&) {
         }
     }
@@ -328,11 +333,9 @@ UnitOfWork ProformaEntryLogic::editUnit() const {
     const int row = m_main.recNo();
     for (const QString& name : m_main.fieldNames()) {
         const int i = m_main.fieldIndex(name);
-        if (name.compare(kCust, Qt::CaseInsensitive) == 0 || name.compare(kKey, Qt::CaseInsensitive) == 0)
-            continue;
+        if (name.compare(kCust, Qt::CaseInsensitive) == 0 || name.compare(kKey, Qt::CaseInsensitive) == 0) continue;
         const QVariant now = m_main.field(name).value();
-        if (SqlValuesEqual(now, m_main.valueAt(row, i)))
-            continue;
+        if (SqlValuesEqual(now, m_main.valueAt(row, i))) continue;
         const QString holder = QStringLiteral("v%1").arg(params.size());
         sets.append(name + QStringLiteral("=:") + holder);
         params.insert(holder, now);
@@ -344,10 +347,8 @@ UnitOfWork ProformaEntryLogic::editUnit() const {
 }
 
 ProformaEntryLogic::SaveResult ProformaEntryLogic::save() {
-    if (!isEditing())
-        return SaveResult::NothingToSave;
-    if (m_custKey == 0)
-        return SaveResult::NoCustomer;
+    if (!isEditing()) return SaveResult::NothingToSave;
+    if (m_custKey == 0) return SaveResult::NoCustomer;
     qint64 key = m_id;
     try {
         if (isInserting()) {
@@ -355,8 +356,7 @@ ProformaEntryLogic::SaveResult ProformaEntryLogic::save() {
             const ExecResult r = unit.commit();
             const ResultSet* rows = r.lastRows();
             key = rows && !rows->rows.isEmpty() ? rows->rows[0].value(0).toLongLong() : 0;
-            if (key <= 0)
-                throw DbError(DbError::NoIdentity, QStringLiteral("the new proforma's key was not returned"));
+            if (key <= 0) throw DbError(DbError::NoIdentity, QStringLiteral("the new proforma's key was not returned"));
         } else {
             UnitOfWork unit = editUnit();
             unit.commit();
@@ -378,34 +378,36 @@ ProformaEntryLogic::SaveResult ProformaEntryLogic::save() {
 
 QString ProformaEntryLogic::messageFor(SaveResult result) {
     switch (result) {
-    case SaveResult::NoCustomer: return noCustomerMessage();
-    case SaveResult::Changed: return ProformaChangedMessage();
-    case SaveResult::Failed: return saveFailedMessage();
+    case SaveResult::NoCustomer:
+        return noCustomerMessage();
+    case SaveResult::Changed:
+        return ProformaChangedMessage();
+    case SaveResult::Failed:
+        return saveFailedMessage();
     case SaveResult::NothingToSave:
-    case SaveResult::Saved: break;
+    case SaveResult::Saved:
+        break;
     }
     return {};
 }
 
 int ProformaEntryLogic::nextLineOrder() {
-    const qint64 largest = GetFieldValueChecked(QStringLiteral("_ProformaTranses"), QStringLiteral("max(prtr_Order)"),
-                                                m_conn, QStringLiteral("where prtr_ProformaKey=:prKey"),
-                                                {{QStringLiteral("prKey"), m_id}})
-                               .toLongLong();
+    const qint64 largest =
+        GetFieldValueChecked(QStringLiteral("_ProformaTranses"), QStringLiteral("max(prtr_Order)"), m_conn,
+                             QStringLiteral("where prtr_ProformaKey=:prKey"), {{QStringLiteral("prKey"), m_id}})
+            .toLongLong();
     return int(largest + 1024);
 }
 
-bool ProformaEntryLogic::hasCurrentLine() const {
-    return m_dtl.isOpen() && m_dtl.recNo() >= 0;
-}
+bool ProformaEntryLogic::hasCurrentLine() const { return m_dtl.isOpen() && m_dtl.recNo() >= 0; }
 
 SaleLineArgs ProformaEntryLogic::lineArgs(bool newLine) {
     SaleLineArgs a;
     a.proformaKey = m_id;
     a.mode = newLine ? 2 : 4;
     a.id = newLine || !hasCurrentLine() ? 0 : m_dtl.field(QStringLiteral("prtr_Key")).asInt();
-    a.order = newLine ? nextLineOrder()
-                      : (hasCurrentLine() ? int(m_dtl.field(QStringLiteral("prtr_Order")).asInt()) : 0);
+    a.order =
+        newLine ? nextLineOrder() : (hasCurrentLine() ? int(m_dtl.field(QStringLiteral("prtr_Order")).asInt()) : 0);
     const bool header = m_main.isOpen() && m_main.recNo() >= 0;
     a.kind = header ? int(m_main.field(kKind).asInt()) : 0;
     a.delivery = header ? int(m_main.field(QStringLiteral("pr_DeliveryCondKey")).asInt()) : 0;
@@ -415,12 +417,12 @@ SaleLineArgs ProformaEntryLogic::lineArgs(bool newLine) {
 }
 
 ProformaEntryLogic::DeleteResult ProformaEntryLogic::deleteCurrentLine() {
-    if (!hasCurrentLine())
-        return DeleteResult::NoLine;
+    if (!hasCurrentLine()) return DeleteResult::NoLine;
     UnitOfWork unit(m_conn);
     AddProformaEditableGuard(unit, m_id);
-    unit.add(QStringLiteral("delete from _ProformaTranses where prtr_Key=:line and prtr_ProformaKey=:prKey"),
-             {{QStringLiteral("line"), m_dtl.field(QStringLiteral("prtr_Key")).asInt()}, {QStringLiteral("prKey"), m_id}});
+    unit.add(
+        QStringLiteral("delete from _ProformaTranses where prtr_Key=:line and prtr_ProformaKey=:prKey"),
+        {{QStringLiteral("line"), m_dtl.field(QStringLiteral("prtr_Key")).asInt()}, {QStringLiteral("prKey"), m_id}});
     try {
         unit.commit();
     } catch (const DbError& e) {
@@ -440,8 +442,7 @@ void ProformaEntryLogic::refreshLines() {
     } catch (const DbError&) {
         return;  // the grid stays empty; the next change reads again
     }
-    if (row > 0 && !m_dtl.isEmpty())
-        m_dtl.moveTo(std::min(row, m_dtl.recordCount() - 1));
+    if (row > 0 && !m_dtl.isEmpty()) m_dtl.moveTo(std::min(row, m_dtl.recordCount() - 1));
 }
 
 ProformaPaymentArgs ProformaEntryLogic::paymentArgs() const {

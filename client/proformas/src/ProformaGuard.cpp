@@ -24,6 +24,4 @@ void GuardProformaWrites(Dataset& dataset, qint64 proformaKey) {
     dataset.setWriteGuard(ProformaEditableGuardSql(), {{QStringLiteral("prKey"), proformaKey}});
 }
 
-bool IsProformaChangedError(const DbError& error) {
-    return error.message().contains(ProformaChangedMessage());
-}
+bool IsProformaChangedError(const DbError& error) { return error.message().contains(ProformaChangedMessage()); }

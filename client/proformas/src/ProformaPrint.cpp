@@ -16,19 +16,20 @@ void SendPrintMessages(const ProformaPrintLogic& logic, const Session& session, 
                        const PrintedProforma& header, double paid) {
     QStringList errors;
     try {
-        SendLocalSMS(sms, ProformaPrintLogic::customerSms(session.constants().serverToday, header.shop, header.net, paid),
+        SendLocalSMS(sms,
+                     ProformaPrintLogic::customerSms(session.constants().serverToday, header.shop, header.net, paid),
                      logic.customerMobile(header.customerKey));
     } catch (const SmsError& e) {
         errors << QString::fromUtf8(e.what());
     }
     try {
-        SendMultiSMS(sms, ProformaPrintLogic::managersSms(header.sdate, QTime::currentTime(), header.shop, header.net, paid),
+        SendMultiSMS(sms,
+                     ProformaPrintLogic::managersSms(header.sdate, QTime::currentTime(), header.shop, header.net, paid),
                      session.constants().managerMobiles);
     } catch (const SmsError& e) {
         errors << QString::fromUtf8(e.what());
     }
-    if (!errors.isEmpty())
-        InfoBox(ProformaPrintLogic::smsFailedMessage() + u'\n' + errors.join(u'\n'));
+    if (!errors.isEmpty()) InfoBox(ProformaPrintLogic::smsFailedMessage() + u'\n' + errors.join(u'\n'));
 }
 
 }  // namespace
@@ -46,10 +47,8 @@ PrintResult PrintProformaCommand(Connection& connection, const Session& session,
             InfoBox(ProformaPrintLogic::unpostedPaymentsMessage());
             return PrintResult::Refused;
         }
-        if (!printedCount)
-            printedCount = logic.printCount(prKey);
-        if (*printedCount == 0 && !ConfirmBox(ProformaPrintLogic::firstPrintQuestion()))
-            return PrintResult::Declined;
+        if (!printedCount) printedCount = logic.printCount(prKey);
+        if (*printedCount == 0 && !ConfirmBox(ProformaPrintLogic::firstPrintQuestion())) return PrintResult::Declined;
         Dataset mPrintQ, printQ;
         data = logic.openPrintData(mPrintQ, printQ, prKey, false, &header);
     } catch (const DbError& e) {
@@ -61,8 +60,7 @@ PrintResult PrintProformaCommand(Connection& connection, const Session& session,
         return PrintResult::NotPrinted;
 
     if (logic.recordPrint(prKey)) {
-        if (afterRecord)
-            afterRecord();
+        if (afterRecord) afterRecord();
     } else {
         InfoBox(ProformaPrintLogic::recordFailedMessage());
     }

@@ -13,8 +13,7 @@ namespace {
 // The single row of a one-row query; an empty list when there is none.
 QVariantList FirstRow(const ExecResult& result) {
     const ResultSet* rows = result.lastRows();
-    if (!rows || rows->rows.isEmpty())
-        return {};
+    if (!rows || rows->rows.isEmpty()) return {};
     return rows->rows.first();
 }
 
@@ -27,25 +26,20 @@ QString ProformaPrintLogic::unpostedPaymentsMessage() {
 }
 
 QString ProformaPrintLogic::firstPrintQuestion() {
-    return QStringLiteral("توجه :") + u'\n' + QStringLiteral("با چاپ پیش فاکتور امکان ویرایش آن بسته خواهد شد.") + u'\n' +
-           QStringLiteral("جهت انجام تغییراتی آتی باید از طریق مدیریت مرکزی اقدام نمایید.") + u'\n' + QStringLiteral("ادامه می دهید؟") + u'\n';
+    return QStringLiteral("توجه :") + u'\n' + QStringLiteral("با چاپ پیش فاکتور امکان ویرایش آن بسته خواهد شد.") +
+           u'\n' + QStringLiteral("جهت انجام تغییراتی آتی باید از طریق مدیریت مرکزی اقدام نمایید.") + u'\n' +
+           QStringLiteral("ادامه می دهید؟") + u'\n';
 }
 
 QString ProformaPrintLogic::recordFailedMessage() {
     return QStringLiteral("ایراد در ذخیره اطلاعات، با راهبر سامانه تماس بگیرید.");
 }
 
-QString ProformaPrintLogic::cancelQuestion() {
-    return QStringLiteral("آیا لغو چاپ پیش فاکتور را انجام می دهید؟");
-}
+QString ProformaPrintLogic::cancelQuestion() { return QStringLiteral("آیا لغو چاپ پیش فاکتور را انجام می دهید؟"); }
 
-QString ProformaPrintLogic::cancelDoneMessage() {
-    return QStringLiteral("لغو چاپ پیش فاکتور انجام شد.");
-}
+QString ProformaPrintLogic::cancelDoneMessage() { return QStringLiteral("لغو چاپ پیش فاکتور انجام شد."); }
 
-QString ProformaPrintLogic::smsFailedMessage() {
-    return QStringLiteral("پیامک چاپ پیش فاکتور ارسال نشد.");
-}
+QString ProformaPrintLogic::smsFailedMessage() { return QStringLiteral("پیامک چاپ پیش فاکتور ارسال نشد."); }
 
 QStringList ProformaPrintLogic::paymentsSql() {
     const QString pay = QLatin1String(obj::CustomerPay);
@@ -58,7 +52,8 @@ QStringList ProformaPrintLogic::paymentsSql() {
         QStringLiteral("and payflags < 1"),
         QStringLiteral("union all"),
         QStringLiteral("select 0 counts,sum(case payflags when 0 then payamount when 1 then -payamount else 0 end) "
-                       "payamount from ") + pay,
+                       "payamount from ") +
+            pay,
         QStringLiteral("where prkey=:p2"),
         QStringLiteral("and payartkey>0) Q"),
     };
@@ -83,8 +78,8 @@ QStringList ProformaPrintLogic::linesSql(bool dispatchNote) {
 }
 
 ProformaPayments ProformaPrintLogic::payments(qint64 key) const {
-    const QVariantList row = FirstRow(
-        m_conn.execute(paymentsSql().join(QStringLiteral("\r\n")), {{QStringLiteral("p1"), key}, {QStringLiteral("p2"), key}}));
+    const QVariantList row = FirstRow(m_conn.execute(paymentsSql().join(QStringLiteral("\r\n")),
+                                                     {{QStringLiteral("p1"), key}, {QStringLiteral("p2"), key}}));
     ProformaPayments out;
     const QVariant counts = row.value(0), paid = row.value(1);
     out.unposted = counts.isNull() ? 0 : counts.toLongLong();
@@ -97,9 +92,10 @@ bool ProformaPrintLogic::mayPrint(const ProformaPayments& payments) const {
 }
 
 qint64 ProformaPrintLogic::printCount(qint64 key) const {
-    const QVariantList row = FirstRow(m_conn.execute(
-        QStringLiteral("select count(*) n from ") + QLatin1String(obj::PrintProformas) + QStringLiteral(" where pp_prKey = :k"),
-        {{QStringLiteral("k"), key}}));
+    const QVariantList row =
+        FirstRow(m_conn.execute(QStringLiteral("select count(*) n from ") + QLatin1String(obj::PrintProformas) +
+                                    QStringLiteral(" where pp_prKey = :k"),
+                                {{QStringLiteral("k"), key}}));
     return row.value(0).toLongLong();
 }
 
@@ -146,35 +142,33 @@ bool ProformaPrintLogic::recordPrint(qint64 key) const {
 }
 
 bool ProformaPrintLogic::cancelPrint(qint64 key) const {
-    return ExecSql(QStringLiteral("delete from ") + QLatin1String(obj::PrintProformas) + QStringLiteral(" where pp_prKey = :k"),
-                   m_conn, {{QStringLiteral("k"), key}});
+    return ExecSql(
+        QStringLiteral("delete from ") + QLatin1String(obj::PrintProformas) + QStringLiteral(" where pp_prKey = :k"),
+        m_conn, {{QStringLiteral("k"), key}});
 }
 
 QString ProformaPrintLogic::customerSms(const QString& today, const QString& shop, double net, double paid) {
     using report::FormatAmount;
-    return QStringLiteral("مشتري گرامي از خريد شما متشکريم") + u'\n' +
-           QStringLiteral("تاريخ خريد: ") + today + u'\n' +
-           QStringLiteral("فروشگاه: ") + shop + u'\n' +
-           QStringLiteral("مبلغ خالص خريد:") + FormatAmount(net) + kRial + u'\n' +
-           QStringLiteral("مبلغ پرداختی:") + FormatAmount(paid) + kRial + u'\n' +
-           QStringLiteral("مانده:") + FormatAmount(net - paid) + kRial + u'\n' +
-           QStringLiteral("با سپاس تشک تالو") + u'\n';
+    return QStringLiteral("مشتري گرامي از خريد شما متشکريم") + u'\n' + QStringLiteral("تاريخ خريد: ") + today + u'\n' +
+           QStringLiteral("فروشگاه: ") + shop + u'\n' + QStringLiteral("مبلغ خالص خريد:") + FormatAmount(net) + kRial +
+           u'\n' + QStringLiteral("مبلغ پرداختی:") + FormatAmount(paid) + kRial + u'\n' + QStringLiteral("مانده:") +
+           FormatAmount(net - paid) + kRial + u'\n' + QStringLiteral("با سپاس تشک تالو") + u'\n';
 }
 
 QString ProformaPrintLogic::managersSms(const QString& sdate, const QTime& time, const QString& shop, double net,
                                         double paid) {
     using report::FormatAmount;
-    return QStringLiteral("فروش ") + sdate + u'\n' +
-           QStringLiteral("در ") + time.toString(QStringLiteral("HH:mm")) + u' ' + shop + u'\n' +
-           QStringLiteral("مبلغ خالص فروش:") + FormatAmount(net) + kRial + u'\n' +
+    return QStringLiteral("فروش ") + sdate + u'\n' + QStringLiteral("در ") + time.toString(QStringLiteral("HH:mm")) +
+           u' ' + shop + u'\n' + QStringLiteral("مبلغ خالص فروش:") + FormatAmount(net) + kRial + u'\n' +
            QStringLiteral("مبلغ پرداختی مشتری:") + FormatAmount(paid) + kRial + u'\n';
 }
 
 QString ProformaPrintLogic::customerMobile(qint64 customerKey) const {
     try {
-        const QVariantList row = FirstRow(m_conn.execute(
-            QStringLiteral("select mobile from ") + QLatin1String(obj::VwCustomer) + QStringLiteral(" where ic_key = :k"),
-            {{QStringLiteral("k"), customerKey}}));
+        const QVariantList row =
+            FirstRow(m_conn.execute(QStringLiteral("select mobile from ") + QLatin1String(obj::VwCustomer) +
+                                        QStringLiteral(" where ic_key = :k"),
+                                    {{QStringLiteral("k"), customerKey}}));
         return row.value(0).isNull() ? QString() : row.value(0).toString().trimmed();
     } catch (const DbError&) {
         return {};

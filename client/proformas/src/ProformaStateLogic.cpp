@@ -18,8 +18,7 @@ QString RaiseWhenNoRow() {
 
 QString StateList(const QStringList& states) {
     QStringList quoted;
-    for (const QString& s : states)
-        quoted << u'\'' + s + u'\'';
+    for (const QString& s : states) quoted << u'\'' + s + u'\'';
     return quoted.join(u',');
 }
 
@@ -27,23 +26,28 @@ QString StateList(const QStringList& states) {
 
 StateChangeRule RuleOf(StateChange change) {
     switch (change) {
-    case StateChange::Settle: return {{QStringLiteral("0"), QStringLiteral("2")}, QStringLiteral("3")};
-    case StateChange::SettleSelected: return {{QStringLiteral("2")}, QStringLiteral("3")};
-    case StateChange::UnSettle: return {{QStringLiteral("3")}, QStringLiteral("2")};
-    case StateChange::Reject: return {{QStringLiteral("2")}, QStringLiteral("4")};
-    case StateChange::UnReject: return {{QStringLiteral("4")}, QStringLiteral("2")};
-    case StateChange::BackToEdit: return {{QStringLiteral("2")}, QStringLiteral("1")};
+    case StateChange::Settle:
+        return {{QStringLiteral("0"), QStringLiteral("2")}, QStringLiteral("3")};
+    case StateChange::SettleSelected:
+        return {{QStringLiteral("2")}, QStringLiteral("3")};
+    case StateChange::UnSettle:
+        return {{QStringLiteral("3")}, QStringLiteral("2")};
+    case StateChange::Reject:
+        return {{QStringLiteral("2")}, QStringLiteral("4")};
+    case StateChange::UnReject:
+        return {{QStringLiteral("4")}, QStringLiteral("2")};
+    case StateChange::BackToEdit:
+        return {{QStringLiteral("2")}, QStringLiteral("1")};
     }
     return {};
 }
 
 QString ProformaStateLogic::requestQuestion() {
-    return QStringLiteral("با اجراي اين قسمت ضمن نهايي نمودن عمليات پيش فاکتور، درخواست انبار صادر و کليه عمليات مربوط به ويرايش بسته خواهد شد، ادامه مي دهيد؟");
+    return QStringLiteral(
+        "با اجراي اين قسمت ضمن نهايي نمودن عمليات پيش فاکتور، درخواست انبار صادر و کليه عمليات مربوط به ويرايش بسته خواهد شد، ادامه مي دهيد؟");
 }
 
-QString ProformaStateLogic::requestDoneMessage() {
-    return QStringLiteral("درخواست انبار با موفقيت ايجاد شد.");
-}
+QString ProformaStateLogic::requestDoneMessage() { return QStringLiteral("درخواست انبار با موفقيت ايجاد شد."); }
 
 QString ProformaStateLogic::requestFailedMessage() {
     return QStringLiteral("ايراد در ايجاد درخواست انبار، با راهبر سامانه تماس بگيريد.");
@@ -53,13 +57,9 @@ QString ProformaStateLogic::requestExistsMessage() {
     return QStringLiteral("براي پيش فاکتور جاري درخواست انبار صادر شده است.");
 }
 
-QString ProformaStateLogic::writeOffDoneMessage() {
-    return QStringLiteral("عملیات روند کردن با موفقیت انجام شد.");
-}
+QString ProformaStateLogic::writeOffDoneMessage() { return QStringLiteral("عملیات روند کردن با موفقیت انجام شد."); }
 
-QString ProformaStateLogic::changedMessage() {
-    return ProformaChangedMessage();
-}
+QString ProformaStateLogic::changedMessage() { return ProformaChangedMessage(); }
 
 void ProformaStateLogic::addDelete(UnitOfWork& unit, qint64 key) {
     // State "1" and never printed: the rule every write to a proforma being edited checks.
@@ -111,8 +111,7 @@ CommandOutcome ProformaStateLogic::run(UnitOfWork& unit) const {
     } catch (const DbError& e) {
         out.refused = IsProformaChangedError(e);
         // Only a statement the server refused carries a reason meant for the user.
-        if (e.httpStatus() == 400)
-            out.reason = e.message();
+        if (e.httpStatus() == 400) out.reason = e.message();
     }
     return out;
 }
@@ -144,10 +143,8 @@ CommandOutcome ProformaStateLogic::writeOff(qint64 key, double remFee) const {
 QList<qint64> ProformaStateLogic::settleMarked(const QList<MarkedRow>& rows) const {
     QList<qint64> settled;
     for (const MarkedRow& row : rows) {
-        if (row.flags.trimmed() != QLatin1String("2"))
-            continue;
-        if (changeState(StateChange::SettleSelected, row.key))
-            settled.append(row.key);
+        if (row.flags.trimmed() != QLatin1String("2")) continue;
+        if (changeState(StateChange::SettleSelected, row.key)) settled.append(row.key);
     }
     return settled;
 }

@@ -75,27 +75,39 @@ bool SaleLineLogic::isEditing() const {
 }
 
 void SaleLineLogic::beginEdit() {
-    if (!isEditing())
-        m_main.edit();
+    if (!isEditing()) m_main.edit();
 }
 
 void SaleLineLogic::setNewLineDefaults() {
     const LoggedOnUser& u = m_session.user();
     const QVariant null;
     const std::pair<const char*, QVariant> values[] = {
-        {"prtr_TransKind", 0},         {"prtr_Order", m_args.order},  {"prtr_MatKey", 0},
-        {"prtr_Amount", 1},            {"prtr_UseMinorUnit", 0},      {"prtr_PriceOrg", 1},
-        {"prtr_PriceKind", 0},         {"prtr_HideUnitPrice", 0},     {"prtr_TariffLineKey", 0},
-        {"prtr_UnitPrice", 0},         {"prtr_Price", 0},             {"prtr_DirectDiscount", 0},
-        {"prtr_PaymentMethodKey", m_args.pay}, {"prtr_MatSpec", QString(QLatin1String(""))}, {"prtr_ComboMatState", 0},
-        {"prtr_Desc", null},           {"prtr_State", 0},             {"prtr_Inserter", u.userRavokKey},
-        {"prtr_Confirmed", 0},         {"prtr_Confirmer", null},      {"prtr_DirectFare", 0},
-        {"prtr_DirectTax", 0},         {"prtr_OtherNum", u.userStock2},
+        {"prtr_TransKind", 0},
+        {"prtr_Order", m_args.order},
+        {"prtr_MatKey", 0},
+        {"prtr_Amount", 1},
+        {"prtr_UseMinorUnit", 0},
+        {"prtr_PriceOrg", 1},
+        {"prtr_PriceKind", 0},
+        {"prtr_HideUnitPrice", 0},
+        {"prtr_TariffLineKey", 0},
+        {"prtr_UnitPrice", 0},
+        {"prtr_Price", 0},
+        {"prtr_DirectDiscount", 0},
+        {"prtr_PaymentMethodKey", m_args.pay},
+        {"prtr_MatSpec", QString(QLatin1String(""))},
+        {"prtr_ComboMatState", 0},
+        {"prtr_Desc", null},
+        {"prtr_State", 0},
+        {"prtr_Inserter", u.userRavokKey},
+        {"prtr_Confirmed", 0},
+        {"prtr_Confirmer", null},
+        {"prtr_DirectFare", 0},
+        {"prtr_DirectTax", 0},
+        {"prtr_OtherNum", u.userStock2},
     };
-    for (const auto& [name, value] : values)
-        m_main.setValue(QLatin1String(name), value);
-    for (int slot = 0; slot < MaxLineRules; ++slot)
-        m_main.setValue(RuleColumn(slot), null);
+    for (const auto& [name, value] : values) m_main.setValue(QLatin1String(name), value);
+    for (int slot = 0; slot < MaxLineRules; ++slot) m_main.setValue(RuleColumn(slot), null);
 }
 
 QString SaleLineLogic::goodsCode() const {
@@ -120,12 +132,12 @@ void SaleLineLogic::loadGoods(qint64 key) {
 
 bool SaleLineLogic::findGoodsByCode(const QString& code) {
     // Only goods that may be sold: any other code is treated as unknown and opens the goods search.
-    const qint64 key = GetFieldValueChecked(QStringLiteral("_mats"), QStringLiteral("mat_key"), m_conn,
-                                            QStringLiteral("where mat_code = :code and mat_IsSellable = 1 and mat_cdc = 0"),
-                                            {{QStringLiteral("code"), LatinDigits(code.trimmed())}})
-                           .toLongLong();
-    if (key <= 0)
-        return false;
+    const qint64 key =
+        GetFieldValueChecked(QStringLiteral("_mats"), QStringLiteral("mat_key"), m_conn,
+                             QStringLiteral("where mat_code = :code and mat_IsSellable = 1 and mat_cdc = 0"),
+                             {{QStringLiteral("code"), LatinDigits(code.trimmed())}})
+            .toLongLong();
+    if (key <= 0) return false;
     chooseGoods(key);
     return true;
 }
@@ -140,9 +152,8 @@ void SaleLineLogic::chooseGoods(qint64 key) {
 void SaleLineLogic::loadTariffs() {
     m_tariff.close();
     m_tariff.clearParams();
-    m_tariff.setParam(QStringLiteral("p1"), m_mat.isOpen() && !m_mat.isEmpty()
-                                                ? m_mat.field(QStringLiteral("mat_key")).asInt()
-                                                : qint64(0));
+    m_tariff.setParam(QStringLiteral("p1"),
+                      m_mat.isOpen() && !m_mat.isEmpty() ? m_mat.field(QStringLiteral("mat_key")).asInt() : qint64(0));
     // The price group goes in as text, as the tariff view has always been asked.
     m_tariff.setParam(QStringLiteral("p2"), QString::number(m_args.custCalcGroupKey));
     m_tariff.open();
@@ -150,10 +161,8 @@ void SaleLineLogic::loadTariffs() {
     m_tariffRow = m_tariff.isEmpty() ? -1 : 0;
     // An existing line keeps its own tariff (and its price) while that tariff is still valid.
     const qint64 stored = m_main.isOpen() ? m_main.field(QStringLiteral("prtr_TariffLineKey")).asInt() : 0;
-    if (stored > 0 && m_tariff.locate(QStringLiteral("tarl_Key"), stored))
-        m_tariffRow = m_tariff.recNo();
-    if (m_tariffRow >= 0)
-        m_tariff.moveTo(m_tariffRow);
+    if (stored > 0 && m_tariff.locate(QStringLiteral("tarl_Key"), stored)) m_tariffRow = m_tariff.recNo();
+    if (m_tariffRow >= 0) m_tariff.moveTo(m_tariffRow);
     const bool priced = m_tariffRow >= 0 && !m_tariff.field(QStringLiteral("tarl_UnitPrice")).isNull();
     m_e1 = priced ? m_tariff.field(QStringLiteral("tarl_UnitPrice")).asInt() : 0;
     m_e2 = std::llround(double(m_e1) * m_main.field(QStringLiteral("prtr_Amount")).asFloat());
@@ -175,8 +184,7 @@ qint64 SaleLineLogic::tariffKey(int row) const {
 
 void SaleLineLogic::selectTariff(int row) {
     m_tariffRow = row >= 0 && row < tariffCount() ? row : -1;
-    if (m_tariffRow >= 0)
-        m_tariff.moveTo(m_tariffRow);
+    if (m_tariffRow >= 0) m_tariff.moveTo(m_tariffRow);
     quantityChanged();
 }
 
@@ -192,8 +200,7 @@ void SaleLineLogic::quantityChanged() {
 
 LineRuleKeys SaleLineLogic::ruleKeys() const {
     LineRuleKeys keys{};
-    for (int slot = 0; slot < MaxLineRules; ++slot)
-        keys[slot] = m_main.field(RuleColumn(slot)).asInt();
+    for (int slot = 0; slot < MaxLineRules; ++slot) keys[slot] = m_main.field(RuleColumn(slot)).asInt();
     return keys;
 }
 
@@ -207,13 +214,10 @@ void SaleLineLogic::applyDiscount(const LineRuleKeys& keys, qint64 discount, qin
 }
 
 SaleLineLogic::SaveResult SaleLineLogic::save() {
-    if (!isEditing())
-        return SaveResult::NothingToSave;
-    if (m_goodsKey <= 0)
-        return SaveResult::NoGoods;
+    if (!isEditing()) return SaveResult::NothingToSave;
+    if (m_goodsKey <= 0) return SaveResult::NoGoods;
     const double quantity = m_main.field(QStringLiteral("prtr_Amount")).asFloat();
-    if (!(quantity >= 1) || quantity != std::floor(quantity))
-        return SaveResult::BadQuantity;
+    if (!(quantity >= 1) || quantity != std::floor(quantity)) return SaveResult::BadQuantity;
     try {
         m_main.setValue(QStringLiteral("prtr_MatKey"), m_goodsKey);
         m_main.setValue(QStringLiteral("prtr_ProformaKey"), m_args.proformaKey);
@@ -231,12 +235,17 @@ SaleLineLogic::SaveResult SaleLineLogic::save() {
 
 QString SaleLineLogic::messageFor(SaveResult result) {
     switch (result) {
-    case SaveResult::NoGoods: return noGoodsMessage();
-    case SaveResult::BadQuantity: return badQuantityMessage();
-    case SaveResult::Changed: return ProformaChangedMessage();
-    case SaveResult::Failed: return saveFailedMessage();
+    case SaveResult::NoGoods:
+        return noGoodsMessage();
+    case SaveResult::BadQuantity:
+        return badQuantityMessage();
+    case SaveResult::Changed:
+        return ProformaChangedMessage();
+    case SaveResult::Failed:
+        return saveFailedMessage();
     case SaveResult::NothingToSave:
-    case SaveResult::Saved: break;
+    case SaveResult::Saved:
+        break;
     }
     return {};
 }

@@ -19,10 +19,10 @@ QStringList GoodsSearchLogic::buildSql(const QString& code, const QString& title
     const Constants& c = m_session.constants();
     const LoggedOnUser& u = m_session.user();
     const QString cutOff = QStringLiteral(", ") + Num(c.itrKey) + u',' + Num(c.iptrKey);
-    const QString shop =
-        QStringLiteral("sh_sale.dbo.sh_getAdvMatBalance(mat_key, ") + Num(u.userStock1) + QStringLiteral(", 0") + cutOff + u')';
-    const QString central =
-        QStringLiteral("sh_sale.dbo.sh_getAdvMatBalance(mat_key, ") + Num(u.userStock2) + QStringLiteral(", 0") + cutOff + u')';
+    const QString shop = QStringLiteral("sh_sale.dbo.sh_getAdvMatBalance(mat_key, ") + Num(u.userStock1) +
+                         QStringLiteral(", 0") + cutOff + u')';
+    const QString central = QStringLiteral("sh_sale.dbo.sh_getAdvMatBalance(mat_key, ") + Num(u.userStock2) +
+                            QStringLiteral(", 0") + cutOff + u')';
 
     const QString shopColumn = m_session.rights().allow(Right::ShowShoppingBalance)
                                    ? QStringLiteral(" ,") + shop + QStringLiteral(" as matbalance1,")
@@ -36,11 +36,9 @@ QStringList GoodsSearchLogic::buildSql(const QString& code, const QString& title
         << QStringLiteral("where mat_Unit=ut_Num") << QStringLiteral("and mat_IsSellable = 1")
         << QStringLiteral("and mat_cdc = 0");
     const QString typedCode = LatinDigits(code.trimmed());
-    if (!typedCode.isEmpty())
-        sql << QStringLiteral("and mat_code like ") + SqlText(u'%' + typedCode + u'%');
+    if (!typedCode.isEmpty()) sql << QStringLiteral("and mat_code like ") + SqlText(u'%' + typedCode + u'%');
     const QString words = BuildLikeCondition(QStringLiteral("mat_name"), title, QStringLiteral("And"));
-    if (!words.isEmpty())
-        sql << words;
+    if (!words.isEmpty()) sql << words;
     sql << QStringLiteral("order by mat_name");
     return sql;
 }
@@ -55,15 +53,12 @@ bool GoodsSearchLogic::stockCaptionVisible() const {
 
 QStringList ProformaSearchLogic::buildSql(const QString& number, const QString& title) {
     const QString num = LatinDigits(number.trimmed());
-    if (!num.isEmpty() && !IsNumberText(num))
-        return {};
+    if (!num.isEmpty() && !IsNumberText(num)) return {};
     QStringList sql;
     sql << QStringLiteral("select top(100) *  from sh_sale.dbo.sh_vwProformas") << QStringLiteral("where pr_key > 0");
-    if (!num.isEmpty())
-        sql << QStringLiteral("and pr_Num = ") + num;
+    if (!num.isEmpty()) sql << QStringLiteral("and pr_Num = ") + num;
     const QString words = BuildLikeCondition(QStringLiteral("ic_Name"), title, QStringLiteral("And"));
-    if (!words.isEmpty())
-        sql << words;
+    if (!words.isEmpty()) sql << words;
     sql << QStringLiteral("order by pr_key desc");
     return sql;
 }
@@ -72,9 +67,7 @@ QStringList ProformaSearchLogic::flagTitles() {
     return {QStringLiteral("ثبت های راوک"), QStringLiteral("فاقد درخواست"), QStringLiteral("نهایی شده")};
 }
 
-QVariantList ProformaSearchLogic::flagKeys() {
-    return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
-}
+QVariantList ProformaSearchLogic::flagKeys() { return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}; }
 
 QStringList VoucherViewLogic::sql() {
     return {QStringLiteral("select * from sh_sale.dbo.sh_vwArts"), QStringLiteral("where art_key=:p1"),
@@ -90,8 +83,7 @@ bool VoucherViewLogic::open(Dataset& lines, qint64 artKey) {
 bool OpenQuietly(Dataset& ds, const QStringList& sql) {
     try {
         ds.close();
-        if (sql.isEmpty())
-            return false;
+        if (sql.isEmpty()) return false;
         ds.setSql(sql);
         ds.open();
         return true;

@@ -60,14 +60,11 @@ void TSearchMatForm::showEvent(QShowEvent* event) {
     SearchDialog::showEvent(event);
 }
 
-void TSearchMatForm::search() {
-    openSearch(m_logic.buildSql(eCode->text(), eTitle->text()));
-}
+void TSearchMatForm::search() { openSearch(m_logic.buildSql(eCode->text(), eTitle->text())); }
 
 void TSearchMatForm::choose() {
     Dataset& q = mainQ();
-    if (!q.isOpen() || q.recNo() < 0)
-        return;
+    if (!q.isOpen() || q.recNo() < 0) return;
     csTitle = q.field(QStringLiteral("mat_name")).asString();
     csMatCode = q.field(QStringLiteral("mat_code")).asString();
     csKey = q.field(QStringLiteral("mat_key")).asInt();
@@ -121,8 +118,7 @@ void TSearchPreformaForm::search() {
 
 void TSearchPreformaForm::choose() {
     Dataset& q = mainQ();
-    if (!q.isOpen() || q.recNo() < 0)
-        return;
+    if (!q.isOpen() || q.recNo() < 0) return;
     csprKey = q.field(QStringLiteral("pr_key")).asInt();
     accept();
 }

@@ -14,7 +14,8 @@ inline void FillDemoSession(Session& s, double maxRemAmount = 100000) {
     s.userForOwner().userCode = 2;
     s.userForOwner().userBeginDate = QStringLiteral("1390/01/01");
     s.userForOwner().userEndDate = QStringLiteral("1420/12/29");
-    s.constantsForOwner().serverToday = GregorianToSolar(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")), true);
+    s.constantsForOwner().serverToday =
+        GregorianToSolar(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")), true);
     s.constantsForOwner().maxRemAmount = maxRemAmount;
 }
 

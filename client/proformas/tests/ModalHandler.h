@@ -18,8 +18,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || m_seen.contains(modal))
-                return;
+            if (!modal || !modal->isVisible() || m_seen.contains(modal)) return;
             m_seen.append(modal);
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 texts.append(box->text());

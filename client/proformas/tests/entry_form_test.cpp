@@ -41,7 +41,9 @@ protected:
 
     static QString codeOf(qint64 customer) {
         return QString::fromStdString(rawRows("select det_code from _dets, _InvCenters where ic_DetKey = det_key and"
-                                              " ic_key = " + std::to_string(customer))[0][0].get<std::string>());
+                                              " ic_key = " +
+                                              std::to_string(customer))[0][0]
+                                          .get<std::string>());
     }
 
     std::unique_ptr<Connection> conn = connect();
@@ -86,8 +88,8 @@ TEST_F(EntryFormTest, ViewModeExposesNoCommandAndEditModeOpensTheItemDialogWithT
     SaleLineArgs seen;
     ModalHandler modal([&](QWidget* w) {
         if (auto* line = qobject_cast<TEnterSaleForm*>(w))
-            seen = {line->csProformaKey, line->csID, line->csOrder, line->csMode, line->csKind,
-                    line->csDelivery, line->csPay, line->csCustCalcGroupKey};
+            seen = {line->csProformaKey, line->csID,       line->csOrder, line->csMode,
+                    line->csKind,        line->csDelivery, line->csPay,   line->csCustCalcGroupKey};
         w->close();
     });
     QTest::keyClick(form.DtlGrid, Qt::Key_N, Qt::ControlModifier);
@@ -216,7 +218,6 @@ TEST_F(EntryListTest, NewEditAndViewOpenTheEntryDialogAndReturnToItsProforma) {
             form->saveButton()->click();
         }
         form->closeDialog();
-
     });
     list->commandAction(ProformaCommand::New)->trigger();
     EXPECT_EQ(opened, std::make_pair(qint64(0), 2));

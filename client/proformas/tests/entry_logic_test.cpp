@@ -24,14 +24,14 @@ TEST(ProformaTerms, WhichChangesAskAndWhichSavesClearTheDiscounts) {
     } cases[] = {
         {2, 2, 1, 2, Q::PromotionToNormal, Q::None, true},  // promotion -> normal on a cheque proforma
         {2, 2, 4, 2, Q::PromotionToNormal, Q::None, true},
-        {2, 1, 1, 1, Q::None, Q::None, false},               // on a cash proforma nothing is asked
-        {1, 2, 2, 2, Q::None, Q::None, false},               // normal -> promotion keeps the discounts
-        {1, 1, 1, 2, Q::None, Q::CashToCheque, true},        // cash -> cheque on a normal sale
+        {2, 1, 1, 1, Q::None, Q::None, false},         // on a cash proforma nothing is asked
+        {1, 2, 2, 2, Q::None, Q::None, false},         // normal -> promotion keeps the discounts
+        {1, 1, 1, 2, Q::None, Q::CashToCheque, true},  // cash -> cheque on a normal sale
         {4, 1, 4, 2, Q::None, Q::CashToCheque, true},
-        {2, 1, 2, 2, Q::None, Q::None, false},               // cash -> cheque on a promotion asks nothing
-        {1, 2, 1, 1, Q::None, Q::None, false},               // cheque -> cash
+        {2, 1, 2, 2, Q::None, Q::None, false},                      // cash -> cheque on a promotion asks nothing
+        {1, 2, 1, 1, Q::None, Q::None, false},                      // cheque -> cash
         {2, 1, 1, 2, Q::PromotionToNormal, Q::CashToCheque, true},  // both at once
-        {2, 2, 2, 2, Q::None, Q::None, false},               // changed and changed back before the save
+        {2, 2, 2, 2, Q::None, Q::None, false},                      // changed and changed back before the save
     };
     for (const Case& c : cases) {
         const std::string at = std::to_string(c.storedKind) + "/" + std::to_string(c.storedPay) + " -> " +
@@ -103,7 +103,8 @@ TEST_F(ProformaEntryTest, NewProformaIsNumberedWrittenAndLinkedInOneRequest) {
     EXPECT_FALSE(logic.customerName().isEmpty());
 
     const UnitOfWork unit = logic.newProformaUnit();
-    EXPECT_TRUE(unit.text().contains(QStringLiteral("from _Proformas with (updlock, holdlock) where pr_Series = :u1_series")));
+    EXPECT_TRUE(
+        unit.text().contains(QStringLiteral("from _Proformas with (updlock, holdlock) where pr_Series = :u1_series")));
     EXPECT_TRUE(unit.text().contains(QStringLiteral("set @key = SCOPE_IDENTITY()")));
     EXPECT_TRUE(unit.text().contains(QStringLiteral("insert into sh_sale.dbo.sh_relations(prkey) values (@key)")));
     EXPECT_EQ(unit.params().value(QStringLiteral("u1_series")).toInt(), kEmptySeries);
@@ -115,11 +116,13 @@ TEST_F(ProformaEntryTest, NewProformaIsNumberedWrittenAndLinkedInOneRequest) {
     EXPECT_FALSE(logic.isEditing());
     EXPECT_TRUE(logic.actionsVisible());
     EXPECT_EQ(logic.mainQ().field(QStringLiteral("pr_Num")).asInt(), 1);  // re-read from the table
-    const auto row = rawRows("select pr_Num, pr_Dept, pr_SalesCenterKey, pr_CustKey, pr_OCNationalId2, pr_SalesKindKey,"
-                             " pr_PaymentMethodKey, substr(pr_Date, 1, 10), pr_KeepDescInFF from _Proformas where pr_key = " +
-                             n(first))[0];
-    const QString today = QDate::fromString(SolarToGregorian(session.constants().serverToday), QStringLiteral("yyyy/MM/dd"))
-                              .toString(QStringLiteral("yyyy-MM-dd"));
+    const auto row = rawRows(
+        "select pr_Num, pr_Dept, pr_SalesCenterKey, pr_CustKey, pr_OCNationalId2, pr_SalesKindKey,"
+        " pr_PaymentMethodKey, substr(pr_Date, 1, 10), pr_KeepDescInFF from _Proformas where pr_key = " +
+        n(first))[0];
+    const QString today =
+        QDate::fromString(SolarToGregorian(session.constants().serverToday), QStringLiteral("yyyy/MM/dd"))
+            .toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(row.dump(), "[1,3,3,305,\"1\",1,1,\"" + today.toStdString() + "\",1]");
     EXPECT_EQ(count("select count(*) from sh_relations where prkey = " + n(first)), 1);
     EXPECT_EQ(logic.dateText(), session.constants().serverToday);
@@ -139,8 +142,7 @@ TEST_F(ProformaEntryTest, TwoClientsSavingIntoOneSeriesGetDistinctNumbers) {
             dbtest::openDemoConnection(own, *gateway);
             Dataset q(&own);
             ProformaEntryLogic mine(own, session, q);
-            for (int i = 0; i < kEach; ++i)
-                keys[c].append(saveNew(mine, 304));
+            for (int i = 0; i < kEach; ++i) keys[c].append(saveNew(mine, 304));
         });
     };
     QThread* a = client(0);
@@ -156,8 +158,10 @@ TEST_F(ProformaEntryTest, TwoClientsSavingIntoOneSeriesGetDistinctNumbers) {
     for (const QList<qint64>& list : keys) {
         ASSERT_EQ(list.size(), kEach);
         for (qint64 key : list) {
-            const auto r = rawRows("select pr_Num, (select count(*) from sh_relations where prkey = pr_key) from _Proformas"
-                                   " where pr_key = " + n(key) + " and pr_CustKey = 304");
+            const auto r = rawRows(
+                "select pr_Num, (select count(*) from sh_relations where prkey = pr_key) from _Proformas"
+                " where pr_key = " +
+                n(key) + " and pr_CustKey = 304");
             ASSERT_EQ(r.size(), 1u) << key;
             EXPECT_EQ(r[0][1], 1) << key;
             numbers.insert(r[0][0].get<qint64>());
@@ -211,8 +215,9 @@ TEST_F(ProformaEntryTest, NewLinesFollowTheLargestOrderAndCarryTheHeadersTerms) 
 TEST_F(ProformaEntryTest, ChangeOfTermsClearsTheDiscountsOnlyWhenTheEditIsSaved) {
     // Stored discounts of P3001 (rials / 100) and how many rule keys its lines hold.
     const auto discounts = [] {
-        const auto r = rawRows("select sum(prtr_DirectDiscount), count(prtr_TariffChangeRuleKey1) +"
-                               " count(prtr_TariffChangeRuleKey2) from _ProformaTranses where prtr_ProformaKey = 3001")[0];
+        const auto r = rawRows(
+            "select sum(prtr_DirectDiscount), count(prtr_TariffChangeRuleKey1) +"
+            " count(prtr_TariffChangeRuleKey2) from _ProformaTranses where prtr_ProformaKey = 3001")[0];
         return std::make_pair(r[0].get<double>(), r[1].get<int>());
     };
     const auto before = discounts();
@@ -255,7 +260,8 @@ TEST_F(ProformaEntryTest, ChangeOfTermsClearsTheDiscountsOnlyWhenTheEditIsSaved)
     logic.answerTermsQuestion(true);
     const UnitOfWork unit = logic.editUnit();
     EXPECT_TRUE(unit.text().startsWith(ProformaEditableGuardSql().left(30)));
-    EXPECT_TRUE(unit.text().contains(QStringLiteral("update _Proformas set pr_CustKey=:u1_cust,pr_SalesKindKey=:u1_v")));
+    EXPECT_TRUE(
+        unit.text().contains(QStringLiteral("update _Proformas set pr_CustKey=:u1_cust,pr_SalesKindKey=:u1_v")));
     EXPECT_TRUE(unit.text().contains(QStringLiteral("where prtr_ProformaKey=:u2_prKey")));
     ASSERT_EQ(logic.save(), ProformaEntryLogic::SaveResult::Saved);
     EXPECT_EQ(discounts(), std::make_pair(0.0, 0));
@@ -281,7 +287,8 @@ TEST_F(ProformaEntryTest, EditsAndLineDeletesOfAChangedProformaAreRefusedKeeping
 
     // Another shop user issued the warehouse request meanwhile.
     auto other = connect();
-    other->execute(QStringLiteral("update _Proformas set pr_OCNationalId2 = '2' where pr_key = :k"), {{QStringLiteral("k"), key}});
+    other->execute(QStringLiteral("update _Proformas set pr_OCNationalId2 = '2' where pr_key = :k"),
+                   {{QStringLiteral("k"), key}});
     EXPECT_EQ(logic.save(), ProformaEntryLogic::SaveResult::Changed);
     EXPECT_EQ(ProformaEntryLogic::messageFor(ProformaEntryLogic::SaveResult::Changed), ProformaChangedMessage());
     EXPECT_TRUE(logic.isEditing());
@@ -292,7 +299,8 @@ TEST_F(ProformaEntryTest, EditsAndLineDeletesOfAChangedProformaAreRefusedKeeping
     EXPECT_EQ(count("select count(*) from _ProformaTranses where prtr_ProformaKey = " + n(key)), 1);
 
     // Back to editing: the same values go through, and the line can go.
-    other->execute(QStringLiteral("update _Proformas set pr_OCNationalId2 = '1' where pr_key = :k"), {{QStringLiteral("k"), key}});
+    other->execute(QStringLiteral("update _Proformas set pr_OCNationalId2 = '1' where pr_key = :k"),
+                   {{QStringLiteral("k"), key}});
     logic.mainQ().edit();
     logic.mainQ().setValue(QStringLiteral("pr_DeliveryAddr"), QStringLiteral("بعد از ظهر"));
     EXPECT_EQ(logic.save(), ProformaEntryLogic::SaveResult::Saved);

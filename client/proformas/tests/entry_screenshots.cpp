@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     form.csID = 0;
     form.csMode = 2;
     form.show();
-    const auto code = conn.execute(QStringLiteral("select det_code from _dets, _InvCenters where ic_DetKey = det_key and ic_key = 305"));
+    const auto code = conn.execute(
+        QStringLiteral("select det_code from _dets, _InvCenters where ic_DetKey = det_key and ic_key = 305"));
     form.eCustCode->setText(code.lastRows()->rows.value(0).value(0).toString());
     form.findCustomerByCode();
     form.eNote->setPlainText(QStringLiteral("تحویل بعد از ساعت 17"));

@@ -51,8 +51,7 @@ protected:
     QList<qint64> shownNumbers() {
         QList<qint64> out;
         const DatasetModel* m = form->mainGrid()->gridModel();
-        for (int r = 0; r < m->rowCount(); ++r)
-            out.append(m->value(r, QStringLiteral("pr_Num")).toLongLong());
+        for (int r = 0; r < m->rowCount(); ++r) out.append(m->value(r, QStringLiteral("pr_Num")).toLongLong());
         return out;
     }
 
@@ -157,8 +156,7 @@ TEST_F(ProformaFormTest, CommandsFollowTheCurrentRowAndMultiSelectTheRemainderBo
     const int row7 = [&] {
         const DatasetModel* m = form->mainGrid()->gridModel();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (m->value(r, QStringLiteral("pr_Key")).toInt() == 7)
-                return r;
+            if (m->value(r, QStringLiteral("pr_Key")).toInt() == 7) return r;
         return -1;
     }();
     form->mainGrid()->setCurrentIndex(form->mainGrid()->model()->index(row7, column("pr_Num")));
@@ -208,7 +206,6 @@ TEST_F(ProformaFormTest, FilterPanelButtonsAndDefaults) {
     EXPECT_EQ(form->eDate()->text(), session.constants().serverToday);
 }
 
-
 // The management discount opens over the current proforma with its shop discount, and does nothing on an
 // empty list.
 TEST_F(ProformaFormTest, ManagementDiscountOpensOverTheCurrentProforma) {
@@ -221,8 +218,7 @@ TEST_F(ProformaFormTest, ManagementDiscountOpensOverTheCurrentProforma) {
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
+        if (!modal || !modal->isVisible()) return;
         poll.stop();
         if (auto* dialog = qobject_cast<TBossDiscountForm*>(modal)) {
             seenKey = dialog->csprKey;

@@ -72,7 +72,7 @@ TEST_F(GoodsFormTest, ItemDialogButtonsFollowTheEditAndTheTariffListItsSize) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_FALSE(form.DiscountBtn->isEnabled());
     EXPECT_FALSE(form.saveButton()->isEnabled());
-    EXPECT_TRUE(form.cbTariff->isEnabled());  // general and festival
+    EXPECT_TRUE(form.cbTariff->isEnabled());                         // general and festival
     EXPECT_EQ(form.cbTariff->currentText(), QStringLiteral("102"));  // the line's own tariff
     EXPECT_EQ(form.e1->value(), 115000000);
     QTest::keyClick(form.DBEdit1, Qt::Key_X, Qt::ControlModifier);
@@ -93,7 +93,8 @@ TEST_F(GoodsFormTest, ItemDialogButtonsFollowTheEditAndTheTariffListItsSize) {
     QTest::keyClick(form.DBEdit1, Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(rawRows("select prtr_MatKey from _ProformaTranses where prtr_Key = " + std::to_string(form.csID))[0][0], 1);
+    EXPECT_EQ(rawRows("select prtr_MatKey from _ProformaTranses where prtr_Key = " + std::to_string(form.csID))[0][0],
+              1);
 
     for (const auto& [kind, pay, enabled] : {std::tuple{2, 2, true}, std::tuple{1, 1, true}, std::tuple{1, 2, false}}) {
         form.csKind = kind;

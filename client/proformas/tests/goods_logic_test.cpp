@@ -17,18 +17,19 @@ namespace {
 
 TEST(LineDiscount, DiscountsFirstThenTaxOnThePriceAfterDiscountsEachRoundedHalfToEven) {
     const QList<TariffRule> rules = {
-        {1, QStringLiteral("نقدی"), 5, 0}, {2, QStringLiteral("جشنواره"), 3, 0}, {3, QStringLiteral("بی اثر"), 1, 1},
-        {4, QStringLiteral("مالیات"), 9, 2}, {5, QStringLiteral("مالیات دوم"), 1, 2},
+        {1, QStringLiteral("نقدی"), 5, 0},       {2, QStringLiteral("جشنواره"), 3, 0},
+        {3, QStringLiteral("بی اثر"), 1, 1},     {4, QStringLiteral("مالیات"), 9, 2},
+        {5, QStringLiteral("مالیات دوم"), 1, 2},
     };
     struct Case {
         QList<bool> ticks;
         qint64 price;
         DiscountTotals expected;
     } cases[] = {
-        {{true, true, false, true, false}, 1000000, {80000, 82800}},  // 50,000 + 30,000; 9 % of 920,000
-        {{true, false, false, false, false}, 50, {2, 0}},             // 2.5 -> 2
-        {{true, false, false, false, false}, 70, {4, 0}},             // 3.5 -> 4
-        {{false, false, true, false, false}, 1000000, {0, 0}},        // a kind-1 rule computes nothing
+        {{true, true, false, true, false}, 1000000, {80000, 82800}},       // 50,000 + 30,000; 9 % of 920,000
+        {{true, false, false, false, false}, 50, {2, 0}},                  // 2.5 -> 2
+        {{true, false, false, false, false}, 70, {4, 0}},                  // 3.5 -> 4
+        {{false, false, true, false, false}, 1000000, {0, 0}},             // a kind-1 rule computes nothing
         {{false, false, false, true, true}, 1000050, {0, 90004 + 10000}},  // taxes rounded one by one
         {{}, 1000000, {0, 0}},
     };
@@ -41,15 +42,13 @@ TEST(LineDiscount, DiscountsFirstThenTaxOnThePriceAfterDiscountsEachRoundedHalfT
 
 TEST(LineDiscount, TicksKeysAndTheTenRuleLimit) {
     QList<TariffRule> rules;
-    for (int i = 1; i <= 12; ++i)
-        rules.append({i * 10, QString::number(i), 1, 0});
+    for (int i = 1; i <= 12; ++i) rules.append({i * 10, QString::number(i), 1, 0});
     // Stored keys: unknown ones (7, 999) are ignored; the ticks come back in list order from the first slot.
     const LineRuleKeys stored = {90, 7, 20, 0, 999, 50, 0, 0, 0, 0};
     QList<bool> ticks = LineDiscountLogic::ticksFor(rules, stored);
     EXPECT_EQ(LineDiscountLogic::tickedKeys(rules, ticks), (LineRuleKeys{20, 50, 90, 0, 0, 0, 0, 0, 0, 0}));
 
-    for (int i = 0; i < 10; ++i)
-        ticks[i] = true;
+    for (int i = 0; i < 10; ++i) ticks[i] = true;
     EXPECT_FALSE(LineDiscountLogic::mayTick(ticks));  // an eleventh is refused, never dropped
     ticks[3] = false;
     EXPECT_TRUE(LineDiscountLogic::mayTick(ticks));
@@ -105,15 +104,15 @@ protected:
             values += (i ? "," : "") + std::string("(") + std::to_string(1000 + i) + ", '" + code + "', 'آزمون " +
                       std::to_string(100 + i) + "', 1, 1, 1, 0)";
         }
-        sqlite("INSERT INTO _Mats (mat_key, mat_code, mat_name, mat_unit, mat_IsSellable, mat_IsService, mat_cdc) VALUES " +
-               values);
+        sqlite(
+            "INSERT INTO _Mats (mat_key, mat_code, mat_name, mat_unit, mat_IsSellable, mat_IsService, mat_cdc) VALUES " +
+            values);
     }
     void SetUp() override { FillTajrishSession(session); }
 
     QStringList column(Dataset& ds, const char* field) {
         QStringList out;
-        for (ds.first(); !ds.eof(); ds.next())
-            out << ds.field(QLatin1String(field)).asString();
+        for (ds.first(); !ds.eof(); ds.next()) out << ds.field(QLatin1String(field)).asString();
         return out;
     }
 
@@ -136,7 +135,8 @@ TEST_F(GoodsLogicTest, GoodsSearchListsSellableGoodsWithFirmStockOrWhetherThereI
     ASSERT_TRUE(OpenQuietly(ds, logic.buildSql(QStringLiteral("01"), QString())));
     QStringList has;
     for (ds.first(); !ds.eof(); ds.next())
-        has << ds.field(QStringLiteral("mat_code")).asString() + u':' + ds.field(QStringLiteral("matbalance1")).asString();
+        has << ds.field(QStringLiteral("mat_code")).asString() + u':' +
+                   ds.field(QStringLiteral("matbalance1")).asString();
     EXPECT_EQ(has, (QStringList{"1301:ندارد", "1501:ندارد", "1101:دارد", "1201:ندارد"}));
 
     // Title words, Persian letters typed; more than 200 matches gives the first 200 by name.
@@ -165,7 +165,7 @@ TEST_F(GoodsLogicTest, TypedTextReachesTheSearchesOnlyAsLiterals) {
 
 TEST_F(GoodsLogicTest, ProformaSearchAndVoucherViewer) {
     ASSERT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(QString(), QStringLiteral("رضایی"))));
-    EXPECT_EQ(column(ds, "pr_key"), (QStringList{"8", "2", "1"}));  // every shop and state, newest first
+    EXPECT_EQ(column(ds, "pr_key"), (QStringList{"8", "2", "1"}));               // every shop and state, newest first
     for (const QString& typed : {QStringLiteral(" 4 "), QStringLiteral("۴")}) {  // Persian digits as typed
         ASSERT_TRUE(OpenQuietly(ds, ProformaSearchLogic::buildSql(typed, QString())));
         EXPECT_EQ(column(ds, "pr_key"), (QStringList{"4"}));
@@ -183,13 +183,11 @@ TEST_F(GoodsLogicTest, ProformaSearchAndVoucherViewer) {
 TEST_F(GoodsLogicTest, RuleQueryOffersTaxRulesOnlyWithTheRight) {
     LineDiscountLogic logic(session);
     QStringList names;
-    for (const TariffRule& r : logic.loadRules(*conn))
-        names << QString::number(r.key);
+    for (const TariffRule& r : logic.loadRules(*conn)) names << QString::number(r.key);
     EXPECT_EQ(names, (QStringList{"1", "2", "3", "4", "5"}));
     session.rightsForOwner().flags[int(Right::DirectTax)] = false;
     names.clear();
-    for (const TariffRule& r : logic.loadRules(*conn))
-        names << QString::number(r.key);
+    for (const TariffRule& r : logic.loadRules(*conn)) names << QString::number(r.key);
     EXPECT_EQ(names, (QStringList{"1", "2", "3", "5"}));
 }
 
@@ -213,15 +211,17 @@ protected:
     }
     // The line as the proforma views show it.
     QString viewed(qint64 key) {
-        const auto r = rawRows("select prtr_Amount, prtr_UnitPrice, prtr_Price, prtr_DirectDiscount, prtr_DirectTax,"
-                               " tar_Key, stocksKey from sh_vwInvoice where prtr_Key = " + std::to_string(key))[0];
+        const auto r = rawRows(
+            "select prtr_Amount, prtr_UnitPrice, prtr_Price, prtr_DirectDiscount, prtr_DirectTax,"
+            " tar_Key, stocksKey from sh_vwInvoice where prtr_Key = " +
+            std::to_string(key))[0];
         QStringList parts;
-        for (const auto& v : r)
-            parts << QString::fromStdString(v.dump());
+        for (const auto& v : r) parts << QString::fromStdString(v.dump());
         return parts.join(u'/');
     }
     int lineCount(qint64 proforma) {
-        return rawRows("select count(*) from _ProformaTranses where prtr_ProformaKey = " + std::to_string(proforma))[0][0];
+        return rawRows("select count(*) from _ProformaTranses where prtr_ProformaKey = " +
+                       std::to_string(proforma))[0][0];
     }
 
     SaleLineLogic line{*conn, session};
@@ -261,8 +261,10 @@ TEST_F(SaleLineTest, NewLineIsWrittenWithTheAmountsTheDialogShowed) {
     const qint64 key = line.mainQ().field(QStringLiteral("prtr_Key")).asInt();
     EXPECT_GT(key, 0);
     EXPECT_EQ(viewed(key), QStringLiteral("3.0/115000000/345000000/17250000/32775000/2/10"));
-    const auto rules = rawRows("select prtr_TariffChangeRuleKey1, prtr_TariffChangeRuleKey2, prtr_TariffChangeRuleKey3,"
-                               " prtr_Order, prtr_PriceOrg from _ProformaTranses where prtr_Key = " + std::to_string(key))[0];
+    const auto rules = rawRows(
+        "select prtr_TariffChangeRuleKey1, prtr_TariffChangeRuleKey2, prtr_TariffChangeRuleKey3,"
+        " prtr_Order, prtr_PriceOrg from _ProformaTranses where prtr_Key = " +
+        std::to_string(key))[0];
     EXPECT_EQ(rules.dump(), "[1,4,null,9216,1]");
     line.finish();
 }

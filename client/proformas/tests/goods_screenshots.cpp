@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     ok &= Shot(proformas, dir, "proforma_search.png");
 
     TShowArtsForm arts(conn);
-    const ExecResult r = conn.execute(QStringLiteral("select payartkey from sh_sale.dbo.sh_CustomerPay where prkey = 2 and paynum = 2"));
+    const ExecResult r =
+        conn.execute(QStringLiteral("select payartkey from sh_sale.dbo.sh_CustomerPay where prkey = 2 and paynum = 2"));
     arts.csArtkey = r.lastRows()->rows.value(0).value(0).toLongLong();
     arts.show();
     ok &= Shot(arts, dir, "voucher_viewer.png");

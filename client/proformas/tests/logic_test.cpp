@@ -28,8 +28,7 @@ protected:
     QList<qint64> keys(const ProformaFilters& f, const QString& order = QStringLiteral("order by pr_Key")) {
         EXPECT_TRUE(logic.refresh(list, f, order)) << logic.buildSql(f, order).join(u'\n').toStdString();
         QList<qint64> out;
-        if (!list.isOpen())
-            return out;
+        if (!list.isOpen()) return out;
         for (int r = 0; r < list.recordCount(); ++r) {
             list.moveTo(r);
             out.append(list.field(QStringLiteral("pr_Key")).asInt());
@@ -195,11 +194,10 @@ TEST_F(ProformaLogicTest, FinalSettlementNeedsTheRemainderWithinTheToleranceEith
         bool final, clearing;
     };
     const Case cases[] = {
-        {"2", 100000, 100000, true, true},   {"2", -100000, 100000, true, true},
-        {"2", 100001, 100000, false, false}, {"2", -100001, 100000, false, false},
-        {"0", 0, 100000, true, false},       {"1", 0, 100000, false, false},
-        {"3", 0, 100000, false, false},      {"2", 0, 0, true, false},
-        {"2", 1, 0, false, false},           {"2", -1, 0, false, false},
+        {"2", 100000, 100000, true, true},    {"2", -100000, 100000, true, true}, {"2", 100001, 100000, false, false},
+        {"2", -100001, 100000, false, false}, {"0", 0, 100000, true, false},      {"1", 0, 100000, false, false},
+        {"3", 0, 100000, false, false},       {"2", 0, 0, true, false},           {"2", 1, 0, false, false},
+        {"2", -1, 0, false, false},
     };
     for (const Case& c : cases) {
         session.constantsForOwner().maxRemAmount = c.tolerance;
@@ -217,8 +215,9 @@ TEST_F(ProformaLogicTest, MultiSelectNeedsBothBoundsWithinTheTolerance) {
         bool on;
     };
     const Case cases[] = {
-        {0, 0, 100000, false},      {0, 50000, 100000, true},  {-50000, 0, 100000, true},
-        {-100000, 100000, 100000, true}, {0, 100001, 100000, false}, {-100001, 1, 100000, false},
+        {0, 0, 100000, false},      {0, 50000, 100000, true},
+        {-50000, 0, 100000, true},  {-100000, 100000, 100000, true},
+        {0, 100001, 100000, false}, {-100001, 1, 100000, false},
         {0, 0, 0, false},           {0, 1, 0, false},
     };
     for (const Case& c : cases) {
@@ -233,9 +232,9 @@ TEST_F(ProformaLogicTest, AnEmptyListDisablesEveryStateCommand) {
     EXPECT_TRUE(keys(f).isEmpty());
     const ProformaRow row = ProformaRow::current(list);
     const std::set<ProformaCommand> rowBound = {
-        ProformaCommand::BackToEdit, ProformaCommand::Edit,   ProformaCommand::Delete,
-        ProformaCommand::Final,      ProformaCommand::UnFinal, ProformaCommand::Clearing,
-        ProformaCommand::Reject,     ProformaCommand::UnReject, ProformaCommand::GeneratePreInv,
+        ProformaCommand::BackToEdit, ProformaCommand::Edit,        ProformaCommand::Delete,
+        ProformaCommand::Final,      ProformaCommand::UnFinal,     ProformaCommand::Clearing,
+        ProformaCommand::Reject,     ProformaCommand::UnReject,    ProformaCommand::GeneratePreInv,
         ProformaCommand::Print,      ProformaCommand::CancelPrint, ProformaCommand::SendPrint};
     for (const ProformaCommandInfo& c : ProformaCommands())
         EXPECT_EQ(logic.isEnabled(c.id, row), !rowBound.count(c.id)) << c.name;

@@ -35,8 +35,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this, printFromPreview] {
             QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
-                return;
+            if (!w || !w->isVisible()) return;
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 boxes << box->text();
                 QAbstractButton* yes = box->button(QMessageBox::Yes);
@@ -81,7 +80,8 @@ protected:
     }
 
     static qint64 printCount(qint64 key) {
-        return rawRows("select count(*) from sh_sale.dbo.sh_PrintProformas where pp_prKey = " + std::to_string(key))[0][0]
+        return rawRows("select count(*) from sh_sale.dbo.sh_PrintProformas where pp_prKey = " +
+                       std::to_string(key))[0][0]
             .get<qint64>();
     }
 
@@ -110,9 +110,11 @@ TEST_F(ProformaPrintTest, SmsTextsLineByLine) {
     for (const Case& c : customer)
         EXPECT_EQ(ProformaPrintLogic::customerSms(QString::fromUtf8(c.today), QString::fromUtf8(c.shop), c.net, c.paid),
                   QString::fromUtf8(c.text));
-    EXPECT_EQ(ProformaPrintLogic::managersSms(QStringLiteral("1403/05/20"), QTime(9, 5, 59), QStringLiteral("فروشگاه تجریش"),
-                                              125000000, 9000000),
-              QStringLiteral("فروش 1403/05/20\nدر 09:05 فروشگاه تجریش\nمبلغ خالص فروش:125,000,000 ريال\nمبلغ پرداختی مشتری:9,000,000 ريال\n"));
+    EXPECT_EQ(
+        ProformaPrintLogic::managersSms(QStringLiteral("1403/05/20"), QTime(9, 5, 59), QStringLiteral("فروشگاه تجریش"),
+                                        125000000, 9000000),
+        QStringLiteral(
+            "فروش 1403/05/20\nدر 09:05 فروشگاه تجریش\nمبلغ خالص فروش:125,000,000 ريال\nمبلغ پرداختی مشتری:9,000,000 ريال\n"));
 }
 
 // Paid = booked payments minus booked refunds (a goods cancellation moves no money); unposted = payments still
@@ -145,8 +147,7 @@ TEST_F(ProformaPrintTest, PrintDataFillsTheStoredTemplates) {
     EXPECT_EQ(header.shop, QStringLiteral("فروشگاه ونک"));
     const auto vals = [](const report::ReportData& d) {
         QList<int> out;
-        for (const auto& row : d.rows(QStringLiteral("fFactor")))
-            out << row.value(QStringLiteral("val")).toInt();
+        for (const auto& row : d.rows(QStringLiteral("fFactor"))) out << row.value(QStringLiteral("val")).toInt();
         return out;
     };
     EXPECT_EQ(vals(data), (QList<int>{1, 1, 2}));  // two goods lines, the management discount
@@ -159,10 +160,12 @@ TEST_F(ProformaPrintTest, PrintDataFillsTheStoredTemplates) {
         report::Report filled(report::TemplateText(report::LoadStoredTemplate(*conn, names[i])), *datas[i]);
         ASSERT_TRUE(filled.ok()) << filled.error().toStdString();
         const QString text = PdfText(filled.pdf());
-        const QString customer = data.rows(QStringLiteral("mFactor")).value(0).value(QStringLiteral("ic_Name")).toString();
+        const QString customer =
+            data.rows(QStringLiteral("mFactor")).value(0).value(QStringLiteral("ic_Name")).toString();
         ASSERT_FALSE(customer.isEmpty());
         EXPECT_TRUE(Holds(text, customer)) << text.toStdString();
-        EXPECT_TRUE(Holds(text, data.rows(QStringLiteral("fFactor")).value(1).value(QStringLiteral("mat_Name")).toString()))
+        EXPECT_TRUE(
+            Holds(text, data.rows(QStringLiteral("fFactor")).value(1).value(QStringLiteral("mat_Name")).toString()))
             << text.toStdString();
     }
 }
@@ -188,13 +191,18 @@ TEST_F(ProformaPrintTest, PrintingRecordsAndSendsBothMessages) {
     const auto sdate = QString::fromStdString(
         rawRows("select sdate from sh_sale.dbo.sh_vwProformas0 where pr_Key = 10")[0][0].get<std::string>());
     EXPECT_EQ(server.requests[0].to, QStringList{QStringLiteral("09154567890")});
-    EXPECT_EQ(server.requests[0].text, ProformaPrintLogic::customerSms(session.constants().serverToday,
-                                                                      QStringLiteral("فروشگاه تجریش"), 125000000, 125000000)
-                                           .trimmed());
+    EXPECT_EQ(server.requests[0].text,
+              ProformaPrintLogic::customerSms(session.constants().serverToday, QStringLiteral("فروشگاه تجریش"),
+                                              125000000, 125000000)
+                  .trimmed());
     EXPECT_EQ(server.requests[1].to, session.constants().managerMobiles);
     const QString managers = server.requests[1].text;
-    EXPECT_TRUE(managers == ProformaPrintLogic::managersSms(sdate, before, QStringLiteral("فروشگاه تجریش"), 125000000, 125000000).trimmed() ||
-                managers == ProformaPrintLogic::managersSms(sdate, after, QStringLiteral("فروشگاه تجریش"), 125000000, 125000000).trimmed())
+    EXPECT_TRUE(
+        managers ==
+            ProformaPrintLogic::managersSms(sdate, before, QStringLiteral("فروشگاه تجریش"), 125000000, 125000000)
+                .trimmed() ||
+        managers == ProformaPrintLogic::managersSms(sdate, after, QStringLiteral("فروشگاه تجریش"), 125000000, 125000000)
+                        .trimmed())
         << managers.toStdString();
     for (const smstest::SmsRequest& r : server.requests)
         EXPECT_TRUE(r.envelopeProblem.isEmpty()) << r.envelopeProblem.toStdString();
@@ -230,7 +238,8 @@ TEST_F(ProformaPrintTest, NothingIsRecordedOrSentWithoutAPrint) {
 
 // A print whose record cannot be written says so, and the messages still go out (the customer holds the paper).
 TEST_F(ProformaPrintTest, AFailedPrintRecordIsReported) {
-    sqlite("CREATE TRIGGER test_no_print BEFORE INSERT ON sh_PrintProformas BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    sqlite(
+        "CREATE TRIGGER test_no_print BEFORE INSERT ON sh_PrintProformas BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     User user(true);
     const PrintResult result = PrintProformaCommand(*conn, session, sms, 2, 1, nullptr);
     sqlite("DROP TRIGGER test_no_print");
@@ -276,7 +285,8 @@ TEST_F(ProformaPrintTest, TheListRefreshesAfterPrintAndCancel) {
     {
         User user(true);
         form.commandAction(ProformaCommand::CancelPrint)->trigger();
-        EXPECT_EQ(user.boxes, (QStringList{ProformaPrintLogic::cancelQuestion(), ProformaPrintLogic::cancelDoneMessage()}));
+        EXPECT_EQ(user.boxes,
+                  (QStringList{ProformaPrintLogic::cancelQuestion(), ProformaPrintLogic::cancelDoneMessage()}));
     }
     EXPECT_EQ(printCount(1), 0);
     EXPECT_TRUE(form.commandAction(ProformaCommand::Edit)->isEnabled());

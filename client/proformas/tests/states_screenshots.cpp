@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     timer.setInterval(50);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* preview = qobject_cast<report::ReportPreviewDialog*>(QApplication::activeModalWidget());
-        if (!preview || !preview->isVisible())
-            return;
+        if (!preview || !preview->isVisible()) return;
         timer.stop();
         preview->resize(1000, 800);
         QApplication::processEvents();

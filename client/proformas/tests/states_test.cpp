@@ -36,8 +36,7 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
+            if (!box || !box->isVisible()) return;
             texts << box->text();
             QAbstractButton* b = box->button(answer);
             (b ? b : box->button(QMessageBox::Ok))->click();
@@ -57,13 +56,14 @@ protected:
     // A proforma of the Vanak shop in `state`, with a goods line that gets reserved (3) and one whose goods the
     // shop keeps apart (5) unless `lines` is false.
     qint64 scratch(const char* state, bool lines = true) {
-        const auto r = raw("declare @k int;"
-                           "insert into _Proformas (pr_Dept, pr_Series, pr_Num, pr_Date, pr_CustKey, pr_SalesCenterKey,"
-                           " pr_OCNationalId2) values (2, 1, 900, getdate(), 301, 2, :s);"
-                           "set @k = SCOPE_IDENTITY();"
-                           "insert into sh_sale.dbo.sh_relations (prkey) values (@k);"
-                           "select @k as k",
-                           {{"s", state}});
+        const auto r =
+            raw("declare @k int;"
+                "insert into _Proformas (pr_Dept, pr_Series, pr_Num, pr_Date, pr_CustKey, pr_SalesCenterKey,"
+                " pr_OCNationalId2) values (2, 1, 900, getdate(), 301, 2, :s);"
+                "set @k = SCOPE_IDENTITY();"
+                "insert into sh_sale.dbo.sh_relations (prkey) values (@k);"
+                "select @k as k",
+                {{"s", state}});
         const qint64 key = r["results"].back()["rows"][0][0].get<qint64>();
         if (lines)
             raw("insert into _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_UnitPrice,"
@@ -73,7 +73,8 @@ protected:
     }
 
     static QString stateOf(qint64 key) {
-        const auto rows = rawRows("select flags from sh_sale.dbo.sh_vwProformas0 where pr_Key = " + std::to_string(key));
+        const auto rows =
+            rawRows("select flags from sh_sale.dbo.sh_vwProformas0 where pr_Key = " + std::to_string(key));
         return rows.empty() ? QString() : QString::fromStdString(rows[0][0].get<std::string>());
     }
     static qint64 count(const std::string& sql) { return rawRows(sql)[0][0].get<qint64>(); }
@@ -87,8 +88,7 @@ protected:
         EXPECT_TRUE(log.open(QIODevice::ReadOnly));
         QStringList out;
         for (const QByteArray& line : log.readAll().split('\n'))
-            if (QString::fromUtf8(line).contains(text))
-                out << QString::fromUtf8(line);
+            if (QString::fromUtf8(line).contains(text)) out << QString::fromUtf8(line);
         return out;
     }
 
@@ -107,8 +107,8 @@ TEST_F(ProformaStatesTest, EachStateChangeRunsOnlyFromItsFromStates) {
         const char* to;
     };
     const Case cases[] = {
-        {StateChange::Settle, "02", "3"},   {StateChange::SettleSelected, "2", "3"}, {StateChange::UnSettle, "3", "2"},
-        {StateChange::Reject, "2", "4"},    {StateChange::UnReject, "4", "2"},       {StateChange::BackToEdit, "2", "1"},
+        {StateChange::Settle, "02", "3"}, {StateChange::SettleSelected, "2", "3"}, {StateChange::UnSettle, "3", "2"},
+        {StateChange::Reject, "2", "4"},  {StateChange::UnReject, "4", "2"},       {StateChange::BackToEdit, "2", "1"},
     };
     for (const Case& c : cases) {
         for (const char* state : {"0", "1", "2", "3", "4"}) {
@@ -134,14 +134,18 @@ TEST_F(ProformaStatesTest, LifeCycleFromRequestToCancelledCancellation) {
 
     EXPECT_EQ(stateOf(key), QStringLiteral("2"));
     const std::string k = std::to_string(key);
-    const auto lines = rawRows("select iptr_MatKey, iptr_Reserved from _InvPreTranses, sh_sale.dbo.sh_relations"
-                               " where iptr_InvPreArtKey = prinvkey and prkey = " + k + " order by iptr_MatKey");
+    const auto lines = rawRows(
+        "select iptr_MatKey, iptr_Reserved from _InvPreTranses, sh_sale.dbo.sh_relations"
+        " where iptr_InvPreArtKey = prinvkey and prkey = " +
+        k + " order by iptr_MatKey");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0][1].get<int>(), 1);  // goods 3: reserved
     EXPECT_EQ(lines[1][1].get<int>(), 0);  // goods 5 is kept apart by the shop
 
-    const std::pair<StateChange, const char*> steps[] = {
-        {StateChange::Settle, "3"}, {StateChange::UnSettle, "2"}, {StateChange::Reject, "4"}, {StateChange::UnReject, "2"}};
+    const std::pair<StateChange, const char*> steps[] = {{StateChange::Settle, "3"},
+                                                         {StateChange::UnSettle, "2"},
+                                                         {StateChange::Reject, "4"},
+                                                         {StateChange::UnReject, "2"}};
     for (const auto& [change, to] : steps) {
         EXPECT_TRUE(logic.changeState(change, key)) << to;
         EXPECT_EQ(stateOf(key), QLatin1String(to));
@@ -159,7 +163,8 @@ TEST_F(ProformaStatesTest, FailedWarehouseRequestLeavesNothingBehind) {
     const qsizetype before = logLines(QStringLiteral("sh_GenerateInvArts")).size();
     const CommandOutcome done = logic.warehouseRequest(key);
     EXPECT_FALSE(done.ok);
-    EXPECT_TRUE(done.reason.contains(QStringLiteral("پیش فاکتور کالایی برای درخواست انبار ندارد."))) << done.reason.toStdString();
+    EXPECT_TRUE(done.reason.contains(QStringLiteral("پیش فاکتور کالایی برای درخواست انبار ندارد.")))
+        << done.reason.toStdString();
     EXPECT_EQ(logLines(QStringLiteral("sh_GenerateInvArts")).size(), before + 1);
     EXPECT_EQ(count("select count(*) from _InvPreArts where ipart_PrKey = " + k), 0);
     EXPECT_TRUE(rawRows("select prinvkey from sh_sale.dbo.sh_relations where prkey = " + k)[0][0].is_null());
@@ -170,15 +175,18 @@ TEST_F(ProformaStatesTest, FailedWarehouseRequestLeavesNothingBehind) {
 TEST_F(ProformaStatesTest, StaleCommandsAreRefusedAfterASecondUsersChange) {
     struct Case {
         const char* name;
-        const char* state;  // what the first user's list shows
-        std::function<void(qint64)> meanwhile;     // the second user's change
+        const char* state;                              // what the first user's list shows
+        std::function<void(qint64)> meanwhile;          // the second user's change
         std::function<CommandOutcome(qint64)> command;  // the first user's command
-        const char* after;  // the state the proforma keeps
+        const char* after;                              // the state the proforma keeps
     };
     const auto change = [this](StateChange c) { return [this, c](qint64 k) { return logic.changeState(c, k); }; };
-    const auto otherChange = [this](StateChange c) { return [this, c](qint64 k) { ASSERT_TRUE(otherLogic.changeState(c, k)); }; };
+    const auto otherChange = [this](StateChange c) {
+        return [this, c](qint64 k) { ASSERT_TRUE(otherLogic.changeState(c, k)); };
+    };
     const auto print = [this](qint64 k) {
-        raw("insert into sh_sale.dbo.sh_PrintProformas (pp_prKey, pp_date, pp_userid) values (:k, '1403/01/01', 3)", {{"k", k}});
+        raw("insert into sh_sale.dbo.sh_PrintProformas (pp_prKey, pp_date, pp_userid) values (:k, '1403/01/01', 3)",
+            {{"k", k}});
     };
     const Case cases[] = {
         {"settle a cancelled proforma", "2", otherChange(StateChange::Reject), change(StateChange::Settle), "4"},
@@ -200,7 +208,9 @@ TEST_F(ProformaStatesTest, StaleCommandsAreRefusedAfterASecondUsersChange) {
         EXPECT_EQ(stateOf(key), QLatin1String(c.after)) << c.name;
     }
     // Lines were kept where a delete was refused.
-    EXPECT_EQ(count("select count(*) from _ProformaTranses where prtr_ProformaKey not in (select pr_key from _Proformas)"), 0);
+    EXPECT_EQ(
+        count("select count(*) from _ProformaTranses where prtr_ProformaKey not in (select pr_key from _Proformas)"),
+        0);
 }
 
 // Delete takes lines and header together, and only while the proforma is being edited, unprinted and without a
@@ -234,8 +244,10 @@ TEST_F(ProformaStatesTest, WriteOffPassesTheScaledRemainderOnce) {
 
     // P8: 50,000 rials left within the tolerance.
     const auto remainder = [] {
-        return rawRows("select isNull(net_Price,0)-isNull(cust_pay,0) from sh_sale.dbo.sh_vwProformas0 where pr_Key = 8")[0][0]
-            .get<double>();
+        return rawRows(
+                   "select isNull(net_Price,0)-isNull(cust_pay,0) from sh_sale.dbo.sh_vwProformas0 where pr_Key = 8")
+            [0][0]
+                .get<double>();
     };
     ASSERT_EQ(remainder(), 50000);
     ASSERT_TRUE(logic.writeOff(8, 50000));
@@ -283,7 +295,8 @@ TEST_F(ProformaStateCommandsTest, WarehouseRequestAsksReportsAndReturns) {
     {
         BoxAnswerer boxes;
         trigger(ProformaCommand::GeneratePreInv);
-        EXPECT_EQ(boxes.texts, (QStringList{ProformaStateLogic::requestQuestion(), ProformaStateLogic::requestDoneMessage()}));
+        EXPECT_EQ(boxes.texts,
+                  (QStringList{ProformaStateLogic::requestQuestion(), ProformaStateLogic::requestDoneMessage()}));
     }
     EXPECT_EQ(list().value(QStringLiteral("pr_Key")).toLongLong(), goods);
     EXPECT_EQ(list().value(QStringLiteral("flags")).toString(), QStringLiteral("2"));
@@ -346,8 +359,9 @@ TEST_F(ProformaStateCommandsTest, SingleRowCommandsAskChangeAndReturn) {
         const char* to;
     };
     const Case cases[] = {
-        {ProformaCommand::Final, "2", "3"},  {ProformaCommand::Final, "0", "3"}, {ProformaCommand::UnFinal, "3", "2"},
-        {ProformaCommand::Reject, "2", "4"}, {ProformaCommand::UnReject, "4", "2"},
+        {ProformaCommand::Final, "2", "3"},    {ProformaCommand::Final, "0", "3"},
+        {ProformaCommand::UnFinal, "3", "2"},  {ProformaCommand::Reject, "2", "4"},
+        {ProformaCommand::UnReject, "4", "2"},
     };
     form->cbReject()->setChecked(true);  // cancelled proformas stay in the list
     for (const Case& c : cases) {
@@ -389,7 +403,8 @@ TEST_F(ProformaStateCommandsTest, DeleteAsksAndNamesARefusal) {
     }
     EXPECT_FALSE(at(gone));
     ASSERT_TRUE(at(printed));
-    raw("insert into sh_sale.dbo.sh_PrintProformas (pp_prKey, pp_date, pp_userid) values (:k, '1403/01/01', 3)", {{"k", printed}});
+    raw("insert into sh_sale.dbo.sh_PrintProformas (pp_prKey, pp_date, pp_userid) values (:k, '1403/01/01', 3)",
+        {{"k", printed}});
     BoxAnswerer boxes;
     trigger(ProformaCommand::Delete);
     EXPECT_EQ(boxes.texts, (QStringList{kSure, ProformaStateLogic::changedMessage()}));

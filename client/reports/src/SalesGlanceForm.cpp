@@ -17,8 +17,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TSalesGlanceForm::TSalesGlanceForm(Connection& connection, const Session& session, Settings& settings,
-                                   QWidget* parent)
+TSalesGlanceForm::TSalesGlanceForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent)
     : ListWindow(connection, settings, parent), m_conn(connection), m_session(session), m_logic(session) {
     setObjectName(QStringLiteral("TSalesGlanceForm"));
     setWindowTitle(caption());
@@ -41,8 +40,7 @@ TSalesGlanceForm::TSalesGlanceForm(Connection& connection, const Session& sessio
     m_year->setLayoutDirection(Qt::LeftToRight);
     m_month = new QComboBox(this);
     m_month->setObjectName(QStringLiteral("cbMonth"));
-    for (int m = 1; m <= 12; ++m)
-        m_month->addItem(SolarMonthName(m));
+    for (int m = 1; m <= 12; ++m) m_month->addItem(SolarMonthName(m));
     m_cbDept = new CheckedComboBox(this);
     m_cbDept->setObjectName(QStringLiteral("cbDept"));
     m_cbDept->setMinimumWidth(200);
@@ -84,12 +82,24 @@ TSalesGlanceForm::TSalesGlanceForm(Connection& connection, const Session& sessio
     connect(closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
     addCommands({
-        {QStringLiteral("RefreshCmd"), QStringLiteral("تازه کردن"), QKeySequence(QStringLiteral("Ctrl+R")), {}, {},
+        {QStringLiteral("RefreshCmd"),
+         QStringLiteral("تازه کردن"),
+         QKeySequence(QStringLiteral("Ctrl+R")),
+         {},
+         {},
          [this] { refreshList(); }},
-        {QStringLiteral("ExcelCmd"), QStringLiteral("انتقال به اکسل"), QKeySequence(QStringLiteral("Ctrl+E")), {},
-         [this] { return mainQ().isOpen(); }, [this] { exportToExcel(); }},
+        {QStringLiteral("ExcelCmd"),
+         QStringLiteral("انتقال به اکسل"),
+         QKeySequence(QStringLiteral("Ctrl+E")),
+         {},
+         [this] { return mainQ().isOpen(); },
+         [this] { exportToExcel(); }},
         {QStringLiteral("Sep1"), {}, {}, {}, {}, {}},
-        {QStringLiteral("CloseCmd"), QStringLiteral("بستن"), QKeySequence(QStringLiteral("Ctrl+W")), {}, {},
+        {QStringLiteral("CloseCmd"),
+         QStringLiteral("بستن"),
+         QKeySequence(QStringLiteral("Ctrl+W")),
+         {},
+         {},
          [this] { close(); }},
     });
 }
@@ -103,8 +113,7 @@ void TSalesGlanceForm::firstShow() {
 SolarMonth TSalesGlanceForm::month() const { return {m_year->value(), m_month->currentIndex() + 1}; }
 
 void TSalesGlanceForm::setMonth(SolarMonth month) {
-    if (month.month < 1)
-        return;
+    if (month.month < 1) return;
     m_year->setValue(month.year);
     m_month->setCurrentIndex(month.month - 1);
 }
@@ -128,8 +137,7 @@ void TSalesGlanceForm::refreshList() {
 
 void TSalesGlanceForm::fillChart(const GlancePeriod& period) {
     QStringList days;
-    for (int d = 1; d <= period.days; ++d)
-        days << SolarDay(period.month, d);
+    for (int d = 1; d <= period.days; ++d) days << SolarDay(period.month, d);
     QList<ChartSeries> series;
     const Dataset& q = mainQ();
     for (int r = 0; r < q.recordCount(); ++r) {

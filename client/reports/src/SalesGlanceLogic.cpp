@@ -9,12 +9,9 @@
 #include <algorithm>
 
 int SolarMonthLength(SolarMonth month) {
-    if (month.month >= 1 && month.month <= 6)
-        return 31;
-    if (month.month >= 7 && month.month <= 11)
-        return 30;
-    if (month.month == 12)
-        return IsSolarLeapYear(month.year) ? 30 : 29;
+    if (month.month >= 1 && month.month <= 6) return 31;
+    if (month.month >= 7 && month.month <= 11) return 30;
+    if (month.month == 12) return IsSolarLeapYear(month.year) ? 30 : 29;
     return 0;
 }
 
@@ -23,13 +20,11 @@ SolarMonth PreviousMonth(SolarMonth month) {
 }
 
 SolarMonth MonthOfDate(const QString& date) {
-    if (date.size() != 10)
-        return {};
+    if (date.size() != 10) return {};
     bool y = false, m = false;
     const int year = date.left(4).toInt(&y);
     const int month = date.mid(5, 2).toInt(&m);
-    if (!y || !m || month < 1 || month > 12)
-        return {};
+    if (!y || !m || month < 1 || month > 12) return {};
     return {year, month};
 }
 
@@ -41,10 +36,10 @@ QString SolarDay(SolarMonth month, int day) {
 }
 
 QString SolarMonthName(int month) {
-    static const QStringList names = {
-        QStringLiteral("فروردین"), QStringLiteral("اردیبهشت"), QStringLiteral("خرداد"), QStringLiteral("تیر"),
-        QStringLiteral("مرداد"),   QStringLiteral("شهریور"),   QStringLiteral("مهر"),   QStringLiteral("آبان"),
-        QStringLiteral("آذر"),     QStringLiteral("دی"),       QStringLiteral("بهمن"),  QStringLiteral("اسفند")};
+    static const QStringList names = {QStringLiteral("فروردین"), QStringLiteral("اردیبهشت"), QStringLiteral("خرداد"),
+                                      QStringLiteral("تیر"),     QStringLiteral("مرداد"),    QStringLiteral("شهریور"),
+                                      QStringLiteral("مهر"),     QStringLiteral("آبان"),     QStringLiteral("آذر"),
+                                      QStringLiteral("دی"),      QStringLiteral("بهمن"),     QStringLiteral("اسفند")};
     return names.value(month - 1);
 }
 
@@ -77,33 +72,35 @@ QString SalesGlanceLogic::dayCountField(int day) { return QStringLiteral("n%1").
 QStringList SalesGlanceLogic::buildSql(const GlancePeriod& period, const QVariantList& tickedShops) const {
     QStringList sql;
     sql << QStringLiteral("select dpt_num,dpt_name,this_month,prev_same,")
-        << QStringLiteral("  case when prev_same=0 then %1 else round((this_month-prev_same)*100.0/prev_same,1) end change_pct,")
+        << QStringLiteral(
+               "  case when prev_same=0 then %1 else round((this_month-prev_same)*100.0/prev_same,1) end change_pct,")
                .arg(noChangeValue())
         << QStringLiteral("  prev_whole,cnt,");
     QStringList days;
-    for (int d = 1; d <= period.days; ++d)
-        days << dayAmountField(d) + QLatin1Char(',') + dayCountField(d);
+    for (int d = 1; d <= period.days; ++d) days << dayAmountField(d) + QLatin1Char(',') + dayCountField(d);
     sql << QStringLiteral("  ") + days.join(QLatin1Char(',')) + QStringLiteral(" from (");
     sql << QStringLiteral("select dpt_num,dpt_Name dpt_name,")
-        << QStringLiteral("  cast(sum(case when sdate between :C1 and :CC then net_Price else 0 end) as float) this_month,")
-        << QStringLiteral("  cast(sum(case when sdate between :P1 and :PC then net_Price else 0 end) as float) prev_same,")
-        << QStringLiteral("  cast(sum(case when sdate between :P1 and :PE then net_Price else 0 end) as float) prev_whole,")
+        << QStringLiteral(
+               "  cast(sum(case when sdate between :C1 and :CC then net_Price else 0 end) as float) this_month,")
+        << QStringLiteral(
+               "  cast(sum(case when sdate between :P1 and :PC then net_Price else 0 end) as float) prev_same,")
+        << QStringLiteral(
+               "  cast(sum(case when sdate between :P1 and :PE then net_Price else 0 end) as float) prev_whole,")
         << QStringLiteral("  sum(case when sdate between :C1 and :CC then 1 else 0 end) cnt,");
     QStringList sums;
     for (int d = 1; d <= period.days; ++d) {
         const QString day = QStringLiteral(":X%1").arg(d, 2, 10, QLatin1Char('0'));
         sums << QStringLiteral("  cast(sum(case when sdate=%1 and sdate<=:CC then net_Price else 0 end) as float) %2")
                     .arg(day, dayAmountField(d))
-             << QStringLiteral("  sum(case when sdate=%1 and sdate<=:CC then 1 else 0 end) %2").arg(day, dayCountField(d));
+             << QStringLiteral("  sum(case when sdate=%1 and sdate<=:CC then 1 else 0 end) %2")
+                    .arg(day, dayCountField(d));
     }
     sql << sums.join(QStringLiteral(",\n"));
-    sql << QStringLiteral("from sh_sale.dbo.sh_vwProformas0")
-        << QStringLiteral("where pr_Key>0")
+    sql << QStringLiteral("from sh_sale.dbo.sh_vwProformas0") << QStringLiteral("where pr_Key>0")
         << QStringLiteral("and sdate between :P1 and :CE")
         << QStringLiteral("and dpt_num in (SELECT sh_dept FROM sh_sale.dbo.sh_users where sh_flags=1)")
         << ShopCondition(QStringLiteral("dpt_num"), tickedShops, m_session.rights().userDeptList)
-        << QStringLiteral("and flags in (0,2,3)")
-        << QStringLiteral("group by dpt_num,dpt_Name) Q")
+        << QStringLiteral("and flags in (0,2,3)") << QStringLiteral("group by dpt_num,dpt_Name) Q")
         << QStringLiteral("order by dpt_num");
     return sql;
 }
@@ -127,8 +124,7 @@ void SalesGlanceLogic::open(Dataset& rows, const GlancePeriod& period, const QVa
     rows.setSql(buildSql(period, tickedShops));
     rows.clearParams();
     const Params p = params(period);
-    for (auto it = p.cbegin(); it != p.cend(); ++it)
-        rows.setParam(it.key(), it.value());
+    for (auto it = p.cbegin(); it != p.cend(); ++it) rows.setParam(it.key(), it.value());
     rows.open();
 }
 

@@ -27,22 +27,32 @@ inline void AddPreviousMonthSales(Connection& conn, const QString& today) {
     };
     UnitOfWork unit(conn);
     for (const Row& r : rows) {
-        const QString day = SolarToGregorian(SolarDay(prev, r.day)).replace(u'/', u'-') + QStringLiteral(" 00:00:00.000");
+        const QString day =
+            SolarToGregorian(SolarDay(prev, r.day)).replace(u'/', u'-') + QStringLiteral(" 00:00:00.000");
         const qint64 gross = r.price * r.qty;
-        unit.add(QStringLiteral(
-                     "insert into _Proformas (pr_key, pr_Dept, pr_Series, pr_Num, pr_Date, pr_CustKey, pr_SalesKindKey,"
-                     " pr_SalesCenterKey, pr_DeliveryCondKey, pr_PaymentMethodKey, pr_DeliveryAddr, pr_Desc, pr_OCNationalId2)"
-                     " values (:k, :dept, :y, :k, :d, :cust, 1, :dept, 1, 1, '', N'فروش ماه گذشته', :flags)"),
-                 {{QStringLiteral("k"), r.key}, {QStringLiteral("dept"), r.dept}, {QStringLiteral("y"), prev.year},
-                  {QStringLiteral("d"), day}, {QStringLiteral("cust"), r.cust},
-                  {QStringLiteral("flags"), QString::fromLatin1(r.flags)}});
-        unit.add(QStringLiteral(
-                     "insert into _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_TariffLineKey,"
-                     " prtr_UnitPrice, prtr_Price, prtr_DirectDiscount, prtr_DirectTax, prtr_PaymentMethodKey, prtr_Inserter,"
-                     " prtr_OtherNum) values (:k, 1024, :m, :q, :m, :p, :g, :disc, :tax, 1, 101, 10)"),
-                 {{QStringLiteral("k"), r.key}, {QStringLiteral("m"), r.mat}, {QStringLiteral("q"), r.qty},
-                  {QStringLiteral("p"), r.price}, {QStringLiteral("g"), gross}, {QStringLiteral("disc"), r.disc},
-                  {QStringLiteral("tax"), (gross - r.disc) / 10}});
+        unit.add(
+            QStringLiteral(
+                "insert into _Proformas (pr_key, pr_Dept, pr_Series, pr_Num, pr_Date, pr_CustKey, pr_SalesKindKey,"
+                " pr_SalesCenterKey, pr_DeliveryCondKey, pr_PaymentMethodKey, pr_DeliveryAddr, pr_Desc, pr_OCNationalId2)"
+                " values (:k, :dept, :y, :k, :d, :cust, 1, :dept, 1, 1, '', N'فروش ماه گذشته', :flags)"),
+            {{QStringLiteral("k"), r.key},
+             {QStringLiteral("dept"), r.dept},
+             {QStringLiteral("y"), prev.year},
+             {QStringLiteral("d"), day},
+             {QStringLiteral("cust"), r.cust},
+             {QStringLiteral("flags"), QString::fromLatin1(r.flags)}});
+        unit.add(
+            QStringLiteral(
+                "insert into _ProformaTranses (prtr_ProformaKey, prtr_Order, prtr_MatKey, prtr_Amount, prtr_TariffLineKey,"
+                " prtr_UnitPrice, prtr_Price, prtr_DirectDiscount, prtr_DirectTax, prtr_PaymentMethodKey, prtr_Inserter,"
+                " prtr_OtherNum) values (:k, 1024, :m, :q, :m, :p, :g, :disc, :tax, 1, 101, 10)"),
+            {{QStringLiteral("k"), r.key},
+             {QStringLiteral("m"), r.mat},
+             {QStringLiteral("q"), r.qty},
+             {QStringLiteral("p"), r.price},
+             {QStringLiteral("g"), gross},
+             {QStringLiteral("disc"), r.disc},
+             {QStringLiteral("tax"), (gross - r.disc) / 10}});
         unit.add(QStringLiteral("insert into sh_relations (prkey) values (:k)"), {{QStringLiteral("k"), r.key}});
     }
     unit.commit();

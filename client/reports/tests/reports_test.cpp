@@ -27,8 +27,8 @@ TEST(SalesGlanceMonths, LengthsPreviousMonthsAndTheDaysCompared) {
         SolarMonth month;
         int days;
     };
-    for (const Length& c : {Length{{1405, 1}, 31}, Length{{1405, 6}, 31}, Length{{1405, 7}, 30},
-                            Length{{1405, 11}, 30}, Length{{1403, 12}, 30}, Length{{1404, 12}, 29}})
+    for (const Length& c : {Length{{1405, 1}, 31}, Length{{1405, 6}, 31}, Length{{1405, 7}, 30}, Length{{1405, 11}, 30},
+                            Length{{1403, 12}, 30}, Length{{1404, 12}, 29}})
         EXPECT_EQ(SolarMonthLength(c.month), c.days) << c.month.year << "/" << c.month.month;
 
     struct Case {
@@ -143,13 +143,13 @@ TEST_F(SalesGlanceDemoTest, WindowDrawsAShopPerSeriesAndAnEmptyMonth) {
     const Dataset& q = form.mainQ();
     for (int d = 1; d <= form.chart()->dayCount(); ++d) {
         const double amount = q.valueAt(0, q.fieldIndex(SalesGlanceLogic::dayAmountField(d))).toDouble();
-        if (amount == 0)
-            continue;
+        if (amount == 0) continue;
         const QString tip = form.chart()->toolTipText(0, d - 1);
         EXPECT_TRUE(tip.startsWith(SolarDay(form.month(), d))) << tip.toStdString();
         EXPECT_TRUE(tip.contains(form.chart()->series()[0].name));
         EXPECT_TRUE(tip.contains(FormatNumber(amount, QStringLiteral(",0."))));
-        EXPECT_TRUE(tip.endsWith(QString::number(q.valueAt(0, q.fieldIndex(SalesGlanceLogic::dayCountField(d))).toLongLong())));
+        EXPECT_TRUE(
+            tip.endsWith(QString::number(q.valueAt(0, q.fieldIndex(SalesGlanceLogic::dayCountField(d))).toLongLong())));
         break;
     }
 

@@ -57,8 +57,8 @@ TQueryExecuteForm::TQueryExecuteForm(Connection& connection, const Session& sess
     auto* editorMenu = new QMenu(this);
     m_actions << AddAction(this, editorMenu, "CloseConnectionBtn", QStringLiteral("Close connection"), {},
                            [this] { closeConnection(); });
-    m_actions << AddAction(this, editorMenu, "Runquery1", QStringLiteral("&Run query"), QKeySequence(Qt::CTRL | Qt::Key_R),
-                           [this] { runQuery(); });
+    m_actions << AddAction(this, editorMenu, "Runquery1", QStringLiteral("&Run query"),
+                           QKeySequence(Qt::CTRL | Qt::Key_R), [this] { runQuery(); });
     m_actions << AddAction(this, editorMenu, "Runquery2", QStringLiteral("&Exceute script"),
                            QKeySequence(Qt::CTRL | Qt::Key_E), [this] { executeScript(); });
     m_actions << AddAction(this, editorMenu, "Exporttoexcel1", QStringLiteral("e&Xport to excel"), {},

@@ -11,9 +11,9 @@ QueryExecuteLogic::QueryExecuteLogic(Connection& connection)
 bool QueryExecuteLogic::LooksLikeWrite(const QString& text) {
     // Byte for byte the gateway's reading of the text (UTF-8; letters outside ASCII are not word characters).
     static constexpr std::array<const char*, 25> writers = {
-        "insert", "update", "delete", "replace", "exec",  "execute", "create", "drop",     "alter",
-        "declare", "set",   "into",   "merge",   "truncate", "begin", "commit", "rollback", "savepoint",
-        "release", "pragma", "vacuum", "reindex", "analyze", "attach", "detach"};
+        "insert",  "update", "delete", "replace", "exec",     "execute", "create", "drop",     "alter",
+        "declare", "set",    "into",   "merge",   "truncate", "begin",   "commit", "rollback", "savepoint",
+        "release", "pragma", "vacuum", "reindex", "analyze",  "attach",  "detach"};
     const QByteArray sql = text.toUtf8();
     auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -59,7 +59,8 @@ QList<GridColumn> QueryExecuteLogic::ShapeColumns(const Dataset& result) {
         case ColumnType::AnsiText: {
             // The field's data size: its longest value plus the terminator.
             qsizetype longest = 0;
-            for (const QVariantList& row : result.rows()) longest = std::max(longest, row.value(f).toString().toUtf8().size());
+            for (const QVariantList& row : result.rows())
+                longest = std::max(longest, row.value(f).toString().toUtf8().size());
             const qsizetype size = longest + 1;
             c.width = size <= 11 ? 80 : size <= 101 ? 120 : 200;
             break;
@@ -74,9 +75,14 @@ QList<GridColumn> QueryExecuteLogic::ShapeColumns(const Dataset& result) {
             c.footer = FooterKind::Sum;
             c.footerFormat = QStringLiteral(",0;(,0)");
             break;
-        case ColumnType::DateTime: c.width = 80; break;
-        case ColumnType::Text: c.width = 150; break;
-        default: break;
+        case ColumnType::DateTime:
+            c.width = 80;
+            break;
+        case ColumnType::Text:
+            c.width = 150;
+            break;
+        default:
+            break;
         }
         columns << c;
     }

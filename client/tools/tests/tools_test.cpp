@@ -86,9 +86,9 @@ TEST_F(ToolsTest, WriteClassificationAgreesWithTheGateway) {
 
 TEST_F(ToolsTest, RunQueryShapesColumnsAndAsksBeforeAWrite) {
     auto w = window();
-    w->scripts()->setPlainText(QStringLiteral(
-        "select pr_Num, cast(net_Price as float) price, sdate, ic_Name, flags "
-        "from sh_sale.dbo.sh_vwProformas0 where pr_Num in (1, 2)"));
+    w->scripts()->setPlainText(
+        QStringLiteral("select pr_Num, cast(net_Price as float) price, sdate, ic_Name, flags "
+                       "from sh_sale.dbo.sh_vwProformas0 where pr_Num in (1, 2)"));
     w->runQuery();
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(w->pages()->currentIndex(), 1);
@@ -122,11 +122,13 @@ TEST_F(ToolsTest, RunQueryShapesColumnsAndAsksBeforeAWrite) {
     w->runQuery();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("nosuch"))) << messages[0].toStdString();
-    w->scripts()->setPlainText(QStringLiteral("update sh_sale.dbo.sh_users set sh_mobile = sh_mobile where sh_userid = -1"));
+    w->scripts()->setPlainText(
+        QStringLiteral("update sh_sale.dbo.sh_users set sh_mobile = sh_mobile where sh_userid = -1"));
     w->executeScript();
     EXPECT_EQ(messages.last(), ToolsText::Done);
     // A query that returns no result set: an empty grid and the rows it changed.
-    w->scripts()->setPlainText(QStringLiteral("update sh_sale.dbo.sh_users set sh_mobile = sh_mobile where sh_userid in (2, 3)"));
+    w->scripts()->setPlainText(
+        QStringLiteral("update sh_sale.dbo.sh_users set sh_mobile = sh_mobile where sh_userid in (2, 3)"));
     w->runQuery();
     EXPECT_EQ(w->logic().mainQ().fieldCount(), 0);
     EXPECT_EQ(w->logic().rowsAffected(), 2);
@@ -186,8 +188,8 @@ TEST_F(ToolsTest, TheFactoryAsksTheRuleAgain) {
         bool holds;
         bool opens;
     };
-    for (const Case& c : QList<Case>{{true, 2, false, true}, {true, 0, true, true}, {true, 0, false, false},
-                                     {false, 2, true, false}}) {
+    for (const Case& c :
+         QList<Case>{{true, 2, false, true}, {true, 0, true, true}, {true, 0, false, false}, {false, 2, true, false}}) {
         session->connectionForOwner().developerMode = c.developer;
         session->userForOwner().userType = c.kind;
         std::unique_ptr<TQueryExecuteForm> w(CreateQueryExecuteForm(dm->connection(), *session, c.holds));

@@ -76,7 +76,8 @@ TDefineUsersAccessLevelForm::TDefineUsersAccessLevelForm(Connection& connection,
 
     auto* buttons = new QVBoxLayout;
     QPushButton* send = PictureButton("SendBtn", QStyle::SP_ArrowRight, QStringLiteral("Add selected item(s)"), this);
-    QPushButton* del = PictureButton("DeleteBtn", QStyle::SP_TrashIcon, QStringLiteral("Delete selected item(s)"), this);
+    QPushButton* del =
+        PictureButton("DeleteBtn", QStyle::SP_TrashIcon, QStringLiteral("Delete selected item(s)"), this);
     QPushButton* refresh = PictureButton("RefreshBtn", QStyle::SP_BrowserReload, QStringLiteral("Refresh"), this);
     QPushButton* close = PictureButton("CloseBtn", QStyle::SP_DialogCloseButton, QStringLiteral("Close"), this);
     buttons->addStretch();

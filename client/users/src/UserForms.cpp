@@ -314,10 +314,11 @@ TDefineUsersForm::TDefineUsersForm(Connection& connection, const Session& sessio
     layout->addWidget(title);
 
     auto* bar = new QHBoxLayout;
-    const QList<std::pair<const char*, QString>> buttons = {
-        {"NewBtn", QStringLiteral("جدید")},           {"EditBtn", QStringLiteral("ویرایش")},
-        {"ViewBtn", QStringLiteral("جزئیات")},        {"RefreshBtn", QStringLiteral("تازه کردن")},
-        {"ExitBtn", QStringLiteral("بستن")}};
+    const QList<std::pair<const char*, QString>> buttons = {{"NewBtn", QStringLiteral("جدید")},
+                                                            {"EditBtn", QStringLiteral("ویرایش")},
+                                                            {"ViewBtn", QStringLiteral("جزئیات")},
+                                                            {"RefreshBtn", QStringLiteral("تازه کردن")},
+                                                            {"ExitBtn", QStringLiteral("بستن")}};
     for (const auto& [name, text] : buttons) {
         auto* b = new QPushButton(text);
         b->setObjectName(QLatin1String(name));

@@ -152,7 +152,8 @@ void UserEntryLogic::load(qint64 code, int mode) {
     for (const char* f : {"sh_dept", "sh_center", "sh_stock1", "sh_stock2", "sh_detparentkey", "sh_centerparentkey",
                           "sh_flags", "sh_usertype", "SH_ACTIVEMAC", "sh_SUSPENDED"})
         m_mainQ.setValue(QLatin1String(f), 0);
-    for (const char* f : {"shc_dept", "shc_center", "shc_stock1", "shc_stock2", "shc_detparentkey", "shc_centerparentkey"})
+    for (const char* f :
+         {"shc_dept", "shc_center", "shc_stock1", "shc_stock2", "shc_detparentkey", "shc_centerparentkey"})
         m_mainQ.setValue(QLatin1String(f), QStringLiteral("0"));
     m_mainQ.setValue(QStringLiteral("sh_name"), QString());
     m_mainQ.setValue(QStringLiteral("sh_years"), year);
@@ -224,11 +225,12 @@ bool UserEntryLogic::write(const Values& v, qint64 code, const QString& digest) 
     if (m_mode == New) {
         p.insert(QStringLiteral("pass"), digest);
         unit.add(QStringLiteral("insert into ") + Users() +
-                     QStringLiteral(" (sh_userid, sh_name, sh_pass, sh_usertype, sh_flags, sh_years, shc_dept, shc_center,"
-                                    " shc_stock1, shc_stock2, shc_detparentkey, shc_centerparentkey, sh_bdate, sh_edate,"
-                                    " sh_starttime, sh_endtime, sh_mobile, sh_SUSPENDED, SH_ACTIVEMAC, sh_ravokkey, sh_levels)"
-                                    " values (:code, :name, :pass, :kind, :place, :years, :cdept, :ccenter, :cstock1,"
-                                    " :cstock2, :cdet, :cic, :bdate, :edate, :st, :et, :mobile, :susp, :mac, :ravok, '')"),
+                     QStringLiteral(
+                         " (sh_userid, sh_name, sh_pass, sh_usertype, sh_flags, sh_years, shc_dept, shc_center,"
+                         " shc_stock1, shc_stock2, shc_detparentkey, shc_centerparentkey, sh_bdate, sh_edate,"
+                         " sh_starttime, sh_endtime, sh_mobile, sh_SUSPENDED, SH_ACTIVEMAC, sh_ravokkey, sh_levels)"
+                         " values (:code, :name, :pass, :kind, :place, :years, :cdept, :ccenter, :cstock1,"
+                         " :cstock2, :cdet, :cic, :bdate, :edate, :st, :et, :mobile, :susp, :mac, :ravok, '')"),
                  p);
     } else {
         p.insert(QStringLiteral("old"), m_originalCode);
@@ -247,7 +249,8 @@ bool UserEntryLogic::write(const Values& v, qint64 code, const QString& digest) 
                  p);
         // The rights go with the user: left behind, whoever gets the old code would inherit them.
         if (code != m_originalCode)
-            unit.add(QStringLiteral("update ") + UsersMenu() + QStringLiteral(" set USERSCODE = :new where USERSCODE = :old"),
+            unit.add(QStringLiteral("update ") + UsersMenu() +
+                         QStringLiteral(" set USERSCODE = :new where USERSCODE = :old"),
                      {{QStringLiteral("new"), QString::number(code)},
                       {QStringLiteral("old"), QString::number(m_originalCode)}});
     }
@@ -268,13 +271,17 @@ bool UserEntryLogic::write(const Values& v, qint64 code, const QString& digest) 
                                    QStringLiteral("select st_key from _VavIR_4rarur.dbo._Stocks where st_code = :s1"));
     const QString stock2 = numeric(v.stock2, QStringLiteral("s2"),
                                    QStringLiteral("select st_key from _VavIR_4rarur.dbo._Stocks where st_code = :s2"));
-    unit.add(QStringLiteral("update ") + Users() + QStringLiteral(" set sh_dept = ") + dept +
-                 QStringLiteral(", sh_center = isnull((select sc_key from _VavIR_4rarur.dbo._SalesCenters where sc_code = :center), 0)"
-                                ", sh_stock1 = ") + stock1 + QStringLiteral(", sh_stock2 = ") + stock2 +
-                 QStringLiteral(", sh_detparentkey = isnull((select det_key from _VavIR_4rarur.dbo._dets where det_code = :det), 0)"
-                                ", sh_centerparentkey = isnull((select ic_key from _VavIR_4rarur.dbo._InvCenters where ic_code = :ic), 0)"
-                                " where sh_userid = :code"),
-             r);
+    unit.add(
+        QStringLiteral("update ") + Users() + QStringLiteral(" set sh_dept = ") + dept +
+            QStringLiteral(
+                ", sh_center = isnull((select sc_key from _VavIR_4rarur.dbo._SalesCenters where sc_code = :center), 0)"
+                ", sh_stock1 = ") +
+            stock1 + QStringLiteral(", sh_stock2 = ") + stock2 +
+            QStringLiteral(
+                ", sh_detparentkey = isnull((select det_key from _VavIR_4rarur.dbo._dets where det_code = :det), 0)"
+                ", sh_centerparentkey = isnull((select ic_key from _VavIR_4rarur.dbo._InvCenters where ic_code = :ic), 0)"
+                " where sh_userid = :code"),
+        r);
     if (unit.tryCommit()) return true;
     m_error = unit.lastErrorClass() + QStringLiteral(": ") + unit.lastErrorMessage();
     return false;
@@ -344,7 +351,8 @@ UserEntryLogic::Outcome UserEntryLogic::save(const QString& password, bool codeT
 AccessLevelLogic::AccessLevelLogic(Connection& connection, const QString& usersCode)
     : m_conn(connection), m_usersCode(usersCode), m_mainQ(&connection), m_subQ(&connection) {
     m_mainQ.setSql({
-        QStringLiteral("select distinct id,parent_id,title,has_parent,iif(PARENT_ID<>0 and HAS_PARENT = 0,1,0) checks from ("),
+        QStringLiteral(
+            "select distinct id,parent_id,title,has_parent,iif(PARENT_ID<>0 and HAS_PARENT = 0,1,0) checks from ("),
         QStringLiteral("select id,parent_id,title,has_parent from ") + Menu(),
         QStringLiteral("where (parent_id='0' or has_parent=1)"),
         QStringLiteral("union all"),
@@ -357,8 +365,10 @@ AccessLevelLogic::AccessLevelLogic(Connection& connection, const QString& usersC
     });
     m_subQ.setSql({
         QStringLiteral("select ") + UsersMenu() + QStringLiteral(".*, (select title from ") + Menu() +
-            QStringLiteral(" where ") + Menu() + QStringLiteral(".id=menuid) Title,iif(PARENTID<>0 and FLAGS<>0  and "
-                                                                "HAS_PARENT = 0,1,0) checks from ") + UsersMenu(),
+            QStringLiteral(" where ") + Menu() +
+            QStringLiteral(".id=menuid) Title,iif(PARENTID<>0 and FLAGS<>0  and "
+                           "HAS_PARENT = 0,1,0) checks from ") +
+            UsersMenu(),
         QStringLiteral("where userscode=:p1"),
         QStringLiteral("order by menuid"),
     });
@@ -414,13 +424,13 @@ bool AccessLevelLogic::send(const QStringList& ids) {
         below << QStringLiteral(" or (m.id like :") + d + QStringLiteral(" and exists (select 1 from ") + Menu() +
                      QStringLiteral(" f where f.id = :") + f + QStringLiteral(" and f.has_parent = 1))");
     }
-    const QString sql =
-        QStringLiteral("insert into ") + UsersMenu() +
-        QStringLiteral(" (USERSCODE,MENUID,PARENTID,CS_SHOW,CS_ADD,CS_EDIT,CS_DELETE,FLAGS,HAS_PARENT)\r\n"
-                       "select :u, m.id, m.parent_id, 1, 0, 0, 0, 1, m.has_parent from ") +
-        Menu() + QStringLiteral(" m\r\nwhere (m.id in (") + items.join(u',') + u')' + below.join(QString()) +
-        QStringLiteral(")\r\nand not exists (select 1 from ") + UsersMenu() +
-        QStringLiteral(" x where x.USERSCODE = :u and x.MENUID = m.id)");
+    const QString sql = QStringLiteral("insert into ") + UsersMenu() +
+                        QStringLiteral(
+                            " (USERSCODE,MENUID,PARENTID,CS_SHOW,CS_ADD,CS_EDIT,CS_DELETE,FLAGS,HAS_PARENT)\r\n"
+                            "select :u, m.id, m.parent_id, 1, 0, 0, 0, 1, m.has_parent from ") +
+                        Menu() + QStringLiteral(" m\r\nwhere (m.id in (") + items.join(u',') + u')' +
+                        below.join(QString()) + QStringLiteral(")\r\nand not exists (select 1 from ") + UsersMenu() +
+                        QStringLiteral(" x where x.USERSCODE = :u and x.MENUID = m.id)");
     return run(sql, p);
 }
 

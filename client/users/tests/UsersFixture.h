@@ -48,8 +48,9 @@ protected:
         AccessControl access(conn(), s);
         access.GetOtherAccess(code);
         MenuModel menu = DefaultMainMenu();
-        SetUsersLevels(menu, [&access](const QString& n) { return access.CheckAccessItems(n, QStringLiteral("Menu_Name")); },
-                       false, false);
+        SetUsersLevels(
+            menu, [&access](const QString& n) { return access.CheckAccessItems(n, QStringLiteral("Menu_Name")); },
+            false, false);
         QStringList shown;
         for (const MenuItem& t : menu.topItems)
             for (const MenuItem& c : t.items)
@@ -74,7 +75,8 @@ protected:
         const std::string log = auditLog();
         const auto end = log.find_last_not_of('\n');
         const auto start = log.rfind('\n', end);
-        return log.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+        return log.substr(start == std::string::npos ? 0 : start + 1,
+                          end - (start == std::string::npos ? 0 : start + 1) + 1);
     }
     static std::string one(const std::string& sql) {
         const auto rows = rawRows(sql);

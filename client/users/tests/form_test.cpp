@@ -202,11 +202,13 @@ TEST_F(UsersFormTest, AccessWindowSendsMarkedRowsWritesBoxesAndRestoresOnClose) 
     window.treeGrid()->setMarked(QStringLiteral("2004"), true);
     window.treeGrid()->setMarked(QStringLiteral("9801"), true);
     window.sendSelected();
-    EXPECT_EQ(one("select group_concat(MENUID) from (select MENUID from sh_usersmenu where USERSCODE='4' order by MENUID)"),
-              "20,2004,98,9801,980101,980102,980103");
+    EXPECT_EQ(
+        one("select group_concat(MENUID) from (select MENUID from sh_usersmenu where USERSCODE='4' order by MENUID)"),
+        "20,2004,98,9801,980101,980102,980103");
     EXPECT_TRUE(window.treeGrid()->markedKeys().isEmpty());
     ASSERT_TRUE(window.subGrid()->itemOf(QStringLiteral("980101")));
-    EXPECT_EQ(window.subGrid()->itemOf(QStringLiteral("980101"))->parent(), window.subGrid()->itemOf(QStringLiteral("9801")));
+    EXPECT_EQ(window.subGrid()->itemOf(QStringLiteral("980101"))->parent(),
+              window.subGrid()->itemOf(QStringLiteral("9801")));
     EXPECT_EQ(window.treeGrid()->itemOf(QStringLiteral("2004")), nullptr);  // a leaf the user has leaves the left tree
 
     window.subGrid()->toggleCheck(QStringLiteral("2004"), QStringLiteral("CS_EDIT"));
@@ -218,8 +220,9 @@ TEST_F(UsersFormTest, AccessWindowSendsMarkedRowsWritesBoxesAndRestoresOnClose) 
     window.deleteSelected();
     EXPECT_EQ(one("select group_concat(MENUID) from sh_usersmenu where USERSCODE='4'"), "20,2004");
     window.accept();
-    EXPECT_EQ(one("select group_concat(MENUID) from (select MENUID from sh_usersmenu where USERSCODE='4' order by MENUID)"),
-              "10,1002,1004,20,2004");
+    EXPECT_EQ(
+        one("select group_concat(MENUID) from (select MENUID from sh_usersmenu where USERSCODE='4' order by MENUID)"),
+        "10,1002,1004,20,2004");
 }
 
 }  // namespace

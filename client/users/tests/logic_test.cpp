@@ -21,7 +21,9 @@ protected:
         edit(q);
         return logic.save(password, codeTyped);
     }
-    qint64 nextCode() { return GetNextNumberChecked(QStringLiteral("sh_users"), QStringLiteral("sh_userid"), conn(), {}, 1); }
+    qint64 nextCode() {
+        return GetNextNumberChecked(QStringLiteral("sh_users"), QStringLiteral("sh_userid"), conn(), {}, 1);
+    }
 };
 
 TEST_F(UserLogicTest, SearchTextsLeaveNamelessUsersOutAndQuoteTheName) {
@@ -111,8 +113,9 @@ TEST_F(UserLogicTest, CodeChangesNeedANewPasswordAndTakeTheRightsAlong) {
     EXPECT_EQ(save(logic, code, UserEntryLogic::Edit, QString(), typeCode, true), UserEntryLogic::Outcome::Invalid);
     EXPECT_EQ(logic.message(), UsersText::OtherPassword);
     // A code that exists is refused.
-    EXPECT_EQ(save(logic, code, UserEntryLogic::Edit, QStringLiteral("x"),
-                   [](Dataset& q) { q.setValue(QStringLiteral("sh_userid"), QStringLiteral("2")); }, true),
+    EXPECT_EQ(save(
+                  logic, code, UserEntryLogic::Edit, QStringLiteral("x"),
+                  [](Dataset& q) { q.setValue(QStringLiteral("sh_userid"), QStringLiteral("2")); }, true),
               UserEntryLogic::Outcome::Invalid);
     EXPECT_EQ(logic.message(), UsersText::CodeTaken);
     EXPECT_EQ(logOn(code, QStringLiteral("first")), Logon::Outcome::LoggedOn);
@@ -133,7 +136,8 @@ TEST_F(UserLogicTest, ACodeTakenMeanwhileGetsTheNextAndTypedInputIsChecked) {
     logic.mainQ().setValue(QStringLiteral("sh_name"), QStringLiteral("دومی"));
     ASSERT_EQ(logic.save(QStringLiteral("pw"), false), UserEntryLogic::Outcome::Saved) << logic.error().toStdString();
     EXPECT_EQ(logic.savedCode(), code + 1);
-    EXPECT_EQ(one("select sh_ravokkey from sh_users where sh_userid=" + std::to_string(code + 1)), std::to_string(code + 1));
+    EXPECT_EQ(one("select sh_ravokkey from sh_users where sh_userid=" + std::to_string(code + 1)),
+              std::to_string(code + 1));
     EXPECT_EQ(logOn(code + 1, QStringLiteral("pw")), Logon::Outcome::LoggedOn);
 
     // Typed codes and times; the six codes resolve in the same request (digits only for the numeric ones).
@@ -161,7 +165,8 @@ TEST_F(UserLogicTest, ACodeTakenMeanwhileGetsTheNextAndTypedInputIsChecked) {
     }
     EXPECT_EQ(QString::fromStdString(one("select sh_starttime from sh_users where sh_userid=9002")), before);
     EXPECT_EQ(one("select shc_dept || '/' || sh_dept || '/' || sh_center from sh_users where sh_userid=9002"), "3/3/0");
-    save(logic, 9002, UserEntryLogic::Edit, QString(), [](Dataset& q) { q.setValue(QStringLiteral("shc_dept"), QStringLiteral("77")); });
+    save(logic, 9002, UserEntryLogic::Edit, QString(),
+         [](Dataset& q) { q.setValue(QStringLiteral("shc_dept"), QStringLiteral("77")); });
     EXPECT_EQ(one("select sh_dept from sh_users where sh_userid=9002"), "0");
 }
 
@@ -177,7 +182,8 @@ TEST_F(UserLogicTest, CopyingRightsIsOneRequestAndGivesTheRolesMenu) {
     // A failed copy (a source text the server refuses) changes nothing.
     ASSERT_TRUE(CopyUserAccess(conn(), target, 9001));
     const std::string rights = one("select group_concat(MENUID) from sh_usersmenu where USERSCODE='9003'");
-    sqlite("create trigger no_copy before insert on sh_usersmenu when new.USERSCODE = '9003' "
+    sqlite(
+        "create trigger no_copy before insert on sh_usersmenu when new.USERSCODE = '9003' "
         "begin select raise(abort, 'refused'); end");
     EXPECT_FALSE(CopyUserAccess(conn(), target, 900));
     sqlite("drop trigger no_copy");
@@ -202,8 +208,8 @@ TEST_F(UserLogicTest, MaintenanceResetIsOneRequestForTheListedUsers) {
         int kind;
         bool allowed;
     };
-    for (const Gate& g : QList<Gate>{{true, true, 2, true}, {false, true, 2, false}, {true, true, 0, false},
-                                     {true, false, 2, false}}) {
+    for (const Gate& g :
+         QList<Gate>{{true, true, 2, true}, {false, true, 2, false}, {true, true, 0, false}, {true, false, 2, false}}) {
         Session s;
         s.connectionForOwner().developerMode = g.developer;
         s.userForOwner().loggedOn = g.loggedOn;
@@ -224,8 +230,10 @@ TEST_F(UserLogicTest, MaintenanceResetIsOneRequestForTheListedUsers) {
 class AccessLevelTest : public userstest::UsersTest {
 protected:
     std::string rowsOf(const std::string& user, const std::string& like) {
-        return one("select group_concat(MENUID || ':' || HAS_PARENT) from (select MENUID, HAS_PARENT from sh_usersmenu "
-                   "where USERSCODE='" + user + "' and MENUID like '" + like + "' order by MENUID)");
+        return one(
+            "select group_concat(MENUID || ':' || HAS_PARENT) from (select MENUID, HAS_PARENT from sh_usersmenu "
+            "where USERSCODE='" +
+            user + "' and MENUID like '" + like + "' order by MENUID)");
     }
 };
 

@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
     TQueryExecuteForm tool(conn, session);
     tool.resize(1100, 650);
     tool.show();
-    tool.scripts()->setPlainText(QStringLiteral(
-        "select pr_Num, flags, sdate, ic_Name, cast(net_Price as float) price, cust_pay\n"
-        "from sh_sale.dbo.sh_vwProformas0 order by pr_Num"));
+    tool.scripts()->setPlainText(
+        QStringLiteral("select pr_Num, flags, sdate, ic_Name, cast(net_Price as float) price, cust_pay\n"
+                       "from sh_sale.dbo.sh_vwProformas0 order by pr_Num"));
     tool.runQuery();
     ok &= Shot(tool, dir, "tools_result.png");
     tool.generateTree();

@@ -106,16 +106,20 @@ double Stmt::real(int col) const { return number(stmt_->column(col)); }
 std::string Stmt::text(int col) const {
     tsql::Value v = stmt_->column(col);
     switch (v.index()) {
-    case 1: return std::to_string(std::get<std::int64_t>(v));
+    case 1:
+        return std::to_string(std::get<std::int64_t>(v));
     case 2: {
         // As SQLite writes a real as text: 15 significant digits, a ".0" on whole numbers.
         char b[40];
         std::snprintf(b, sizeof b, "%!.15g", std::get<double>(v));
         return b;
     }
-    case 3: return std::move(std::get<std::string>(v));
-    case 4: return std::move(std::get<tsql::Blob>(v).bytes);
-    default: return {};
+    case 3:
+        return std::move(std::get<std::string>(v));
+    case 4:
+        return std::move(std::get<tsql::Blob>(v).bytes);
+    default:
+        return {};
     }
 }
 

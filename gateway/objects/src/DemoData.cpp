@@ -82,10 +82,18 @@ void seedExec(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Args args;
     for (int i = 2; i < argc; ++i) {
         switch (sqlite3_value_type(argv[i])) {
-        case SQLITE_INTEGER: args.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(argv[i]))); break;
-        case SQLITE_FLOAT: args.emplace_back(sqlite3_value_double(argv[i])); break;
-        case SQLITE_NULL: args.emplace_back(std::monostate{}); break;
-        default: args.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])))); break;
+        case SQLITE_INTEGER:
+            args.emplace_back(static_cast<std::int64_t>(sqlite3_value_int64(argv[i])));
+            break;
+        case SQLITE_FLOAT:
+            args.emplace_back(sqlite3_value_double(argv[i]));
+            break;
+        case SQLITE_NULL:
+            args.emplace_back(std::monostate{});
+            break;
+        default:
+            args.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_value_text(argv[i]))));
+            break;
         }
     }
     try {
@@ -104,8 +112,8 @@ struct SeedFunction {
 };
 
 const SeedFunction kSeedFunctions[] = {
-    {"seed_date", 1, seedDate},   {"seed_date", 2, seedDate}, {"seed_sdate", 1, seedSdate},
-    {"seed_sdate", 2, seedSdate}, {"seed_year", 0, seedYear}, {"seed_iso", 1, seedIso},
+    {"seed_date", 1, seedDate},   {"seed_date", 2, seedDate},       {"seed_sdate", 1, seedSdate},
+    {"seed_sdate", 2, seedSdate}, {"seed_year", 0, seedYear},       {"seed_iso", 1, seedIso},
     {"seed_pass", 2, seedPass},   {"seed_version", 0, seedVersion}, {"seed_exec", -1, seedExec},
 };
 
@@ -113,10 +121,11 @@ const SeedFunction kSeedFunctions[] = {
 
 void installSeedFunctions(sqlite3* db, solar::Date today, bool remove) {
     for (const auto& f : kSeedFunctions) {
-        int rc = remove ? sqlite3_create_function_v2(db, f.name, f.nargs, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                                                     nullptr, nullptr)
-                        : sqlite3_create_function_v2(db, f.name, f.nargs, SQLITE_UTF8, new SeedContext{today}, f.fn,
-                                                     nullptr, nullptr, [](void* p) { delete static_cast<SeedContext*>(p); });
+        int rc =
+            remove ? sqlite3_create_function_v2(db, f.name, f.nargs, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr)
+                   : sqlite3_create_function_v2(db, f.name, f.nargs, SQLITE_UTF8, new SeedContext{today}, f.fn, nullptr,
+                                                nullptr, [](void* p) { delete static_cast<SeedContext*>(p); });
         if (rc != SQLITE_OK) throw std::runtime_error(std::string("cannot register ") + f.name);
     }
 }

@@ -12,7 +12,7 @@ struct SqlFile {
 
 extern const SqlFile schemaSql[];  // tables, views, triggers, reference rows, in file-name order
 extern const std::size_t schemaSqlCount;
-extern const SqlFile dataSql[];   // seeding scripts, looked up by file name
+extern const SqlFile dataSql[];  // seeding scripts, looked up by file name
 extern const std::size_t dataSqlCount;
 extern const SqlFile templateSql[];  // print templates for sh_fastreport (may be empty)
 extern const std::size_t templateSqlCount;

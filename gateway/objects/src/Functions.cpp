@@ -130,7 +130,8 @@ void holdUntilStatementEnds(sqlite3_context* ctx, Kept& kept) {
     sqlite3_set_auxdata(ctx, kTokenArg, new Token{&kept}, releaseToken);  // may free it at once
 }
 
-bool runSum(sqlite3_context* ctx, sqlite3_stmt*& stmt, const char* sql, const Key& k, sqlite3_int64 cutoff, double& out) {
+bool runSum(sqlite3_context* ctx, sqlite3_stmt*& stmt, const char* sql, const Key& k, sqlite3_int64 cutoff,
+            double& out) {
     sqlite3* db = sqlite3_context_db_handle(ctx);
     if (!stmt && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
@@ -160,7 +161,8 @@ bool runBulk(sqlite3_context* ctx, const char* sql, sqlite3_int64 stock, sqlite3
     sqlite3_bind_int64(stmt, 1, stock);
     sqlite3_bind_int64(stmt, 2, cutoff);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) out[sqlite3_column_int64(stmt, 0)] += sqlite3_column_double(stmt, 1);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        out[sqlite3_column_int64(stmt, 0)] += sqlite3_column_double(stmt, 1);
     if (rc != SQLITE_DONE) sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
@@ -267,7 +269,9 @@ void balance(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 itrKey, s
     sqlite3_result_double(ctx, kind == 0 ? total - reserved : kind == 1 ? total : reserved);
 }
 
-void advMatBalance(sqlite3_context* ctx, int, sqlite3_value** argv) { balance(ctx, argv, intArg(argv[3]), intArg(argv[4])); }
+void advMatBalance(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    balance(ctx, argv, intArg(argv[3]), intArg(argv[4]));
+}
 void matBalance(sqlite3_context* ctx, int, sqlite3_value** argv) { balance(ctx, argv, 0, 0); }
 
 // The step reached: the shop's row with the largest sales amount not above the net sales.

@@ -21,7 +21,9 @@ constexpr int kFirstSolarYear = 1399;
 constexpr int kLastSolarYear = 1430;
 
 void fillCalendar(tsql::Connection& db) {
-    db::Stmt ins(db, "INSERT INTO sh_Calendar (mdate, sdate, gdate, yy, mm, dd, mt, wd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    db::Stmt ins(
+        db,
+        "INSERT INTO sh_Calendar (mdate, sdate, gdate, yy, mm, dd, mt, wd) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     long first = solar::daysFromCivil(solar::toGregorian({kFirstSolarYear, 1, 1}));
     long last = solar::daysFromCivil(solar::toGregorian({kLastSolarYear + 1, 1, 1}));
     for (long day = first; day < last; ++day) {
@@ -42,10 +44,19 @@ std::string utf16le(const std::string& utf8) {
         unsigned char c = utf8[i];
         std::uint32_t cp;
         int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c >> 5) == 0x6) { cp = c & 0x1F; extra = 1; }
-        else if ((c >> 4) == 0xE) { cp = c & 0x0F; extra = 2; }
-        else { cp = c & 0x07; extra = 3; }
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+        } else if ((c >> 5) == 0x6) {
+            cp = c & 0x1F;
+            extra = 1;
+        } else if ((c >> 4) == 0xE) {
+            cp = c & 0x0F;
+            extra = 2;
+        } else {
+            cp = c & 0x07;
+            extra = 3;
+        }
         if (i + extra >= utf8.size()) throw std::runtime_error("invalid UTF-8 text");
         for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += extra + 1;

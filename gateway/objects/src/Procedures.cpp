@@ -82,13 +82,11 @@ std::optional<Day> dayOfSolar(tsql::Connection& db, const std::string& sdate) {
     return Day{s.text(0), static_cast<int>(s.int64(1))};
 }
 
-Day dayOf(solar::Date today) {
-    return Day{solar::isoMidnight(today), solar::toSolar(today).y};
-}
+Day dayOf(solar::Date today) { return Day{solar::isoMidnight(today), solar::toSolar(today).y}; }
 
 // Inserts a voucher header and returns its key; art_Num runs per Solar year.
-Key insertArt(tsql::Connection& db, const Day& day, int kind, Key dept, const std::string& desc, std::optional<Key> creator,
-              std::optional<Key> refNum = std::nullopt) {
+Key insertArt(tsql::Connection& db, const Day& day, int kind, Key dept, const std::string& desc,
+              std::optional<Key> creator, std::optional<Key> refNum = std::nullopt) {
     lockNumbering(db, "_Arts");
     Stmt s(db,
            "INSERT INTO _Arts (art_Num, art_Year, art_date, art_state, art_Kind, art_Dept, art_Desc, art_Creator,"
@@ -118,7 +116,8 @@ void generateInvArts(tsql::Connection& db, const Args& args, solar::Date today) 
     std::string title = std::to_string(series) + "/" + h.text(3);
 
     Stmt lines(db, std::string("SELECT count(*), coalesce(sum(CASE WHEN NOT EXISTS (SELECT 1 FROM _Stocks s"
-                               " WHERE s.st_key = t.prtr_OtherNum) THEN 1 ELSE 0 END), 0)") + kRequestLines);
+                               " WHERE s.st_key = t.prtr_OtherNum) THEN 1 ELSE 0 END), 0)") +
+                       kRequestLines);
     lines.bind(1, pr);
     lines.step();
     if (lines.int64(0) == 0) fail("پیش فاکتور کالایی برای درخواست انبار ندارد.");
@@ -134,15 +133,17 @@ void generateInvArts(tsql::Connection& db, const Args& args, solar::Date today) 
     ins.run();
     Key request = db::insertedKey(db, "_InvPreArts");
 
-    Stmt copy(db, std::string("INSERT INTO _InvPreTranses (iptr_InvPreArtKey, iptr_Order, iptr_MatKey, iptr_Amount,"
-                              " iptr_StockKey, iptr_PrTransKey, iptr_Reserved)"
-                              " SELECT ?2, t.prtr_Order, t.prtr_MatKey, t.prtr_Amount, t.prtr_OtherNum, t.prtr_Key, 0") +
-                      kRequestLines + " ORDER BY t.prtr_Order, t.prtr_Key");
+    Stmt copy(db,
+              std::string("INSERT INTO _InvPreTranses (iptr_InvPreArtKey, iptr_Order, iptr_MatKey, iptr_Amount,"
+                          " iptr_StockKey, iptr_PrTransKey, iptr_Reserved)"
+                          " SELECT ?2, t.prtr_Order, t.prtr_MatKey, t.prtr_Amount, t.prtr_OtherNum, t.prtr_Key, 0") +
+                  kRequestLines + " ORDER BY t.prtr_Order, t.prtr_Key");
     copy.bind(1, pr).bind(2, request).run();
 
     // Also covers a proforma whose link row was never made, and a stale link after back-to-edit.
-    Stmt link(db, "INSERT INTO sh_relations (prkey, prinvkey) VALUES (?1, ?2)"
-                  " ON CONFLICT (prkey) DO UPDATE SET prinvkey = excluded.prinvkey");
+    Stmt link(db,
+              "INSERT INTO sh_relations (prkey, prinvkey) VALUES (?1, ?2)"
+              " ON CONFLICT (prkey) DO UPDATE SET prinvkey = excluded.prinvkey");
     link.bind(1, pr).bind(2, request).run();
     Stmt state(db, "UPDATE _Proformas SET pr_OCNationalId2 = '2' WHERE pr_key = ?1");
     state.bind(1, pr).run();
@@ -166,8 +167,9 @@ void generateBossDiscount(tsql::Connection& db, const Args& args, solar::Date to
         del.bind(1, pr).run();
     }
     if (amount != 0) {
-        Stmt ins(db, "INSERT INTO sh_BossDiscountItems (bdi_prkey, bdi_kind, bdi_amount, bdi_date, bdi_userid)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5)");
+        Stmt ins(db,
+                 "INSERT INTO sh_BossDiscountItems (bdi_prkey, bdi_kind, bdi_amount, bdi_date, bdi_userid)"
+                 " VALUES (?1, ?2, ?3, ?4, ?5)");
         ins.bind(1, pr).bind(2, kind).bind(3, amount).bind(4, sdate).bind(5, user).run();
     }
     if (kind == 12) {
@@ -216,8 +218,9 @@ Side chequeOwnerAccount(tsql::Connection& db, Key owner) {
 
 // Booked means with a voucher that still exists, as the proforma's amounts count payments.
 double bookedSum(tsql::Connection& db, Key pr, int flags) {
-    Stmt s(db, "SELECT coalesce(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
-               " AND cp.payartkey > 0 AND EXISTS (SELECT 1 FROM _Arts a WHERE a.art_key = cp.payartkey)");
+    Stmt s(db,
+           "SELECT coalesce(sum(payamount), 0) FROM sh_CustomerPay cp WHERE cp.prkey = ?1 AND cp.payflags = ?2"
+           " AND cp.payartkey > 0 AND EXISTS (SELECT 1 FROM _Arts a WHERE a.art_key = cp.payartkey)");
     s.bind(1, pr).bind(2, flags);
     s.step();
     return s.real(0);
@@ -239,8 +242,9 @@ void refuseCancellationOverNetPrice(tsql::Connection& db, Key pr, double amount)
 template <bool Cheque, bool Refund>
 void payArts(tsql::Connection& db, const Args& args, solar::Date) {
     Key pr = argKey(args, 0), num = argKey(args, 1), user = argKey(args, 2);
-    Stmt p(db, "SELECT paytype, payflags, payamount, paydate, payfishno, paybpkey, ChOwner, payartkey"
-               " FROM sh_CustomerPay WHERE prkey = ?1 AND paynum = ?2");
+    Stmt p(db,
+           "SELECT paytype, payflags, payamount, paydate, payfishno, paybpkey, ChOwner, payartkey"
+           " FROM sh_CustomerPay WHERE prkey = ?1 AND paynum = ?2");
     p.bind(1, pr).bind(2, num);
     if (!p.step()) fail("پرداخت یافت نشد.");
     Key type = p.int64(0), flags = p.int64(1);
@@ -256,8 +260,9 @@ void payArts(tsql::Connection& db, const Args& args, solar::Date) {
     if (flags == 1) refuseRefundOverPayments(db, pr, amount);
     if (flags == 2) refuseCancellationOverNetPrice(db, pr, amount);
 
-    Stmt h(db, "SELECT p.pr_Dept, p.pr_Series, p.pr_Num, ic.ic_DetKey FROM _Proformas p"
-               " LEFT JOIN _InvCenters ic ON ic.ic_Key = p.pr_CustKey WHERE p.pr_key = ?1");
+    Stmt h(db,
+           "SELECT p.pr_Dept, p.pr_Series, p.pr_Num, ic.ic_DetKey FROM _Proformas p"
+           " LEFT JOIN _InvCenters ic ON ic.ic_Key = p.pr_CustKey WHERE p.pr_key = ?1");
     h.bind(1, pr);
     if (!h.step()) fail("پیش فاکتور پرداخت یافت نشد.");
     Key dept = h.int64(0);
@@ -295,15 +300,22 @@ void payArts(tsql::Connection& db, const Args& args, solar::Date) {
 
     std::optional<Key> doc;
     if (debit.chequeDoc) {
-        Stmt c(db, "INSERT INTO _CFCDocs (cfcd_Kind, cfcd_Num, cfcd_DueDate, cfcd_Amount, cfcd_DetKey, cfcd_OwnerKey)"
-                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        c.bind(1, docKind).bind(2, fishno).bind(3, day->mdate).bind(4, amount / 100).bind(5, customerDet).bind(6, owner);
+        Stmt c(db,
+               "INSERT INTO _CFCDocs (cfcd_Kind, cfcd_Num, cfcd_DueDate, cfcd_Amount, cfcd_DetKey, cfcd_OwnerKey)"
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        c.bind(1, docKind)
+            .bind(2, fishno)
+            .bind(3, day->mdate)
+            .bind(4, amount / 100)
+            .bind(5, customerDet)
+            .bind(6, owner);
         c.run();
         doc = db::insertedKey(db, "_CFCDocs");
     }
     // The cheque document sits on the debit line: the payments window finds it there.
-    Stmt line(db, "INSERT INTO _Transes (tr_ArtKey, tr_Order, tr_AccKey, tr_Deb, tr_Cre, tr_OrgArtKey, tr_CFCDocKey,"
-                  " tr_Desc, tr_DueNum, tr_DueDate, tr_DetKey1) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?8, ?9, ?10)");
+    Stmt line(db,
+              "INSERT INTO _Transes (tr_ArtKey, tr_Order, tr_AccKey, tr_Deb, tr_Cre, tr_OrgArtKey, tr_CFCDocKey,"
+              " tr_Desc, tr_DueNum, tr_DueDate, tr_DetKey1) VALUES (?1, ?2, ?3, ?4, ?5, ?1, ?6, ?7, ?8, ?9, ?10)");
     for (int i = 0; i < 2; ++i) {
         const Side& side = i == 0 ? debit : credit;
         line.bind(1, art).bind(2, 1024 * (i + 1)).bind(3, side.acc);
@@ -322,8 +334,9 @@ void payArts(tsql::Connection& db, const Args& args, solar::Date) {
 
 void generateReceiveArt(tsql::Connection& db, const Args& args, solar::Date today) {
     Key transfer = argKey(args, 0), ravok = argKey(args, 1), serial = argKey(args, 2), target = argKey(args, 3);
-    Stmt t(db, "SELECT ia.iart_KindKey, ia.iart_StockKey, ia.iart_TargetStockKey, a.art_RefNum"
-               " FROM _InvArts ia JOIN _Arts a ON a.art_key = ia.iart_ArtKey WHERE ia.iart_ArtKey = ?1");
+    Stmt t(db,
+           "SELECT ia.iart_KindKey, ia.iart_StockKey, ia.iart_TargetStockKey, a.art_RefNum"
+           " FROM _InvArts ia JOIN _Arts a ON a.art_key = ia.iart_ArtKey WHERE ia.iart_ArtKey = ?1");
     t.bind(1, transfer);
     if (!t.step() || t.int64(0) != 13) fail("حواله انتقال یافت نشد.");
     if (!t.isNull(3)) fail("برای این حواله قبلا رسید انبار صادر شده است.");
@@ -337,14 +350,16 @@ void generateReceiveArt(tsql::Connection& db, const Args& args, solar::Date toda
     Key art = insertArt(db, dayOf(today), 2, dept, "رسید انتقال حواله " + std::to_string(serial), ravok, transfer);
 
     lockNumbering(db, "_InvArts");
-    Stmt inv(db, "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
-                 " SELECT ?1, coalesce(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
+    Stmt inv(db,
+             "INSERT INTO _InvArts (iart_ArtKey, iart_Num, iart_KindKey, iart_StockKey, iart_InvCenterKey)"
+             " SELECT ?1, coalesce(max(iart_Num), 0) + 1, 14, ?2, ?3 FROM _InvArts WHERE iart_StockKey = ?2");
     inv.bind(1, art).bind(2, target);
     bindOptional(inv, 3, sourceCentre);
     inv.run();
-    Stmt lines(db, "INSERT INTO _InvTranses (itr_ArtKey, itr_Order, itr_MatKey, itr_Amount)"
-                   " SELECT ?1, itr_Order, itr_MatKey, itr_Amount FROM _InvTranses WHERE itr_ArtKey = ?2"
-                   " ORDER BY itr_Order, itr_Key");
+    Stmt lines(db,
+               "INSERT INTO _InvTranses (itr_ArtKey, itr_Order, itr_MatKey, itr_Amount)"
+               " SELECT ?1, itr_Order, itr_MatKey, itr_Amount FROM _InvTranses WHERE itr_ArtKey = ?2"
+               " ORDER BY itr_Order, itr_Key");
     lines.bind(1, art).bind(2, transfer).run();
     Stmt pair(db, "UPDATE _Arts SET art_RefNum = ?1 WHERE art_key = ?2");
     pair.bind(1, art).bind(2, transfer).run();
@@ -356,9 +371,10 @@ void generateReceiveArt(tsql::Connection& db, const Args& args, solar::Date toda
 
 void calculateTax(tsql::Connection& db, const Args& args, solar::Date) {
     Key line = argKey(args, 0);
-    Stmt s(db, "SELECT st.str_price, st.str_directdiscount, c.sdate FROM _SalesTranses st"
-               " JOIN _Arts a ON a.art_key = st.str_ArtKey"
-               " LEFT JOIN sh_Calendar c ON c.gdate = substr(CAST(a.art_date AS TEXT), 1, 10) WHERE st.str_key = ?1");
+    Stmt s(db,
+           "SELECT st.str_price, st.str_directdiscount, c.sdate FROM _SalesTranses st"
+           " JOIN _Arts a ON a.art_key = st.str_ArtKey"
+           " LEFT JOIN sh_Calendar c ON c.gdate = substr(CAST(a.art_date AS TEXT), 1, 10) WHERE st.str_key = ?1");
     s.bind(1, line);
     if (!s.step()) fail("ردیف فاکتور یافت نشد.");
     if (s.isNull(2)) fail("تاریخ فاکتور معتبر نیست.");
@@ -372,10 +388,11 @@ void calculateTax(tsql::Connection& db, const Args& args, solar::Date) {
 // ---- sh_updatemoadian: merge the tracking numbers waiting in sh_moadianImport ------------------
 
 void updateMoadian(tsql::Connection& db, const Args&, solar::Date) {
-    Stmt(db, "INSERT INTO sh_moadian (ShomareFactor, FactorDate, ReferenceNumber)"
-             " SELECT ShomareFactor, FactorDate, trim(ReferenceNumber) FROM sh_moadianImport"
-             " WHERE trim(coalesce(ReferenceNumber, '')) <> ''"
-             " ON CONFLICT (ShomareFactor, FactorDate) DO UPDATE SET ReferenceNumber = excluded.ReferenceNumber")
+    Stmt(db,
+         "INSERT INTO sh_moadian (ShomareFactor, FactorDate, ReferenceNumber)"
+         " SELECT ShomareFactor, FactorDate, trim(ReferenceNumber) FROM sh_moadianImport"
+         " WHERE trim(coalesce(ReferenceNumber, '')) <> ''"
+         " ON CONFLICT (ShomareFactor, FactorDate) DO UPDATE SET ReferenceNumber = excluded.ReferenceNumber")
         .run();
     Stmt(db, "DELETE FROM sh_moadianImport WHERE trim(coalesce(ReferenceNumber, '')) <> ''").run();
 }

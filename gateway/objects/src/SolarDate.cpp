@@ -38,8 +38,17 @@ Date civilFromDays(long z) {
 
 bool isLeapSolarYear(int y) {
     switch (((y % 33) + 33) % 33) {
-    case 1: case 5: case 9: case 13: case 17: case 22: case 26: case 30: return true;
-    default: return false;
+    case 1:
+    case 5:
+    case 9:
+    case 13:
+    case 17:
+    case 22:
+    case 26:
+    case 30:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -82,8 +91,8 @@ std::string isoDate(Date g) {
 std::string isoMidnight(Date g) { return isoDate(g) + " 00:00:00.000"; }
 
 const char* monthName(int m) {
-    static const char* const names[] = {"فروردین", "اردیبهشت", "خرداد", "تیر",   "مرداد", "شهریور",
-                                        "مهر",     "آبان",     "آذر",   "دی",    "بهمن",  "اسفند"};
+    static const char* const names[] = {"فروردین", "اردیبهشت", "خرداد", "تیر", "مرداد", "شهریور",
+                                        "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
     return (m >= 1 && m <= 12) ? names[m - 1] : "";
 }
 

@@ -19,10 +19,10 @@ int solarMonthLength(int y, int m);
 Date toSolar(Date gregorian);
 Date toGregorian(Date solar);
 
-std::string solarText(Date s);      // "yyyy/mm/dd"
-std::string isoDate(Date g);        // "yyyy-mm-dd"
-std::string isoMidnight(Date g);    // "yyyy-mm-dd 00:00:00.000"
-const char* monthName(int m);       // Persian month name, 1..12
+std::string solarText(Date s);    // "yyyy/mm/dd"
+std::string isoDate(Date g);      // "yyyy-mm-dd"
+std::string isoMidnight(Date g);  // "yyyy-mm-dd 00:00:00.000"
+const char* monthName(int m);     // Persian month name, 1..12
 
 // Today's local date.
 Date today();

@@ -56,13 +56,15 @@ TEST(ScaleData, ProportionalAndConsistent) {
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwSend"), 60);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwReceive WHERE art_RefNum IS NOT NULL"), 30);
     // Receipts for detection: six matching one transfer, three pairs matching the same one.
-    EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwReceive r WHERE art_RefNum IS NULL AND EXISTS (SELECT 1 FROM sh_vwSend s"
-                        " WHERE s.art_RefNum IS NULL AND s.matSum = r.matSum AND s.cnt = r.cnt AND s.targetSTKey = r.stKey)"),
-              12);
+    EXPECT_EQ(
+        t.integer("SELECT count(*) FROM sh_vwReceive r WHERE art_RefNum IS NULL AND EXISTS (SELECT 1 FROM sh_vwSend s"
+                  " WHERE s.art_RefNum IS NULL AND s.matSum = r.matSum AND s.cnt = r.cnt AND s.targetSTKey = r.stKey)"),
+        12);
     // Proformas past editing are paid in full, except those waiting for vouchers and those with
     // cancelled goods; invoices carry the same sums, VAT except on the notes left without it.
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price <> cust_pay"
-                        " AND pr_Key % 20 <> 2 AND pr_Key % 40 <> 4"), 0);
+                        " AND pr_Key % 20 <> 2 AND pr_Key % 40 <> 4"),
+              0);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price <> cust_pay"), 225);
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_vwProformas0 WHERE flags IN (2, 3) AND net_Price > 0"), 2100);
     EXPECT_EQ(t.integer("SELECT count(*) FROM _Proformas WHERE pr_ImpID > 0"), 120);
@@ -75,9 +77,13 @@ TEST(ScaleData, ProportionalAndConsistent) {
     // Settled proformas are delivered: none of their request lines is still waiting.
     EXPECT_EQ(t.integer("SELECT count(*) FROM _InvPreTranses p JOIN _Proformas pr ON pr.pr_key = p.iptr_InvPreArtKey"
                         " WHERE pr.pr_OCNationalId2 = '3' AND NOT EXISTS (SELECT 1 FROM _InvTranses t"
-                        " WHERE t.itr_InvPreTransKey = p.iptr_Key)"), 0);
+                        " WHERE t.itr_InvPreTransKey = p.iptr_Key)"),
+              0);
     // Every voucher balances.
-    EXPECT_EQ(t.integer("SELECT count(*) FROM (SELECT art_key FROM sh_vwArts GROUP BY art_key HAVING sum(debit) <> sum(credit))"), 0);
+    EXPECT_EQ(
+        t.integer(
+            "SELECT count(*) FROM (SELECT art_key FROM sh_vwArts GROUP BY art_key HAVING sum(debit) <> sum(credit))"),
+        0);
     // Codes follow the same pattern as those the triggers form.
     EXPECT_EQ(t.value("SELECT ic_Code || '/' || det_Code FROM sh_vwcustomer WHERE ic_key = 1001"), "30001/10030001");
 }
@@ -86,8 +92,8 @@ TEST(DemoData, StoresThePrintTemplates) {
     TestDb t;
     for (const char* name : {"PROFORMAS.FR3", "SENDPROFORMAS.FR3"}) {
         // The client looks templates up by upper-cased name.
-        std::string stored = t.value(std::string("SELECT CAST(fileprn AS TEXT) FROM sh_fastreport WHERE upper(filename) = '") +
-                                     name + "'");
+        std::string stored = t.value(
+            std::string("SELECT CAST(fileprn AS TEXT) FROM sh_fastreport WHERE upper(filename) = '") + name + "'");
         EXPECT_FALSE(stored.empty()) << name;
         std::ifstream file(std::string(VEZURED_TEMPLATE_DIR) + "/" + name, std::ios::binary);
         if (file) {

@@ -32,9 +32,11 @@ TEST(GatewayDemo, LogonPrintAndProcedureErrors) {
     EXPECT_EQ(lines["results"][0]["rows"].size(), 3u);  // two goods lines and the management discount
 
     // A refused procedure reaches the client as an error with its message; nothing of the request stays.
-    auto refused = client.execute("update _Proformas set pr_Desc = 'x' where pr_key = 2;\n"
-                                  "EXEC sh_sale.dbo.sh_GenerateInvArts 2;");
+    auto refused = client.execute(
+        "update _Proformas set pr_Desc = 'x' where pr_key = 2;\n"
+        "EXEC sh_sale.dbo.sh_GenerateInvArts 2;");
     EXPECT_EQ(refused.status, 400);
     EXPECT_NE(refused.json()["error"]["message"].get<std::string>().find("درخواست انبار"), std::string::npos);
-    EXPECT_EQ(client.query("select pr_Desc from _Proformas where pr_key = 2")["results"][0]["rows"][0][0], "پرداخت با چک");
+    EXPECT_EQ(client.query("select pr_Desc from _Proformas where pr_key = 2")["results"][0]["rows"][0][0],
+              "پرداخت با چک");
 }

@@ -31,11 +31,31 @@ namespace {
 
 // Tables whose rows grow with proformas, goods, customers or vouchers.
 const std::set<std::string> kGrowing = {
-    "_Proformas",  "_ProformaTranses", "_InvPreArts",       "_InvPreTranses",        "_Arts",     "_Transes",
-    "_CFCDocs",    "_SalesArts",       "_SalesTranses",     "_AddressBook",          "_Dets",     "_InvCenters",
-    "_Mats",       "_TariffLines",     "_InvArts",          "_InvTranses",           "sh_Sales",  "sh_moadian",
-    "sh_CustomerPay", "sh_PrintProformas", "sh_relations", "sh_BossDiscount", "sh_BossDiscountItems",
-    "sh_ProformaTotals", "sh_moadianImport",
+    "_Proformas",
+    "_ProformaTranses",
+    "_InvPreArts",
+    "_InvPreTranses",
+    "_Arts",
+    "_Transes",
+    "_CFCDocs",
+    "_SalesArts",
+    "_SalesTranses",
+    "_AddressBook",
+    "_Dets",
+    "_InvCenters",
+    "_Mats",
+    "_TariffLines",
+    "_InvArts",
+    "_InvTranses",
+    "sh_Sales",
+    "sh_moadian",
+    "sh_CustomerPay",
+    "sh_PrintProformas",
+    "sh_relations",
+    "sh_BossDiscount",
+    "sh_BossDiscountItems",
+    "sh_ProformaTotals",
+    "sh_moadianImport",
 };
 
 struct Entry {
@@ -209,12 +229,12 @@ TEST_F(Plans, NoStatementOfTheClientReadsAGrowingTableWhole) {
     ASSERT_FALSE(entries.empty());
     for (const Entry& e : entries) {
         std::vector<std::string> texts;
-        if (e.variants.empty())
-            texts.push_back(e.text);
+        if (e.variants.empty()) texts.push_back(e.text);
         for (const std::string& variant : e.variants) {
             std::string text = e.text;
             const std::size_t at = text.find("{variant}");
-            if (at == std::string::npos) throw std::runtime_error(e.file + ": " + e.name + " has variants but no {variant}");
+            if (at == std::string::npos)
+                throw std::runtime_error(e.file + ": " + e.name + " has variants but no {variant}");
             text.replace(at, 9, variant);
             texts.push_back(text);
         }
@@ -240,7 +260,8 @@ TEST_F(Plans, NoStatementOfTheClientReadsAGrowingTableWhole) {
                 for (const std::string& table : plan.scanned)
                     if (kGrowing.count(table) && !e.readsAll.count(table) && !(limited && plan.walked.count(table)))
                         ADD_FAILURE() << where << "\nreads all of " << table << ":\n" << plan.text;
-                if (e.ordered && plan.sorts) ADD_FAILURE() << where << "\nsorts instead of walking an index:\n" << plan.text;
+                if (e.ordered && plan.sorts)
+                    ADD_FAILURE() << where << "\nsorts instead of walking an index:\n" << plan.text;
             }
         }
     }

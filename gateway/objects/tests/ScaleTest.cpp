@@ -133,12 +133,12 @@ namespace {
 std::string referenceBalances(const std::string& stock, const std::string& itrKey, const std::string& iptrKey) {
     const std::string total =
         "(SELECT ifnull(sum(k.iak_Sign * t.itr_Amount), 0) FROM _InvTranses t JOIN _InvArts ia ON ia.iart_ArtKey = t.itr_ArtKey"
-        " JOIN _InvArtKinds k ON k.iak_Key = ia.iart_KindKey WHERE t.itr_MatKey = m.mat_key AND ia.iart_StockKey = " + stock +
-        " AND t.itr_Key > " + itrKey + ")";
+        " JOIN _InvArtKinds k ON k.iak_Key = ia.iart_KindKey WHERE t.itr_MatKey = m.mat_key AND ia.iart_StockKey = " +
+        stock + " AND t.itr_Key > " + itrKey + ")";
     const std::string reserved =
         "(SELECT ifnull(sum(p.iptr_Amount), 0) FROM _InvPreTranses p JOIN _InvPreArts a ON a.ipart_key = p.iptr_InvPreArtKey"
-        " LEFT JOIN _Proformas pr ON pr.pr_key = a.ipart_PrKey WHERE p.iptr_MatKey = m.mat_key AND p.iptr_StockKey = " + stock +
-        " AND p.iptr_Reserved = 1 AND p.iptr_Key > " + iptrKey +
+        " LEFT JOIN _Proformas pr ON pr.pr_key = a.ipart_PrKey WHERE p.iptr_MatKey = m.mat_key AND p.iptr_StockKey = " +
+        stock + " AND p.iptr_Reserved = 1 AND p.iptr_Key > " + iptrKey +
         " AND NOT EXISTS (SELECT 1 FROM _InvTranses t WHERE t.itr_InvPreTransKey = p.iptr_Key)"
         " AND ifnull(pr.pr_OCNationalId2, '') <> '4')";
     return "SELECT m.mat_key, printf('%.4f', " + total + " - " + reserved + "), printf('%.4f', " + total +
@@ -174,20 +174,26 @@ const std::vector<std::string> kStockWrites = {
 void expectBalancesAsDefined(const TestDb& t, const std::string& when) {
     for (const char* stock : {"10", "21", "31"}) {
         EXPECT_EQ(t.query(functionBalances("sh_getMatBalance(mat_key, " + std::string(stock) + ", ", ")")).rows,
-                  t.query(referenceBalances(stock, "0", "0")).rows) << stock << " " << when;
-        EXPECT_EQ(t.query(functionBalances("sh_getAdvMatBalance(mat_key, " + std::string(stock) + ", ", ", 300, 500)")).rows,
-                  t.query(referenceBalances(stock, "300", "500")).rows) << stock << " " << when;
+                  t.query(referenceBalances(stock, "0", "0")).rows)
+            << stock << " " << when;
+        EXPECT_EQ(
+            t.query(functionBalances("sh_getAdvMatBalance(mat_key, " + std::string(stock) + ", ", ", 300, 500)")).rows,
+            t.query(referenceBalances(stock, "300", "500")).rows)
+            << stock << " " << when;
     }
     // The stock report's shape: the stores joined, so the store is a column, whole stores one after another.
     for (const char* cutoffs : {"0, 0", "300, 500"}) {
-        const auto report = t.query("SELECT mat_key, printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 0, " +
-                                    std::string(cutoffs) + ")), printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 1, " +
-                                    cutoffs + ")), printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 2, " + cutoffs +
-                                    ")) FROM _Mats, _Stocks WHERE st_key IN (10, 21, 31) ORDER BY st_key, mat_key").rows;
+        const auto report =
+            t.query("SELECT mat_key, printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 0, " + std::string(cutoffs) +
+                    ")), printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 1, " + cutoffs +
+                    ")), printf('%.4f', sh_getAdvMatBalance(mat_key, st_key, 2, " + cutoffs +
+                    ")) FROM _Mats, _Stocks WHERE st_key IN (10, 21, 31) ORDER BY st_key, mat_key")
+                .rows;
         std::vector<std::vector<std::string>> expected;
         for (const char* stock : {"10", "21", "31"}) {
             const std::string c = cutoffs;
-            for (const auto& row : t.query(referenceBalances(stock, c.substr(0, c.find(',')), c.substr(c.find(',') + 2))).rows)
+            for (const auto& row :
+                 t.query(referenceBalances(stock, c.substr(0, c.find(',')), c.substr(c.find(',') + 2))).rows)
                 expected.push_back(row);
         }
         EXPECT_EQ(report, expected) << cutoffs << " " << when;
@@ -205,16 +211,19 @@ TEST(StockBalances, EqualTheirDefinitionPerItemAndForAWholeStore) {
     ASSERT_GT(t.integer("SELECT count(*) FROM _Mats"), 600);
     // Reserved lines that a cancelled proforma no longer holds, and lines below the cut-offs.
     ASSERT_GT(t.integer("SELECT count(*) FROM _InvPreTranses p JOIN _Proformas pr ON pr.pr_key = p.iptr_InvPreArtKey"
-                        " WHERE pr.pr_OCNationalId2 = '4' AND p.iptr_Reserved = 1"), 0);
+                        " WHERE pr.pr_OCNationalId2 = '4' AND p.iptr_Reserved = 1"),
+              0);
     expectBalancesAsDefined(t, "as created");
     for (const std::string& write : kStockWrites) {
         t.exec(write);
         expectBalancesAsDefined(t, "after " + write);
     }
     const auto all = t.query(referenceBalances("10", "0", "0")).rows;
-    const auto few = t.query("SELECT mat_key, printf('%.4f', sh_getMatBalance(mat_key, 10, 0)), printf('%.4f',"
-                             " sh_getMatBalance(mat_key, 10, 1)), printf('%.4f', sh_getMatBalance(mat_key, 10, 2))"
-                             " FROM _Mats WHERE mat_key IN (1001, 1013) ORDER BY mat_key").rows;
+    const auto few = t.query(
+                          "SELECT mat_key, printf('%.4f', sh_getMatBalance(mat_key, 10, 0)), printf('%.4f',"
+                          " sh_getMatBalance(mat_key, 10, 1)), printf('%.4f', sh_getMatBalance(mat_key, 10, 2))"
+                          " FROM _Mats WHERE mat_key IN (1001, 1013) ORDER BY mat_key")
+                         .rows;
     ASSERT_EQ(few.size(), 2u);
     for (const auto& row : few) EXPECT_NE(std::find(all.begin(), all.end(), row), all.end()) << row[0];
     // The store from a column: not a constant of the statement.

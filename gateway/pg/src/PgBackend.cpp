@@ -23,9 +23,22 @@ constexpr const char* kUnavailable = "unavailable";
 
 // Type oids of the built-in types the gateway reads and binds.
 enum : Oid {
-    kBool = 16, kBytea = 17, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
-    kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
-    kTimestamptz = 1184, kNumeric = 1700,
+    kBool = 16,
+    kBytea = 17,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestamptz = 1184,
+    kNumeric = 1700,
 };
 
 std::string lowerAscii(std::string_view s) {
@@ -43,7 +56,8 @@ std::string tableKey(std::string_view name) {
     std::string s(name);
     const std::size_t dot = s.find_last_of('.');
     if (dot != std::string::npos) s = s.substr(dot + 1);
-    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '[' || c == ']' || c == '"' || c == ' '; }),
+            s.end());
     return lowerAscii(s);
 }
 
@@ -71,7 +85,8 @@ InsertTarget insertTarget(std::string_view sql) {
     auto word = [&](std::string_view w) {
         skip();
         if (startsWithNoCase(sql.substr(i), w) &&
-            (i + w.size() >= sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[i + w.size()])) || sql[i + w.size()] == '_'))) {
+            (i + w.size() >= sql.size() ||
+             !(std::isalnum(static_cast<unsigned char>(sql[i + w.size()])) || sql[i + w.size()] == '_'))) {
             i += w.size();
             return true;
         }
@@ -92,7 +107,8 @@ InsertTarget insertTarget(std::string_view sql) {
     if (i < sql.size() && sql[i] == '(') {
         t.columnList = true;
         const std::size_t close = sql.find(')', i);
-        std::string_view list = sql.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
+        std::string_view list =
+            sql.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1);
         while (!list.empty()) {
             const std::size_t comma = list.find(',');
             t.columns.push_back(tableKey(list.substr(0, comma)));
@@ -116,7 +132,8 @@ std::string trimEnd(std::string s) {
 std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(std::string_view uri) {
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     const std::size_t scheme = uri.find("://");
-    if (scheme != std::string_view::npos && (startsWithNoCase(uri, "postgres://") || startsWithNoCase(uri, "postgresql://"))) {
+    if (scheme != std::string_view::npos &&
+        (startsWithNoCase(uri, "postgres://") || startsWithNoCase(uri, "postgresql://"))) {
         const std::size_t auth = scheme + 3;
         std::size_t end = uri.find_first_of("/?", auth);
         if (end == std::string_view::npos) end = uri.size();
@@ -143,7 +160,10 @@ std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(std::string_view 
         std::size_t i = p + 8;
         const bool wordStart = p == 0 || std::isspace(static_cast<unsigned char>(low[p - 1]));
         while (i < low.size() && low[i] == ' ') ++i;
-        if (!wordStart || i >= low.size() || low[i] != '=') { p += 8; continue; }
+        if (!wordStart || i >= low.size() || low[i] != '=') {
+            p += 8;
+            continue;
+        }
         ++i;
         while (i < low.size() && low[i] == ' ') ++i;
         std::size_t e = i;
@@ -167,12 +187,14 @@ void noNotices(void*, const char*) {}
 // stay as the server wrote them.
 std::string timestampText(const char* v, int len) {
     std::string_view s(v, static_cast<std::size_t>(len));
-    if (s.size() < 19 || s[4] != '-' || s[10] != ' ' || s[13] != ':' || (s.size() > 19 && s[19] != '.' && s[19] != '+' && s[19] != '-'))
+    if (s.size() < 19 || s[4] != '-' || s[10] != ' ' || s[13] != ':' ||
+        (s.size() > 19 && s[19] != '.' && s[19] != '+' && s[19] != '-'))
         return std::string(s);
     std::string out(s.substr(0, 19));
     std::string ms = "000";
     if (s.size() > 19 && s[19] == '.')
-        for (std::size_t k = 0; k < 3 && 20 + k < s.size() && std::isdigit(static_cast<unsigned char>(s[20 + k])); ++k) ms[k] = s[20 + k];
+        for (std::size_t k = 0; k < 3 && 20 + k < s.size() && std::isdigit(static_cast<unsigned char>(s[20 + k])); ++k)
+            ms[k] = s[20 + k];
     return out + "." + ms;
 }
 
@@ -187,7 +209,8 @@ tsql::Blob byteaValue(const char* v, int len) {
     tsql::Blob b;
     if (len >= 2 && v[0] == '\\' && v[1] == 'x') {
         b.bytes.reserve(static_cast<std::size_t>(len - 2) / 2);
-        for (int k = 2; k + 1 < len; k += 2) b.bytes.push_back(static_cast<char>(hexValue(v[k]) * 16 + hexValue(v[k + 1])));
+        for (int k = 2; k + 1 < len; k += 2)
+            b.bytes.push_back(static_cast<char>(hexValue(v[k]) * 16 + hexValue(v[k + 1])));
         return b;
     }
     // The old escape format, in case the server is set to it.
@@ -203,22 +226,35 @@ tsql::Blob byteaValue(const char* v, int len) {
 // The T-SQL spelling of a column type, for a table column without an entry in gw_columns.
 std::string declTypeOf(Oid type) {
     switch (type) {
-    case kBool: return "bit";
-    case kInt2: return "smallint";
-    case kInt4: return "int";
-    case kInt8: return "bigint";
-    case kFloat4: return "real";
-    case kFloat8: return "float";
-    case kNumeric: return "decimal";
-    case kDate: return "date";
+    case kBool:
+        return "bit";
+    case kInt2:
+        return "smallint";
+    case kInt4:
+        return "int";
+    case kInt8:
+        return "bigint";
+    case kFloat4:
+        return "real";
+    case kFloat8:
+        return "float";
+    case kNumeric:
+        return "decimal";
+    case kDate:
+        return "date";
     case kTimestamp:
-    case kTimestamptz: return "datetime";
-    case kBytea: return "varbinary(max)";
-    case kBpchar: return "nchar";
+    case kTimestamptz:
+        return "datetime";
+    case kBytea:
+        return "varbinary(max)";
+    case kBpchar:
+        return "nchar";
     case kText:
     case kVarchar:
-    case kName: return "nvarchar(max)";
-    default: return "";
+    case kName:
+        return "nvarchar(max)";
+    default:
+        return "";
     }
 }
 
@@ -263,7 +299,8 @@ PgBackend::PgBackend(PgOptions options) : options_(std::move(options)) {
         if (!f) throw std::invalid_argument("cannot read the database password file " + options_.passwordFile);
         std::getline(f, password_);
         password_ = trimEnd(password_);
-        if (password_.empty()) throw std::invalid_argument("the database password file " + options_.passwordFile + " is empty");
+        if (password_.empty())
+            throw std::invalid_argument("the database password file " + options_.passwordFile + " is empty");
     }
 }
 
@@ -272,7 +309,8 @@ std::unique_ptr<tsql::Connection> PgBackend::connect() {
 }
 
 PGconn* PgBackend::openConnection() {
-    const std::string settings = "-c DateStyle=ISO,YMD -c lock_timeout=" + std::to_string(std::max(0, options_.lockTimeoutMs));
+    const std::string settings =
+        "-c DateStyle=ISO,YMD -c lock_timeout=" + std::to_string(std::max(0, options_.lockTimeoutMs));
     // Entries before dbname are defaults the address may override; those after it win.
     std::vector<const char*> keys = {"connect_timeout", "application_name", "dbname", "client_encoding", "options"};
     std::vector<const char*> values = {"10", "sqlgate", options_.uri.c_str(), "UTF8", settings.c_str()};
@@ -288,7 +326,8 @@ PGconn* PgBackend::openConnection() {
         std::string msg = trimEnd(PQerrorMessage(c));
         PQfinish(c);
         if (!password_.empty())
-            for (std::size_t p; (p = msg.find(password_)) != std::string::npos;) msg.replace(p, password_.size(), "***");
+            for (std::size_t p; (p = msg.find(password_)) != std::string::npos;)
+                msg.replace(p, password_.size(), "***");
         throw Error(kUnavailable, "cannot connect to the database " + display_ + ": " + msg);
     }
     PQsetNoticeProcessor(c, noNotices, nullptr);
@@ -344,19 +383,26 @@ public:
         const char* v = PQgetvalue(r, row_, c);
         const int len = PQgetlength(r, row_, c);
         switch (PQftype(r, c)) {
-        case kBool: return std::int64_t(v[0] == 't' ? 1 : 0);
+        case kBool:
+            return std::int64_t(v[0] == 't' ? 1 : 0);
         case kInt2:
         case kInt4:
         case kInt8:
-        case kOid: return std::int64_t(std::strtoll(v, nullptr, 10));
+        case kOid:
+            return std::int64_t(std::strtoll(v, nullptr, 10));
         case kFloat4:
         case kFloat8:
-        case kNumeric: return std::strtod(v, nullptr);
-        case kBytea: return byteaValue(v, len);
+        case kNumeric:
+            return std::strtod(v, nullptr);
+        case kBytea:
+            return byteaValue(v, len);
         case kTimestamp:
-        case kTimestamptz: return timestampText(v, len);
-        case kDate: return len == 10 ? std::string(v, 10) + " 00:00:00.000" : std::string(v, static_cast<std::size_t>(len));
-        default: return std::string(v, static_cast<std::size_t>(len));
+        case kTimestamptz:
+            return timestampText(v, len);
+        case kDate:
+            return len == 10 ? std::string(v, 10) + " 00:00:00.000" : std::string(v, static_cast<std::size_t>(len));
+        default:
+            return std::string(v, static_cast<std::size_t>(len));
         }
     }
 
@@ -369,10 +415,17 @@ private:
         std::vector<unsigned> t(values_.size(), 0);
         for (std::size_t k = 0; k < values_.size(); ++k) {
             switch (values_[k].index()) {
-            case 1: t[k] = kInt8; break;
-            case 2: t[k] = kFloat8; break;
-            case 4: t[k] = kBytea; break;
-            default: break;
+            case 1:
+                t[k] = kInt8;
+                break;
+            case 2:
+                t[k] = kFloat8;
+                break;
+            case 4:
+                t[k] = kBytea;
+                break;
+            default:
+                break;
             }
         }
         return t;
@@ -405,8 +458,10 @@ private:
             if (auto* i = std::get_if<std::int64_t>(&v)) {
                 text[k] = std::to_string(*i);
             } else if (auto* d = std::get_if<double>(&v)) {
-                if (std::isnan(*d)) text[k] = "NaN";
-                else if (std::isinf(*d)) text[k] = *d > 0 ? "Infinity" : "-Infinity";
+                if (std::isnan(*d))
+                    text[k] = "NaN";
+                else if (std::isinf(*d))
+                    text[k] = *d > 0 ? "Infinity" : "-Infinity";
                 else {
                     char buf[32];
                     auto r = std::to_chars(buf, buf + sizeof buf, *d);
@@ -415,7 +470,8 @@ private:
             } else if (auto* s = std::get_if<std::string>(&v)) {
                 // Texts go as C strings; PostgreSQL keeps no NUL in a text either.
                 if (s->find('\0') != std::string::npos)
-                    throw Error(errclass::Sql, "a text value cannot hold the character U+0000 (parameter " + std::to_string(k + 1) + ")");
+                    throw Error(errclass::Sql, "a text value cannot hold the character U+0000 (parameter " +
+                                                   std::to_string(k + 1) + ")");
                 text[k] = *s;
             } else if (auto* b = std::get_if<tsql::Blob>(&v)) {
                 text[k] = b->bytes;
@@ -468,7 +524,8 @@ PgConnection::~PgConnection() {
 
 std::string PgConnection::scrub(std::string message) const {
     if (!password_.empty())
-        for (std::size_t p; (p = message.find(password_)) != std::string::npos;) message.replace(p, password_.size(), "***");
+        for (std::size_t p; (p = message.find(password_)) != std::string::npos;)
+            message.replace(p, password_.size(), "***");
     return message;
 }
 
@@ -516,7 +573,8 @@ std::string PgConnection::takeBegin() {
     toDeallocate_.clear();
     q += "BEGIN ISOLATION LEVEL READ COMMITTED";
     if (deadline_ != std::chrono::steady_clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
         q += "; SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(left, 1));
         serverTimeoutMs_ = std::max<long long>(left, 1);
     }
@@ -533,8 +591,10 @@ std::shared_ptr<pg_result> PgConnection::simpleNow(const std::string& sql) {
     while (PGresult* r = PQgetResult(conn_)) {
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
-            if (!error) error.reset(r);
-            else PQclear(r);
+            if (!error)
+                error.reset(r);
+            else
+                PQclear(r);
         } else if (st == PGRES_TUPLES_OK) {
             rows.reset(r);
         } else {
@@ -555,7 +615,8 @@ std::unique_ptr<tsql::Statement> PgConnection::prepare(std::string_view sql) {
     return st;
 }
 
-std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string& text, const std::vector<unsigned>& types) {
+std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string& text,
+                                                               const std::vector<unsigned>& types) {
     std::string key = text;
     key += '\0';
     for (unsigned t : types) key += std::to_string(t) + ",";
@@ -574,7 +635,8 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string
     p->name = "gw_s" + std::to_string(++nextName_);
     std::vector<Oid> oids(types.begin(), types.end());
     auto prepare = [&] {
-        return Result(PQprepare(conn_, p->name.c_str(), text.c_str(), static_cast<int>(oids.size()), oids.empty() ? nullptr : oids.data()));
+        return Result(PQprepare(conn_, p->name.c_str(), text.c_str(), static_cast<int>(oids.size()),
+                                oids.empty() ? nullptr : oids.data()));
     };
     auto ok = [](const Result& r) { return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK; };
     Result r;
@@ -674,7 +736,8 @@ void PgConnection::beforeStatement(bool flush) {
         }
         return;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
     if (left <= 0) throw Error(errclass::Timeout, "the time limit of the request was reached");
     if (!inTransaction()) return;
     if (serverTimeoutMs_ == 0 || left < serverTimeoutMs_ / 2) {
@@ -690,11 +753,13 @@ void PgConnection::noteInsert(const InsertTarget& target) {
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
     auto it = identities_.find(target.table);
     if (it == identities_.end()) return;
-    const bool drawn = target.defaultValues ||
-                       (target.columnList && std::find(target.columns.begin(), target.columns.end(),
-                                                       lowerAscii(it->second.column)) == target.columns.end());
-    if (drawn) inserted_.insert(target.table);
-    else inserted_.erase(target.table);
+    const bool drawn =
+        target.defaultValues || (target.columnList && std::find(target.columns.begin(), target.columns.end(),
+                                                                lowerAscii(it->second.column)) == target.columns.end());
+    if (drawn)
+        inserted_.insert(target.table);
+    else
+        inserted_.erase(target.table);
 }
 
 std::optional<std::int64_t> PgConnection::lastIdentity(std::string_view table) {
@@ -714,7 +779,8 @@ std::optional<std::int64_t> PgConnection::lastIdentity(std::string_view table) {
     if (tx) q = "SAVEPOINT gw_identity; " + q + "; RELEASE SAVEPOINT gw_identity";
     try {
         auto r = simple(q);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0)) return std::nullopt;
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+            return std::nullopt;
         return std::int64_t(std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10));
     } catch (const Error& e) {
         if (e.cls == kUnavailable || !tx) throw;
@@ -756,7 +822,8 @@ void PgConnection::loadCatalog(std::int64_t version) {
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             // The column as the schema spells it (pr_Key), where the side table says.
             const bool spelt = !PQgetisnull(r.get(), i, 5) && *PQgetvalue(r.get(), i, 5);
-            tsql::CatalogColumn col{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, spelt ? 5 : 1), PQgetvalue(r.get(), i, 2)};
+            tsql::CatalogColumn col{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, spelt ? 5 : 1),
+                                    PQgetvalue(r.get(), i, 2)};
             if (!PQgetisnull(r.get(), i, 3) && !PQgetisnull(r.get(), i, 4))
                 declTypes_[{static_cast<unsigned>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
                             std::atoi(PQgetvalue(r.get(), i, 4))}] = DeclaredColumn{col.declType, col.column};
@@ -799,7 +866,8 @@ std::string PgConnection::columnSpelling(unsigned table, int column, const std::
     if (table == 0 || column <= 0) return name;
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
     auto it = declTypes_.find({table, column});
-    if (it == declTypes_.end() || it->second.spelling.size() != name.size() || lowerAscii(it->second.spelling) != name) return name;
+    if (it == declTypes_.end() || it->second.spelling.size() != name.size() || lowerAscii(it->second.spelling) != name)
+        return name;
     return it->second.spelling;
 }
 

@@ -38,9 +38,15 @@ Placeholders rewritePlaceholders(std::string_view s) {
             const bool escapes = i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') && (i < 2 || !identChar(s[i - 2]));
             std::size_t j = i + 1;
             while (j < n) {
-                if (escapes && s[j] == '\\') { j += 2; continue; }
+                if (escapes && s[j] == '\\') {
+                    j += 2;
+                    continue;
+                }
                 if (s[j] == '\'') {
-                    if (j + 1 < n && s[j + 1] == '\'') { j += 2; continue; }
+                    if (j + 1 < n && s[j + 1] == '\'') {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -50,7 +56,10 @@ Placeholders rewritePlaceholders(std::string_view s) {
             std::size_t j = i + 1;
             while (j < n) {
                 if (s[j] == '"') {
-                    if (j + 1 < n && s[j + 1] == '"') { j += 2; continue; }
+                    if (j + 1 < n && s[j + 1] == '"') {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -64,9 +73,14 @@ Placeholders rewritePlaceholders(std::string_view s) {
             int depth = 0;
             std::size_t j = i;
             while (j < n) {
-                if (s[j] == '/' && j + 1 < n && s[j + 1] == '*') { ++depth; j += 2; }
-                else if (s[j] == '*' && j + 1 < n && s[j + 1] == '/') { j += 2; if (--depth == 0) break; }
-                else ++j;
+                if (s[j] == '/' && j + 1 < n && s[j + 1] == '*') {
+                    ++depth;
+                    j += 2;
+                } else if (s[j] == '*' && j + 1 < n && s[j + 1] == '/') {
+                    j += 2;
+                    if (--depth == 0) break;
+                } else
+                    ++j;
             }
             copyTo(j);
         } else if (c == '$' && (next == '$' || identStart(next)) && (i == 0 || !identChar(s[i - 1]))) {

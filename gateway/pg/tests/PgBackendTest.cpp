@@ -41,7 +41,8 @@ protected:
     void run(const std::string& sql) { cluster().run(db_, sql); }
 
     // All rows of a statement with its parameters bound in order.
-    static std::vector<std::vector<Value>> rows(tsql::Connection& c, const std::string& sql, std::vector<Value> params = {}) {
+    static std::vector<std::vector<Value>> rows(tsql::Connection& c, const std::string& sql,
+                                                std::vector<Value> params = {}) {
         auto st = c.prepare(sql);
         for (std::size_t i = 0; i < params.size(); ++i) st->bind(static_cast<int>(i + 1), params[i]);
         std::vector<std::vector<Value>> out;
@@ -78,9 +79,18 @@ TEST_F(PgBackendTest, ValuesOfEveryTypeRoundTripWithTheirDeclaredTypes) {
     EXPECT_EQ(ins->parameterName(1), ":i");
     EXPECT_EQ(ins->parameterName(3), "");
     const std::string bytes("\0\x01\xff' \\x", 7);
-    const std::vector<Value> in = {std::int64_t(-7), std::int64_t(1) << 40, std::int64_t(3), std::int64_t(1), 0.1,
-                                   12.3456, std::string("سلام ی ک"), std::string("abc"), std::string("xy"),
-                                   tsql::Blob{bytes}, std::string("2026-12-13 09:41:07.5"), std::string("2026-03-01")};
+    const std::vector<Value> in = {std::int64_t(-7),
+                                   std::int64_t(1) << 40,
+                                   std::int64_t(3),
+                                   std::int64_t(1),
+                                   0.1,
+                                   12.3456,
+                                   std::string("سلام ی ک"),
+                                   std::string("abc"),
+                                   std::string("xy"),
+                                   tsql::Blob{bytes},
+                                   std::string("2026-12-13 09:41:07.5"),
+                                   std::string("2026-03-01")};
     for (std::size_t k = 0; k < in.size(); ++k) ins->bind(static_cast<int>(k + 1), in[k]);
     EXPECT_FALSE(ins->step());
     EXPECT_EQ(ins->changes(), 1);
@@ -88,18 +98,29 @@ TEST_F(PgBackendTest, ValuesOfEveryTypeRoundTripWithTheirDeclaredTypes) {
     for (std::size_t k = 0; k < in.size(); ++k) ins->bind(static_cast<int>(k + 1), Value{});
     EXPECT_FALSE(ins->step());
 
-    auto sel = c->prepare("select i, b, s, f, d, m, u, a, c, bl, ts, dt, i + 1 as \"Next\" from t order by i nulls last");
+    auto sel =
+        c->prepare("select i, b, s, f, d, m, u, a, c, bl, ts, dt, i + 1 as \"Next\" from t order by i nulls last");
     // The shape is known before the first row.
     ASSERT_EQ(sel->columnCount(), 13);
     EXPECT_EQ(sel->columnName(12), "Next");
-    const std::vector<std::string> decl = {"int", "bigint", "smallint", "bit", "float", "money", "nvarchar(50)",
-                                           "varchar(10)", "nchar", "varbinary(max)", "datetime", "date", ""};
+    const std::vector<std::string> decl = {
+        "int",         "bigint", "smallint",       "bit",      "float", "money", "nvarchar(50)",
+        "varchar(10)", "nchar",  "varbinary(max)", "datetime", "date",  ""};
     for (int k = 0; k < 13; ++k) EXPECT_EQ(sel->columnDeclType(k), decl[static_cast<std::size_t>(k)]) << k;
     ASSERT_TRUE(sel->step());
-    const std::vector<Value> out = {std::int64_t(-7), std::int64_t(1) << 40, std::int64_t(3), std::int64_t(1), 0.1,
-                                    12.3456, std::string("سلام ی ک"), std::string("abc"), std::string("xy "),
-                                    tsql::Blob{bytes}, std::string("2026-12-13 09:41:07.500"),
-                                    std::string("2026-03-01 00:00:00.000"), std::int64_t(-6)};
+    const std::vector<Value> out = {std::int64_t(-7),
+                                    std::int64_t(1) << 40,
+                                    std::int64_t(3),
+                                    std::int64_t(1),
+                                    0.1,
+                                    12.3456,
+                                    std::string("سلام ی ک"),
+                                    std::string("abc"),
+                                    std::string("xy "),
+                                    tsql::Blob{bytes},
+                                    std::string("2026-12-13 09:41:07.500"),
+                                    std::string("2026-03-01 00:00:00.000"),
+                                    std::int64_t(-6)};
     for (int k = 0; k < 13; ++k) EXPECT_EQ(sel->column(k), out[static_cast<std::size_t>(k)]) << k;
     ASSERT_TRUE(sel->step());
     for (int k = 0; k < 13; ++k) EXPECT_EQ(sel->column(k).index(), 0u) << k;
@@ -119,7 +140,8 @@ TEST_F(PgBackendTest, ParametersTakeTheTypeOfWhereTheyStand) {
     auto c = connect();
     c->begin(false);
     // An int against an int4 key, a date text against a timestamp, a float against numeric.
-    EXPECT_EQ(rows(*c, "select k from t where k = :k", {std::int64_t(2)}), (std::vector<std::vector<Value>>{{std::int64_t(2)}}));
+    EXPECT_EQ(rows(*c, "select k from t where k = :k", {std::int64_t(2)}),
+              (std::vector<std::vector<Value>>{{std::int64_t(2)}}));
     EXPECT_EQ(rows(*c, "select k from t where at < :d", {std::string("2026-01-10 00:00:00.000")}).size(), 1u);
     EXPECT_EQ(rows(*c, "select k from t where price > :p", {9.25}).size(), 2u);
     // The same text bound with other types, and a parameter on its own keeps its bound type.
@@ -278,9 +300,7 @@ TEST_F(PgBackendTest, SortsWithoutIndexReadsThePlan) {
 TEST_F(PgBackendTest, PasswordNeverAppearsInMessages) {
     const std::filesystem::path file = cluster().folder().string() + "-password";
     const std::string secret = "s3cr3t-Pa55";
-    {
-        std::ofstream(file) << secret << "\n";
-    }
+    { std::ofstream(file) << secret << "\n"; }
     auto mustNotShow = [&](const std::string& message) {
         EXPECT_EQ(message.find(secret), std::string::npos) << message;
     };

@@ -62,7 +62,8 @@ const Step kSteps[] = {
      " from sh_vwReceive r join _Arts a on a.art_key = r.artKey where r.artKey = (select art_RefNum from _Arts where art_key = 8)"},
     {"EXEC sh_GenerateReceiveArt 8, 101, 4, 21", 400, "select count(*) as n from _InvArts"},
     {"EXEC sh_CalculateTax 1", 200, nullptr},
-    {"EXEC sh_CalculateTax 5", 200, "select str_key, str_DirectTax from sh_vwSaleTranses where str_key in (1, 5) order by str_key"},
+    {"EXEC sh_CalculateTax 5", 200,
+     "select str_key, str_DirectTax from sh_vwSaleTranses where str_key in (1, 5) order by str_key"},
     {"EXEC sh_CalculateTax 9999", 400, nullptr},
     {"INSERT INTO sh_moadianImport (ShomareFactor, FactorDate, ReferenceNumber) VALUES"
      " ('1003', (SELECT sdate FROM sh_vwSaleArts WHERE sart_Num = 1003), 'NEW1003'), ('1002', '1404/01/01', ' ')",
@@ -106,21 +107,24 @@ TEST(PgProcedures, ConcurrentVouchersDrawDistinctNumbers) {
                     ", 1, 0, 100000, '1404/03/25', 'n', 8, 1, 0, 3, '1404/03/25')";
     gwtest::GatewayClient(gw.port()).query(
         "INSERT INTO sh_CustomerPay (prkey, paynum, paytype, payflags, payamount, paydate, payfishno, paybpkey,"
-        " ChOwner, payartkey, insert_user, insert_date) VALUES " + payments);
+        " ChOwner, payartkey, insert_user, insert_date) VALUES " +
+        payments);
 
     std::vector<std::future<gwtest::Reply>> calls;
     for (int i = 0; i < kWriters; ++i)
         calls.push_back(std::async(std::launch::async, [port = gw.port(), i] {
-            return gwtest::GatewayClient(port).execute("EXEC sh_GenerateCashPayArts 7, " + std::to_string(100 + i) + ", 3");
+            return gwtest::GatewayClient(port).execute("EXEC sh_GenerateCashPayArts 7, " + std::to_string(100 + i) +
+                                                       ", 3");
         }));
     for (auto& c : calls) {
         auto r = c.get();
         EXPECT_EQ(r.status, 200) << r.body;
     }
-    EXPECT_EQ(gwtest::GatewayClient(gw.port())
-                  .rows("select count(*), count(distinct a.art_Num) from sh_CustomerPay p join _Arts a on a.art_key = p.payartkey"
-                        " where p.prkey = 7 and p.paynum >= 100"),
-              json::array({json::array({kWriters, kWriters})}));
+    EXPECT_EQ(
+        gwtest::GatewayClient(gw.port()).rows(
+            "select count(*), count(distinct a.art_Num) from sh_CustomerPay p join _Arts a on a.art_key = p.payartkey"
+            " where p.prkey = 7 and p.paynum >= 100"),
+        json::array({json::array({kWriters, kWriters})}));
 }
 
 }  // namespace

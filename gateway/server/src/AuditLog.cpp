@@ -32,10 +32,14 @@ std::size_t utf8Length(std::string_view s) {
     std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
     if (n == 0 || s.size() < n) return 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c == 0xE0) lo = 0xA0;
-    else if (c == 0xED) hi = 0x9F;
-    else if (c == 0xF0) lo = 0x90;
-    else if (c == 0xF4) hi = 0x8F;
+    if (c == 0xE0)
+        lo = 0xA0;
+    else if (c == 0xED)
+        hi = 0x9F;
+    else if (c == 0xF0)
+        lo = 0x90;
+    else if (c == 0xF4)
+        hi = 0x8F;
     if (b(1) < lo || b(1) > hi) return 0;
     for (std::size_t i = 2; i < n; ++i)
         if (b(i) < 0x80 || b(i) > 0xBF) return 0;
@@ -53,9 +57,12 @@ void AuditLog::appendQuoted(std::string& out, std::string_view v, std::size_t ma
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        } else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c >= 0x80) {
             // Text (Persian included) stays readable; bytes that are not UTF-8 are escaped.
             std::size_t len = utf8Length(v.substr(i, n - i));
@@ -71,7 +78,8 @@ void AuditLog::appendQuoted(std::string& out, std::string_view v, std::size_t ma
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 15];
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
     }
     if (n < v.size()) out += "...(+" + std::to_string(v.size() - n) + " bytes)";
     out += '"';
@@ -83,11 +91,21 @@ std::string AuditLog::summariseParams(const tsql::Params& params) {
         if (!s.empty()) s += ',';
         s += name;
         switch (v.index()) {
-        case 0: s += ":null"; break;
-        case 1: s += ":int"; break;
-        case 2: s += ":float"; break;
-        case 3: s += ":text(" + std::to_string(std::get<std::string>(v).size()) + ")"; break;
-        case 4: s += ":blob(" + std::to_string(std::get<tsql::Blob>(v).bytes.size()) + ")"; break;
+        case 0:
+            s += ":null";
+            break;
+        case 1:
+            s += ":int";
+            break;
+        case 2:
+            s += ":float";
+            break;
+        case 3:
+            s += ":text(" + std::to_string(std::get<std::string>(v).size()) + ")";
+            break;
+        case 4:
+            s += ":blob(" + std::to_string(std::get<tsql::Blob>(v).bytes.size()) + ")";
+            break;
         }
     }
     return s;
@@ -103,8 +121,8 @@ void AuditLog::write(const AuditEntry& e) {
     char stamp[40];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
     char ms[64];
-    std::snprintf(ms, sizeof ms, ".%03dZ status=%d ms=%.2f", static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000),
-                  e.status, e.ms);
+    std::snprintf(ms, sizeof ms, ".%03dZ status=%d ms=%.2f",
+                  static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000), e.status, e.ms);
     std::string line = stamp;
     line += ms;
     line += " peer=" + e.peer;

@@ -12,7 +12,8 @@
 
 namespace gwserver {
 
-Authenticator::Authenticator(std::map<std::string, std::string> accounts) : accounts_(std::move(accounts)), key_(32, '\0') {
+Authenticator::Authenticator(std::map<std::string, std::string> accounts)
+    : accounts_(std::move(accounts)), key_(32, '\0') {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key_.data()), static_cast<int>(key_.size())) != 1)
         throw std::runtime_error("no random bytes for the credential cache");
 }

@@ -69,38 +69,57 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
             } else if (key == "backend_password_file") {
                 cfg.backendPasswordFile = text(v, key);
             } else if (key == "listen") {
-                if (!parseListen(text(v, key), cfg.host, cfg.port)) throw std::runtime_error("\"listen\" must be HOST:PORT");
-            } else if (key == "threads") cfg.threads = number(v, key, 1, 1024);
-            else if (key == "maxRequestBytes") cfg.maxRequestBytes = number<std::size_t>(v, key, 1024, std::size_t(1) << 32);
-            else if (key == "maxRows") cfg.maxRows = number<std::size_t>(v, key, 1, 100000000);
-            else if (key == "maxResultBytes") cfg.maxResultBytes = number<std::size_t>(v, key, 1024, 1000000000);
-            else if (key == "statementTimeoutMs") cfg.statementTimeoutMs = number(v, key, 1, 86400000);
-            else if (key == "busyTimeoutMs") cfg.busyTimeoutMs = number(v, key, 0, 86400000);
-            else if (key == "authFailDelayMs") cfg.authFailDelayMs = number(v, key, 0, 10000);
-            else if (key == "authFailDelayMaxMs") cfg.authFailDelayMaxMs = number(v, key, 0, 3600000);
-            else if (key == "maxConnections") cfg.maxConnections = number(v, key, 1, 1000000);
-            else if (key == "maxConnectionsPerPeer") cfg.maxConnectionsPerPeer = number(v, key, 1, 1000000);
-            else if (key == "idleTimeoutMs") cfg.idleTimeoutMs = number(v, key, 100, 86400000);
-            else if (key == "requestTimeoutMs") cfg.requestTimeoutMs = number(v, key, 100, 86400000);
+                if (!parseListen(text(v, key), cfg.host, cfg.port))
+                    throw std::runtime_error("\"listen\" must be HOST:PORT");
+            } else if (key == "threads")
+                cfg.threads = number(v, key, 1, 1024);
+            else if (key == "maxRequestBytes")
+                cfg.maxRequestBytes = number<std::size_t>(v, key, 1024, std::size_t(1) << 32);
+            else if (key == "maxRows")
+                cfg.maxRows = number<std::size_t>(v, key, 1, 100000000);
+            else if (key == "maxResultBytes")
+                cfg.maxResultBytes = number<std::size_t>(v, key, 1024, 1000000000);
+            else if (key == "statementTimeoutMs")
+                cfg.statementTimeoutMs = number(v, key, 1, 86400000);
+            else if (key == "busyTimeoutMs")
+                cfg.busyTimeoutMs = number(v, key, 0, 86400000);
+            else if (key == "authFailDelayMs")
+                cfg.authFailDelayMs = number(v, key, 0, 10000);
+            else if (key == "authFailDelayMaxMs")
+                cfg.authFailDelayMaxMs = number(v, key, 0, 3600000);
+            else if (key == "maxConnections")
+                cfg.maxConnections = number(v, key, 1, 1000000);
+            else if (key == "maxConnectionsPerPeer")
+                cfg.maxConnectionsPerPeer = number(v, key, 1, 1000000);
+            else if (key == "idleTimeoutMs")
+                cfg.idleTimeoutMs = number(v, key, 100, 86400000);
+            else if (key == "requestTimeoutMs")
+                cfg.requestTimeoutMs = number(v, key, 100, 86400000);
             else if (key == "tls") {
                 if (!v.is_object()) throw std::runtime_error("\"tls\" must be an object");
                 for (auto& [k, t] : v.items()) {
-                    if (k == "cert") cfg.tlsCert = text(t, "tls.cert");
-                    else if (k == "key") cfg.tlsKey = text(t, "tls.key");
-                    else throw std::runtime_error("unknown key \"tls." + k + "\"");
+                    if (k == "cert")
+                        cfg.tlsCert = text(t, "tls.cert");
+                    else if (k == "key")
+                        cfg.tlsKey = text(t, "tls.key");
+                    else
+                        throw std::runtime_error("unknown key \"tls." + k + "\"");
                 }
-                if (cfg.tlsCert.empty() != cfg.tlsKey.empty()) throw std::runtime_error("\"tls\" needs both cert and key");
+                if (cfg.tlsCert.empty() != cfg.tlsKey.empty())
+                    throw std::runtime_error("\"tls\" needs both cert and key");
             } else if (key == "log") {
                 if (!v.is_object()) throw std::runtime_error("\"log\" must be an object");
                 for (auto& [k, t] : v.items()) {
-                    if (k == "file") cfg.logFile = text(t, "log.file");
+                    if (k == "file")
+                        cfg.logFile = text(t, "log.file");
                     else if (k == "stderr") {
                         if (!t.is_boolean()) throw std::runtime_error("\"log.stderr\" must be true or false");
                         cfg.logToStderr = t.get<bool>();
                     } else if (k == "reads") {
                         if (!t.is_boolean()) throw std::runtime_error("\"log.reads\" must be true or false");
                         cfg.logReads = t.get<bool>();
-                    } else throw std::runtime_error("unknown key \"log." + k + "\"");
+                    } else
+                        throw std::runtime_error("unknown key \"log." + k + "\"");
                 }
             } else if (key == "accounts") {
                 if (!v.is_object()) throw std::runtime_error("\"accounts\" must be an object");

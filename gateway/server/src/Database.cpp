@@ -31,17 +31,18 @@ std::unique_ptr<tsql::Backend> sqliteBackend(const std::filesystem::path& file, 
 }
 
 bool looksLikeWrite(std::string_view sql) {
-    static const char* const writers[] = {"insert", "update", "delete", "replace", "exec", "execute", "create",
-                                          "drop", "alter", "declare", "set", "into", "merge", "truncate",
-                                          "begin", "commit", "rollback", "savepoint", "release", "pragma",
-                                          "vacuum", "reindex", "analyze", "attach", "detach"};
+    static const char* const writers[] = {
+        "insert",  "update", "delete", "replace", "exec",     "execute", "create", "drop",     "alter",
+        "declare", "set",    "into",   "merge",   "truncate", "begin",   "commit", "rollback", "savepoint",
+        "release", "pragma", "vacuum", "reindex", "analyze",  "attach",  "detach"};
     bool first = true;
     std::size_t i = 0, n = sql.size();
     while (i < n) {
         char c = sql[i];
         if (c == '\'' || c == '"' || c == '[' || c == '`') {  // literal or quoted name: skip
             char close = c == '[' ? ']' : c;
-            for (++i; i < n && sql[i] != close; ++i) {}
+            for (++i; i < n && sql[i] != close; ++i) {
+            }
             ++i;
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             while (i < n && sql[i] != '\n') ++i;

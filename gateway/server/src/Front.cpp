@@ -107,7 +107,9 @@ struct Front::Impl {
     asio::thread_pool workers;
 
     Impl(FrontSettings settings, Handler h, Logger l)
-        : s(std::move(settings)), handler(std::move(h)), logger(std::move(l)),
+        : s(std::move(settings)),
+          handler(std::move(h)),
+          logger(std::move(l)),
           workers(static_cast<std::size_t>(std::max(1, s.workers))) {
         if (!s.tlsCert.empty() && !s.tlsKey.empty()) {
             tls.emplace(asio::ssl::context::tls_server);
@@ -217,7 +219,8 @@ struct Front::Impl {
             char scratch[16384];
             std::size_t drained = 0;
             while (!ec && drained < kLingerBytes) {
-                drained += co_await tcp.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, ec));
+                drained +=
+                    co_await tcp.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, ec));
             }
         }
         tcp.socket().close(ec);
@@ -228,8 +231,8 @@ struct Front::Impl {
     auto handle(FrontRequest&& request, Token&& token) {
         return asio::async_initiate<Token, void(FrontAnswer)>(
             [this](auto completion, FrontRequest req) {
-                auto ex = asio::prefer(asio::get_associated_executor(completion),
-                                       asio::execution::outstanding_work.tracked);
+                auto ex =
+                    asio::prefer(asio::get_associated_executor(completion), asio::execution::outstanding_work.tracked);
                 auto shared = std::make_shared<decltype(completion)>(std::move(completion));
                 auto once = std::make_shared<std::atomic<bool>>(false);
                 Done done = [ex, shared, once](FrontAnswer a) {
@@ -256,7 +259,8 @@ struct Front::Impl {
         if (conn->closing) co_return;
         if constexpr (IsTls<Stream>::value) {
             tcp.expires_after(s.requestTimeout);
-            co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+            co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                            asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
         }
         beast::flat_buffer buffer;
@@ -311,11 +315,16 @@ struct Front::Impl {
             std::optional<FrontAnswer> refusal;
             if (ec) {
                 if (conn->closing) break;
-                if (deadline->passed) refusal = errorAnswer(408, "request", "request not complete in time");
-                else if (ec == http::error::header_limit) refusal = errorAnswer(431, "too_large", "request head too large");
-                else if (ec == http::error::body_limit) refusal = errorAnswer(413, "too_large", "request too large");
-                else if (isHttpError(ec)) refusal = errorAnswer(400, "request", "malformed request");
-                else break;  // the peer went away (or the socket failed): nobody to answer
+                if (deadline->passed)
+                    refusal = errorAnswer(408, "request", "request not complete in time");
+                else if (ec == http::error::header_limit)
+                    refusal = errorAnswer(431, "too_large", "request head too large");
+                else if (ec == http::error::body_limit)
+                    refusal = errorAnswer(413, "too_large", "request too large");
+                else if (isHttpError(ec))
+                    refusal = errorAnswer(400, "request", "malformed request");
+                else
+                    break;  // the peer went away (or the socket failed): nobody to answer
             } else if (auto length = parser.content_length(); length && *length > s.maxRequestBytes) {
                 refusal = errorAnswer(413, "too_large", "request too large");
             } else if (!parser.is_done()) {
@@ -330,10 +339,14 @@ struct Front::Impl {
                 }
                 if (ec) {
                     if (conn->closing) break;
-                    if (deadline->passed) refusal = errorAnswer(408, "request", "request not complete in time");
-                    else if (ec == http::error::body_limit) refusal = errorAnswer(413, "too_large", "request too large");
-                    else if (isHttpError(ec)) refusal = errorAnswer(400, "request", "malformed request");
-                    else break;
+                    if (deadline->passed)
+                        refusal = errorAnswer(408, "request", "request not complete in time");
+                    else if (ec == http::error::body_limit)
+                        refusal = errorAnswer(413, "too_large", "request too large");
+                    else if (isHttpError(ec))
+                        refusal = errorAnswer(400, "request", "malformed request");
+                    else
+                        break;
                 }
             }
             deadline->armed = false;
@@ -392,7 +405,8 @@ struct Front::Impl {
         beast::error_code ec;
         tcp.expires_after(std::chrono::seconds(2));
         if constexpr (IsTls<Stream>::value) {
-            co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+            co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                            asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return;
         }
         FrontAnswer a = errorAnswer(503, "busy", message);
@@ -410,15 +424,16 @@ struct Front::Impl {
             asio::co_spawn(ex, serve(std::forward<Stream>(stream), std::move(conn)), asio::detached);
             return;
         }
-        std::string message = admission == Admission::Full ? "too many connections"
-                                                           : "too many connections from this address";
+        std::string message =
+            admission == Admission::Full ? "too many connections" : "too many connections from this address";
         asio::co_spawn(ex, refuse(std::forward<Stream>(stream), conn->peer, std::move(message)), asio::detached);
     }
 
     asio::awaitable<void> acceptLoop() {
         for (;;) {
             beast::error_code ec;
-            tcp::socket socket = co_await acceptor.async_accept(asio::make_strand(ioc), asio::redirect_error(asio::use_awaitable, ec));
+            tcp::socket socket =
+                co_await acceptor.async_accept(asio::make_strand(ioc), asio::redirect_error(asio::use_awaitable, ec));
             if (stopping || ec == asio::error::operation_aborted) co_return;
             if (ec) {
                 // Out of descriptors or a connection reset before accept: pause briefly, go on.
@@ -441,8 +456,10 @@ struct Front::Impl {
                 if (refusing >= kMaxRefusing) continue;  // the socket closes here
                 ++refusing;
             }
-            if (tls) spawn(beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls), std::move(conn), admission);
-            else spawn(beast::tcp_stream(std::move(socket)), std::move(conn), admission);
+            if (tls)
+                spawn(beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls), std::move(conn), admission);
+            else
+                spawn(beast::tcp_stream(std::move(socket)), std::move(conn), admission);
         }
     }
 

@@ -69,7 +69,8 @@ struct Gateway::Impl {
         backend = openBackend(cfg, limits);
         db = std::make_unique<Database>(*backend, engine, limits);
         front = std::make_unique<Front>(
-            frontSettings(cfg), [this](FrontRequest&& req, Front::Done done) { handle(std::move(req), std::move(done)); },
+            frontSettings(cfg),
+            [this](FrontRequest&& req, Front::Done done) { handle(std::move(req), std::move(done)); },
             [this](const AuditEntry& e) { log.write(e); });
         throttle = std::make_unique<LogonThrottle>(
             std::chrono::milliseconds(cfg.authFailDelayMs), std::chrono::milliseconds(cfg.authFailDelayMaxMs),
@@ -123,8 +124,10 @@ struct Gateway::Impl {
                 } catch (...) {
                 }
                 throttle->finished(peer, account.has_value());
-                if (!account) deny(done);
-                else answer(*request, *account, done);
+                if (!account)
+                    deny(done);
+                else
+                    answer(*request, *account, done);
             });
         });
     }

@@ -10,9 +10,11 @@ constexpr auto kForgetAfter = std::chrono::minutes(15);
 constexpr std::size_t kPruneAbove = 4096;
 }  // namespace
 
-LogonThrottle::LogonThrottle(std::chrono::milliseconds firstDelay, std::chrono::milliseconds maxDelay, Schedule schedule,
-                             std::size_t maxWaitingPerPeer)
-    : firstDelay_(firstDelay), maxDelay_(std::max(maxDelay, firstDelay)), schedule_(std::move(schedule)),
+LogonThrottle::LogonThrottle(std::chrono::milliseconds firstDelay, std::chrono::milliseconds maxDelay,
+                             Schedule schedule, std::size_t maxWaitingPerPeer)
+    : firstDelay_(firstDelay),
+      maxDelay_(std::max(maxDelay, firstDelay)),
+      schedule_(std::move(schedule)),
       maxWaiting_(maxWaitingPerPeer) {}
 
 std::chrono::milliseconds LogonThrottle::delayAfter(int failures) const {
@@ -88,7 +90,8 @@ void LogonThrottle::wake(const std::string& peer) {
 void LogonThrottle::prune(Clock::time_point now) {
     for (auto it = peers_.begin(); it != peers_.end();) {
         const Peer& p = it->second;
-        bool quiet = !p.busy && !p.timerSet && p.waiting.empty() && (p.failures == 0 || now - p.lastFailure > kForgetAfter);
+        bool quiet =
+            !p.busy && !p.timerSet && p.waiting.empty() && (p.failures == 0 || now - p.lastFailure > kForgetAfter);
         it = quiet ? peers_.erase(it) : std::next(it);
     }
 }

@@ -11,7 +11,8 @@
 
 namespace gwserver {
 
-std::unique_ptr<tsql::Backend> postgresBackend(const std::string& address, const Config& cfg, const DatabaseLimits& limits) {
+std::unique_ptr<tsql::Backend> postgresBackend(const std::string& address, const Config& cfg,
+                                               const DatabaseLimits& limits) {
     pg::PgOptions o;
     o.uri = address;
     if (!cfg.backendPasswordFile.empty()) o.passwordFile = cfg.resolve(cfg.backendPasswordFile).string();

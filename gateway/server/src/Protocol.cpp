@@ -34,10 +34,17 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     std::size_t n;
     std::uint32_t cp;
     if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf) { n = 2; cp = c & 0x1f; }
-    else if (c >= 0xe0 && c <= 0xef) { n = 3; cp = c & 0x0f; }
-    else if (c >= 0xf0 && c <= 0xf4) { n = 4; cp = c & 0x07; }
-    else return 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2;
+        cp = c & 0x1f;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        cp = c & 0x0f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        cp = c & 0x07;
+    } else
+        return 0;
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((b(i + k) & 0xc0) != 0x80) return 0;
@@ -63,15 +70,21 @@ void appendDouble(std::string& out, double d) {
 
 void appendValue(std::string& out, const tsql::Value& v) {
     switch (v.index()) {
-    case 0: out += "null"; break;
+    case 0:
+        out += "null";
+        break;
     case 1: {
         char buf[24];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<std::int64_t>(v));
         out.append(buf, end);
         break;
     }
-    case 2: appendDouble(out, std::get<double>(v)); break;
-    case 3: appendJsonString(out, std::get<std::string>(v)); break;
+    case 2:
+        appendDouble(out, std::get<double>(v));
+        break;
+    case 3:
+        appendJsonString(out, std::get<std::string>(v));
+        break;
     case 4:
         out += '"';
         base64Append(out, std::get<tsql::Blob>(v).bytes);
@@ -100,16 +113,22 @@ void appendJsonString(std::string& out, std::string_view s) {
             }
         }
         out.append(s.data() + run, i - run);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20) {
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
-        } else out += "\xef\xbf\xbd";
+        } else
+            out += "\xef\xbf\xbd";
         run = ++i;
     }
     out.append(s.data() + run, i - run);
@@ -203,8 +222,11 @@ bool parseExecuteRequest(std::string_view body, ExecuteRequest& out, std::string
         }
         tsql::Value value;
         switch (v.type()) {
-        case json::value_t::null: break;
-        case json::value_t::number_integer: value = std::int64_t(v.get<std::int64_t>()); break;
+        case json::value_t::null:
+            break;
+        case json::value_t::number_integer:
+            value = std::int64_t(v.get<std::int64_t>());
+            break;
         case json::value_t::number_unsigned: {
             auto u = v.get<std::uint64_t>();
             if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -214,8 +236,12 @@ bool parseExecuteRequest(std::string_view body, ExecuteRequest& out, std::string
             value = static_cast<std::int64_t>(u);
             break;
         }
-        case json::value_t::number_float: value = v.get<double>(); break;
-        case json::value_t::string: value = v.get<std::string>(); break;
+        case json::value_t::number_float:
+            value = v.get<double>();
+            break;
+        case json::value_t::string:
+            value = v.get<std::string>();
+            break;
         case json::value_t::object: {
             auto b = v.find("blob");
             if (v.size() != 1 || b == v.end() || !b->is_string()) {

@@ -48,12 +48,14 @@ void createDemoDatabase(const fs::path& file, int scale) {
         throw std::runtime_error("cannot create " + tmp.string());
     }
     try {
-        sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA foreign_keys=ON;", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA foreign_keys=ON;", nullptr,
+                     nullptr, nullptr);
         objects::installFunctions(db);
         objects::createSchema(db);
-        if (scale > 0) objects::generateScaleData(db, scale);
-        else objects::loadDemoData(db);
+        if (scale > 0)
+            objects::generateScaleData(db, scale);
+        else
+            objects::loadDemoData(db);
     } catch (...) {
         sqlite3_close(db);
         fs::remove(tmp);
@@ -113,11 +115,16 @@ int main(int argc, char** argv) {
         } else if (a == "--help" || a == "-h") {
             usage(std::cout);
             return 0;
-        } else if (a == "--data") dataDir = value();
-        else if (a == "--config") configFile = value();
-        else if (a == "--listen") listen = value();
-        else if (a == "--add-account") addAccount = value();
-        else if (a == "--demo") demo = true;
+        } else if (a == "--data")
+            dataDir = value();
+        else if (a == "--config")
+            configFile = value();
+        else if (a == "--listen")
+            listen = value();
+        else if (a == "--add-account")
+            addAccount = value();
+        else if (a == "--demo")
+            demo = true;
         else if (a == "--scale") {
             std::string v = value();
             char* end = nullptr;
@@ -150,8 +157,10 @@ int main(int argc, char** argv) {
         cfg.dataDir = *dataDir;
         fs::create_directories(cfg.dataDir);
         fs::path configPath = configFile ? *configFile : cfg.dataDir / "sqlgate.conf";
-        if (fs::exists(configPath)) gwserver::loadConfigFile(configPath, cfg);
-        else if (configFile) throw std::runtime_error("no configuration file " + configPath.string());
+        if (fs::exists(configPath))
+            gwserver::loadConfigFile(configPath, cfg);
+        else if (configFile)
+            throw std::runtime_error("no configuration file " + configPath.string());
 
         if (addAccount) {
             if (addAccount->empty() || addAccount->find(':') != std::string::npos)
@@ -170,7 +179,8 @@ int main(int argc, char** argv) {
             if (demo) {
                 // As for the embedded file: the demo account only for a database this run filled.
                 bool built = gwserver::buildPostgresDemo(cfg, scale);
-                if (built && !cfg.accounts.count(kDemoAccount)) addDemoAccount(configPath, cfg);
+                if (built && !cfg.accounts.count(kDemoAccount))
+                    addDemoAccount(configPath, cfg);
                 else if (!built)
                     std::cerr << "sqlgate: the PostgreSQL database already holds the server objects; the demo data "
                                  "is not loaded"

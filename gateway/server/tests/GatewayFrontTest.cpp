@@ -93,8 +93,10 @@ public:
                 std::string head = buffer_.substr(0, end + 4);
                 std::size_t length = 0;
                 std::string lower = head;
-                std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-                if (auto p = lower.find("content-length:"); p != std::string::npos) length = std::stoul(head.substr(p + 15));
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                if (auto p = lower.find("content-length:"); p != std::string::npos)
+                    length = std::stoul(head.substr(p + 15));
                 if (buffer_.size() >= end + 4 + length) {
                     r.head = head;
                     r.body = buffer_.substr(end + 4, length);
@@ -222,12 +224,16 @@ TEST(GatewayFront, LookupsKeepAnsweringUnderIdleSlowAndGuessingClients) {
         guessers.emplace_back([&, g] {
             for (int i = 0; !stop; ++i) {
                 RawConn c(gw.port(), "127.0.3.1");
-                if (!c.send(execute(basic(gwtest::kDemoUser, "guess-" + std::to_string(g) + "-" + std::to_string(i))))) continue;
+                if (!c.send(execute(basic(gwtest::kDemoUser, "guess-" + std::to_string(g) + "-" + std::to_string(i)))))
+                    continue;
                 RawReply r;
                 while (r.status == 0 && !stop) r = c.read(100ms);
-                if (r.status == 401) ++refused;
-                else if (r.status == 429) ++throttled;
-                else if (!stop) ++other;
+                if (r.status == 401)
+                    ++refused;
+                else if (r.status == 429)
+                    ++throttled;
+                else if (!stop)
+                    ++other;
             }
         });
     }
@@ -239,8 +245,9 @@ TEST(GatewayFront, LookupsKeepAnsweringUnderIdleSlowAndGuessingClients) {
     trickle.join();
     for (auto& t : guessers) t.join();
 
-    std::printf("look-ups: worst %.1f ms quiet, %.1f ms under load; guesser: %d checks, %d refused at once in %.0f ms\n",
-                quietWorst, loadedWorst, refused.load(), throttled.load(), guessingMs);
+    std::printf(
+        "look-ups: worst %.1f ms quiet, %.1f ms under load; guesser: %d checks, %d refused at once in %.0f ms\n",
+        quietWorst, loadedWorst, refused.load(), throttled.load(), guessingMs);
     // "Each within 1 s"; on a machine so loaded that even the quiet look-ups crawl, relative to them.
     EXPECT_LT(loadedWorst, std::max(1000.0, 20 * quietWorst)) << "quiet worst " << quietWorst << " ms";
     // Every idle connection was held and still answers.

@@ -55,8 +55,10 @@ TEST_F(GatewayHttp, CredentialsAreChecked) {
         SCOPED_TRACE(c.what);
         auto r = client.post("/Ravok/execute", body, false, c.headers);
         ASSERT_EQ(r.status, c.status);
-        if (c.status == 401) EXPECT_EQ(r.json()["error"]["class"], "auth");
-        else EXPECT_EQ(r.json()["results"][0]["rows"], json::parse("[[1]]"));
+        if (c.status == 401)
+            EXPECT_EQ(r.json()["error"]["class"], "auth");
+        else
+            EXPECT_EQ(r.json()["results"][0]["rows"], json::parse("[[1]]"));
     }
 }
 
@@ -77,7 +79,8 @@ TEST_F(GatewayHttp, BadRequestsGetPlainErrors) {
         {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": true}})", 400, "request", "parameter p"},
         {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": [1]}})", 400, "request", "parameter p"},
         {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": {"blob": "a"}}})", 400, "request", "base64"},
-        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": 18446744073709551615}})", 400, "request", "out of range"},
+        {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": 18446744073709551615}})", 400, "request",
+         "out of range"},
         {"/Ravok/execute", R"({"sql": "select :p", "params": {"p": 1, "P": 2}})", 400, "request", "twice"},
         {"/Ravok/execute", R"({"sql": "select * from no_such_table"})", 400, "sql", "no_such_table"},
         {"/Ravok/execute", R"({"sql": "selec 1"})", 400, "sql", "syntax error"},
@@ -118,13 +121,11 @@ TEST_F(GatewayHttp, RequestIsOneTransaction) {
 
 TEST_F(GatewayHttp, TextCannotTakeOverTheTransaction) {
     client.query("create table own(v int)");
-    for (const char* sql : {"insert into own values (1); commit; insert into nowhere values (1)",
-                            "insert into own values (1); end transaction",
-                            "insert into own values (1); rollback; insert into own values (2)",
-                            "begin; insert into own values (1)",
-                            "attach database 'other.db' as other",
-                            "pragma foreign_keys = off",
-                            "pragma journal_mode = delete"}) {
+    for (const char* sql :
+         {"insert into own values (1); commit; insert into nowhere values (1)",
+          "insert into own values (1); end transaction",
+          "insert into own values (1); rollback; insert into own values (2)", "begin; insert into own values (1)",
+          "attach database 'other.db' as other", "pragma foreign_keys = off", "pragma journal_mode = delete"}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(client.execute(sql).status, 400);
     }
@@ -186,7 +187,8 @@ TEST_F(GatewayHttp, BlobRoundTrip) {
     EXPECT_EQ(row[1], 1024);
     // The empty blob stays a blob.
     client.query("insert into files values ('empty', :b)", {{"b", {{"blob", ""}}}});
-    EXPECT_EQ(client.rows("select typeof(body), body from files where name = 'empty'"), json::parse(R"([["blob", ""]])"));
+    EXPECT_EQ(client.rows("select typeof(body), body from files where name = 'empty'"),
+              json::parse(R"([["blob", ""]])"));
 }
 
 TEST_F(GatewayHttp, PersianTextRoundTrip) {
@@ -207,7 +209,9 @@ TEST_F(GatewayHttp, AnswerIsValidJsonForAnyStoredText) {
     auto r = client.execute("select cast(x'ff41c3' as text) as broken, char(1, 10, 34, 92) as ctl, 1e308 * 10 as inf");
     ASSERT_EQ(r.status, 200);
     auto row = r.json()["results"][0]["rows"][0];  // parses: invalid UTF-8 was replaced
-    EXPECT_EQ(row[0], "\xef\xbf\xbd" "A\xef\xbf\xbd");
+    EXPECT_EQ(row[0],
+              "\xef\xbf\xbd"
+              "A\xef\xbf\xbd");
     EXPECT_EQ(row[1], "\x01\n\"\\");
     EXPECT_TRUE(row[2].is_null());
 }
@@ -249,7 +253,8 @@ TEST_F(GatewayHttp, AuditLogNamesTheCallerButNoSecrets) {
 // Limits are set low on a gateway of their own.
 class GatewayLimits : public ::testing::Test {
 protected:
-    GatewayProcess gw{json{{"maxRequestBytes", 4096}, {"maxRows", 10}, {"statementTimeoutMs", 300}, {"busyTimeoutMs", 300}}};
+    GatewayProcess gw{
+        json{{"maxRequestBytes", 4096}, {"maxRows", 10}, {"statementTimeoutMs", 300}, {"busyTimeoutMs", 300}}};
     GatewayClient client{gw.port()};
 };
 
@@ -262,7 +267,9 @@ TEST_F(GatewayLimits, OversizedRequestIs413) {
 }
 
 TEST_F(GatewayLimits, RowLimitFailsTheRequest) {
-    EXPECT_EQ(client.rows("with recursive c(x) as (select 1 union all select x + 1 from c limit 10) select x from c").size(), 10u);
+    EXPECT_EQ(
+        client.rows("with recursive c(x) as (select 1 union all select x + 1 from c limit 10) select x from c").size(),
+        10u);
     client.query("create table many(x int)");
     auto r = client.execute(
         "insert into many values (1); with recursive c(x) as (select 1 union all select x + 1 from c limit 11) select x from c");
@@ -287,7 +294,8 @@ TEST_F(GatewayLimits, LockedDatabaseAnswersBusyAndRecovers) {
     client.query("create table locked(x int)");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(gw.databaseFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin immediate; insert into locked values (99)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate; insert into locked values (99)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
 
     auto w = client.execute("insert into locked values (1)");
     EXPECT_EQ(w.status, 503);

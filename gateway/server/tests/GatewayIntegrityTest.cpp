@@ -84,10 +84,11 @@ struct TempDir {
 TEST(GatewayIntegrity, NoRequestLeavesTemporaryObjectsOnAPooledConnection) {
     GatewayProcess gw;
     GatewayClient first(gw.port()), second(gw.port());
-    for (const char* sql : {"create temp table sh_constant (AppVersion nvarchar(30)); insert into sh_constant values ('temp')",
-                            "create temporary table scratch (x int)", "create table temp.scratch (x int)",
-                            "create temp view sh_vwProformas0 as select 1 as pr_Key",
-                            "create temp trigger tr after insert on sh_constant begin select 1; end"}) {
+    for (const char* sql :
+         {"create temp table sh_constant (AppVersion nvarchar(30)); insert into sh_constant values ('temp')",
+          "create temporary table scratch (x int)", "create table temp.scratch (x int)",
+          "create temp view sh_vwProformas0 as select 1 as pr_Key",
+          "create temp trigger tr after insert on sh_constant begin select 1; end"}) {
         SCOPED_TRACE(sql);
         auto r = first.execute(sql);
         ASSERT_EQ(r.status, 400);
@@ -136,12 +137,13 @@ TEST(GatewayIntegrity, ProceduresReportTheRowsTheyChange) {
 TEST(GatewayIntegrity, AnswerSizeIsCappedAndDeadlineHolds) {
     GatewayProcess gw(json{{"maxResultBytes", 1 << 20}, {"statementTimeoutMs", 500}});
     GatewayClient client(gw.port());
-    for (const char* sql : {
-             "select zeroblob(900000000) as b",  // one value built by the query
-             "select replace(hex(zeroblob(300000)), '0', 'ab') as t",
-             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) select randomblob(1000) from n",
-             "create table big(b blob); insert into big select zeroblob(600000); insert into big select b from big;"
-             " select * from big"}) {
+    for (
+        const char* sql :
+        {"select zeroblob(900000000) as b",  // one value built by the query
+         "select replace(hex(zeroblob(300000)), '0', 'ab') as t",
+         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) select randomblob(1000) from n",
+         "create table big(b blob); insert into big select zeroblob(600000); insert into big select b from big;"
+         " select * from big"}) {
         SCOPED_TRACE(sql);
         auto r = client.execute(sql);
         ASSERT_EQ(r.status, 413) << r.body.substr(0, 300);

@@ -53,7 +53,8 @@ TEST(GatewayRobustness, KillDuringMultiStatementWriteLeavesNothing) {
 
 TEST(GatewayRobustness, FiftyConcurrentWritersLoseNoRow) {
     GatewayProcess gw;
-    GatewayClient(gw.port()).query("create table hits(writer int, seq int, note nvarchar(40), primary key (writer, seq))");
+    GatewayClient(gw.port()).query(
+        "create table hits(writer int, seq int, note nvarchar(40), primary key (writer, seq))");
 
     constexpr int kWriters = 50;
     std::atomic<bool> stop{false};
@@ -63,12 +64,17 @@ TEST(GatewayRobustness, FiftyConcurrentWritersLoseNoRow) {
             GatewayClient c(gw.port());
             int ok = 0;
             std::vector<std::string> failures;
-            for (int seq = 0; (!stop || ok < 3) && failures.size() < 20; ++seq) {  // every writer gets a few in, however slow the disk
+            for (int seq = 0; (!stop || ok < 3) && failures.size() < 20;
+                 ++seq) {  // every writer gets a few in, however slow the disk
                 // Two statements per request, so a half-applied request would show as a count mismatch.
-                auto r = c.execute("insert into hits values (:w, :s, :n); update hits set note = note || '!' where writer = :w and seq = :s",
-                                   {{"w", w}, {"s", seq}, {"n", "نوشته " + std::to_string(seq)}});
-                if (r.status == 200) ++ok;
-                else failures.push_back("request " + std::to_string(seq) + ": " + std::to_string(r.status) + " " + r.body);
+                auto r = c.execute(
+                    "insert into hits values (:w, :s, :n); update hits set note = note || '!' where writer = :w and seq = :s",
+                    {{"w", w}, {"s", seq}, {"n", "نوشته " + std::to_string(seq)}});
+                if (r.status == 200)
+                    ++ok;
+                else
+                    failures.push_back("request " + std::to_string(seq) + ": " + std::to_string(r.status) + " " +
+                                       r.body);
             }
             return std::make_pair(ok, failures);
         }));
@@ -86,6 +92,7 @@ TEST(GatewayRobustness, FiftyConcurrentWritersLoseNoRow) {
     EXPECT_EQ(check.rows("select count(*), count(distinct writer), sum(note like '%!') from hits"),
               json::array({json::array({acknowledged, kWriters, acknowledged})}));
     // Each writer's rows are gap-free: no acknowledged request went missing in the middle.
-    EXPECT_EQ(check.rows("select count(*) from (select writer from hits group by writer having max(seq) + 1 <> count(*))"),
-              json::parse("[[0]]"));
+    EXPECT_EQ(
+        check.rows("select count(*) from (select writer from hits group by writer having max(seq) + 1 <> count(*))"),
+        json::parse("[[0]]"));
 }

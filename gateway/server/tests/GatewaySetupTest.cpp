@@ -46,7 +46,8 @@ void makeCertificate(const fs::path& certFile, const fs::path& keyFile) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
     FILE* f = std::fopen(certFile.c_str(), "w");
@@ -86,7 +87,8 @@ TEST(GatewaySetup, AddedAccountIsStoredHashedAndAccepted) {
 TEST(GatewaySetup, ServesHttpsWhenGivenCertificateAndKey) {
     TempDir dir;
     makeCertificate(dir.path / "cert.pem", dir.path / "key.pem");
-    GatewayProcess gw(json{{"tls", {{"cert", (dir.path / "cert.pem").string()}, {"key", (dir.path / "key.pem").string()}}}});
+    GatewayProcess gw(
+        json{{"tls", {{"cert", (dir.path / "cert.pem").string()}, {"key", (dir.path / "key.pem").string()}}}});
 
     httplib::SSLClient tls("127.0.0.1", gw.port());
     tls.set_ca_cert_path((dir.path / "cert.pem").c_str());

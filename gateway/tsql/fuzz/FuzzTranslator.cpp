@@ -19,16 +19,19 @@ struct Fixture {
         sqlite3_open(":memory:", &db);
         conn = std::make_unique<tsql::SqliteConnection>(db);
         tsql::prepareSqliteConnection(db);
-        sqlite3_exec(db,
-                     "create table _Proformas (pr_key integer primary key autoincrement, pr_Num int, pr_Desc nvarchar(50), pr_Date datetime);"
-                     "create table sh_users (sh_userid int primary key, sh_name nvarchar(50), sh_mobile varchar(15));"
-                     "create view sh_vw as select pr_key, cast(pr_Num * 100 as bigint) net, pr_Desc || 'x' d from _Proformas;"
-                     "insert into _Proformas (pr_Num, pr_Desc, pr_Date) values (1, 'a', '2024-01-01 00:00:00.000');"
-                     "insert into sh_users values (1, 'n', '0912');",
-                     nullptr, nullptr, nullptr);
-        engine.registerProcedure("sh_proc", [](tsql::Connection&, const std::vector<tsql::Value>&) { return tsql::ExecResult{}; });
+        sqlite3_exec(
+            db,
+            "create table _Proformas (pr_key integer primary key autoincrement, pr_Num int, pr_Desc nvarchar(50), pr_Date datetime);"
+            "create table sh_users (sh_userid int primary key, sh_name nvarchar(50), sh_mobile varchar(15));"
+            "create view sh_vw as select pr_key, cast(pr_Num * 100 as bigint) net, pr_Desc || 'x' d from _Proformas;"
+            "insert into _Proformas (pr_Num, pr_Desc, pr_Date) values (1, 'a', '2024-01-01 00:00:00.000');"
+            "insert into sh_users values (1, 'n', '0912');",
+            nullptr, nullptr, nullptr);
+        engine.registerProcedure("sh_proc",
+                                 [](tsql::Connection&, const std::vector<tsql::Value>&) { return tsql::ExecResult{}; });
         // Runaway statements (recursive CTEs) are cut off as the gateway's time limit would.
-        sqlite3_progress_handler(db, 10000, [](void*) { return 1; }, nullptr);
+        sqlite3_progress_handler(
+            db, 10000, [](void*) { return 1; }, nullptr);
     }
 };
 

@@ -9,9 +9,9 @@ namespace tsql::detail {
 // Passes that remove T-SQL-only syntax: table hints and TOP.
 
 static bool isHintWord(const Node& n) {
-    static const std::set<std::string> h = {"NOLOCK", "UPDLOCK", "HOLDLOCK", "ROWLOCK", "PAGLOCK", "TABLOCK", "TABLOCKX",
-                                            "READPAST", "READUNCOMMITTED", "READCOMMITTED", "REPEATABLEREAD",
-                                            "SERIALIZABLE", "XLOCK", "NOWAIT"};
+    static const std::set<std::string> h = {
+        "NOLOCK",   "UPDLOCK",         "HOLDLOCK",      "ROWLOCK",        "PAGLOCK",      "TABLOCK", "TABLOCKX",
+        "READPAST", "READUNCOMMITTED", "READCOMMITTED", "REPEATABLEREAD", "SERIALIZABLE", "XLOCK",   "NOWAIT"};
     return n.k == Node::K::Tok && n.tok.kind == Tok::Ident && h.count(upper(n.tok.text));
 }
 static bool isHintGroup(const Node& g) {
@@ -23,7 +23,8 @@ static bool isHintGroup(const Node& g) {
 
 // Hints that hold rows against other writers until the transaction ends.
 static bool locksTable(const Node& g) {
-    static const std::set<std::string> h = {"UPDLOCK", "HOLDLOCK", "XLOCK", "TABLOCK", "TABLOCKX", "SERIALIZABLE", "REPEATABLEREAD"};
+    static const std::set<std::string> h = {"UPDLOCK",  "HOLDLOCK",     "XLOCK",         "TABLOCK",
+                                            "TABLOCKX", "SERIALIZABLE", "REPEATABLEREAD"};
     for (const Node& k : g.kids)
         if (k.k == Node::K::Tok && h.count(upper(k.tok.text))) return true;
     return false;
@@ -78,11 +79,14 @@ void topToLimit(List& l) {
         if (j + 1 >= l.size()) syntax("TOP without a count");
         const Node& cnt = l[j + 1];
         bool ok = cnt.k == Node::K::Group ||
-                  (cnt.k == Node::K::Tok && (cnt.tok.kind == Tok::Number || cnt.tok.kind == Tok::Var || cnt.tok.kind == Tok::Param));
+                  (cnt.k == Node::K::Tok &&
+                   (cnt.tok.kind == Tok::Number || cnt.tok.kind == Tok::Var || cnt.tok.kind == Tok::Param));
         if (!ok) syntax("TOP without a count");
-        if (j + 2 < l.size() && (nIsKw(l[j + 2], "PERCENT") || nIsKw(l[j + 2], "WITH"))) unsupported("TOP PERCENT / WITH TIES");
+        if (j + 2 < l.size() && (nIsKw(l[j + 2], "PERCENT") || nIsKw(l[j + 2], "WITH")))
+            unsupported("TOP PERCENT / WITH TIES");
         for (std::size_t k = 0; k < l.size(); ++k)
-            if (nIsKw(l[k], "UNION") || nIsKw(l[k], "EXCEPT") || nIsKw(l[k], "INTERSECT")) unsupported("TOP in a UNION member");
+            if (nIsKw(l[k], "UNION") || nIsKw(l[k], "EXCEPT") || nIsKw(l[k], "INTERSECT"))
+                unsupported("TOP in a UNION member");
         std::string limit = emitted(l, j + 1, j + 2);
         l.erase(l.begin() + static_cast<std::ptrdiff_t>(j), l.begin() + static_cast<std::ptrdiff_t>(j + 2));
         l.back().post += (l.back().post.empty() ? "" : " ") + limitClause(limit);
@@ -97,7 +101,8 @@ void refuseMixedAssignments(const List& l) {
         if (!nIsKw(l[i], "SELECT")) continue;
         for (auto [b, e] : selectItems(l, i))
             if (e - b >= 2 && l[b].k == Node::K::Tok && l[b].tok.kind == Tok::Var && nIsOp(l[b + 1], "="))
-                syntax("A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.");
+                syntax(
+                    "A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.");
     }
 }
 

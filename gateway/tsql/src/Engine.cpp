@@ -17,13 +17,20 @@ using namespace detail;
 
 const char* colTypeName(ColType t) {
     switch (t) {
-    case ColType::Int: return "int";
-    case ColType::Float: return "float";
-    case ColType::Text: return "text";
-    case ColType::AnsiText: return "ansitext";
-    case ColType::DateTime: return "datetime";
-    case ColType::Blob: return "blob";
-    case ColType::Null: return "null";
+    case ColType::Int:
+        return "int";
+    case ColType::Float:
+        return "float";
+    case ColType::Text:
+        return "text";
+    case ColType::AnsiText:
+        return "ansitext";
+    case ColType::DateTime:
+        return "datetime";
+    case ColType::Blob:
+        return "blob";
+    case ColType::Null:
+        return "null";
     }
     return "null";
 }
@@ -32,13 +39,20 @@ namespace {
 
 SqlType fromColType(ColType t) {
     switch (t) {
-    case ColType::Int: return SqlType::Int;
-    case ColType::Float: return SqlType::Float;
-    case ColType::Text: return SqlType::Uni;
-    case ColType::AnsiText: return SqlType::Ansi;
-    case ColType::DateTime: return SqlType::DateTime;
-    case ColType::Blob: return SqlType::Blob;
-    case ColType::Null: return SqlType::Null;
+    case ColType::Int:
+        return SqlType::Int;
+    case ColType::Float:
+        return SqlType::Float;
+    case ColType::Text:
+        return SqlType::Uni;
+    case ColType::AnsiText:
+        return SqlType::Ansi;
+    case ColType::DateTime:
+        return SqlType::DateTime;
+    case ColType::Blob:
+        return SqlType::Blob;
+    case ColType::Null:
+        return SqlType::Null;
     }
     return SqlType::Unknown;
 }
@@ -51,11 +65,16 @@ std::size_t valueBytes(const Value& v) {
 
 ColType storageType(const Value& v) {
     switch (v.index()) {
-    case 1: return ColType::Int;
-    case 2: return ColType::Float;
-    case 3: return ColType::Text;
-    case 4: return ColType::Blob;
-    default: return ColType::Null;
+    case 1:
+        return ColType::Int;
+    case 2:
+        return ColType::Float;
+    case 3:
+        return ColType::Text;
+    case 4:
+        return ColType::Blob;
+    default:
+        return ColType::Null;
     }
 }
 
@@ -243,9 +262,12 @@ private:
             const std::string pn = s->parameterName(i);
             if (pn.empty()) throw Error(errclass::Sql, "positional parameters are not supported");
             if (pn[0] == '@') {
-                if (pn == "@__rowcount") s->bind(i, rowcount_);
-                else if (pn == "@__identity") s->bind(i, identity_);
-                else s->bind(i, var(pn.substr(1)));
+                if (pn == "@__rowcount")
+                    s->bind(i, rowcount_);
+                else if (pn == "@__identity")
+                    s->bind(i, identity_);
+                else
+                    s->bind(i, var(pn.substr(1)));
             } else {
                 s->bind(i, param(pn.substr(1)));
             }
@@ -265,23 +287,26 @@ private:
             }
         };
         if (!u.returnsRows || ncol == 0) {
-            while (s->step()) {}
-            if (u.changesData) changed();
-            else rowcount_ = s->changes();
+            while (s->step()) {
+            }
+            if (u.changesData)
+                changed();
+            else
+                rowcount_ = s->changes();
             return;
         }
         ResultSet rs;
         while (s->step()) {
             if (rs.rows.size() >= limits_.maxRows)
-                throw Error(errclass::TooManyRows, "the result has more than " + std::to_string(limits_.maxRows) + " rows");
+                throw Error(errclass::TooManyRows,
+                            "the result has more than " + std::to_string(limits_.maxRows) + " rows");
             std::vector<Value> row;
             row.reserve(static_cast<std::size_t>(ncol));
             for (int c = 0; c < ncol; ++c) {
                 row.push_back(s->column(c));
                 resultBytes_ += valueBytes(row.back());
             }
-            if (resultBytes_ > limits_.maxResultBytes)
-                throw Error(errclass::ResultTooLarge, "the answer is too large");
+            if (resultBytes_ > limits_.maxResultBytes) throw Error(errclass::ResultTooLarge, "the answer is too large");
             rs.rows.push_back(std::move(row));
         }
         rs.columns = columns(*s, ncol, u.hints, rs.rows, *schema_);
@@ -317,16 +342,23 @@ private:
             SqlType declared = decl.empty() ? SqlType::Unknown : typeFromDeclName(decl).type;
             if (!decl.empty() && declared == SqlType::Unknown) declared = SqlType::Uni;
             SqlType t = SqlType::Unknown;
-            if (h && !h->colRef && h->type != SqlType::Unknown) t = h->type;
-            else if (declared != SqlType::Unknown) t = declared;
-            else if (h && h->type != SqlType::Unknown) t = h->type;
-            else if (auto it = schema.columns.find(lower(col.name)); it != schema.columns.end()) t = it->second;
+            if (h && !h->colRef && h->type != SqlType::Unknown)
+                t = h->type;
+            else if (declared != SqlType::Unknown)
+                t = declared;
+            else if (h && h->type != SqlType::Unknown)
+                t = h->type;
+            else if (auto it = schema.columns.find(lower(col.name)); it != schema.columns.end())
+                t = it->second;
             if (t != SqlType::Unknown && t != SqlType::Null) {
                 col.type = toColType(t);
             } else {
                 col.type = ColType::Null;
                 for (const auto& r : rows)
-                    if (r[static_cast<std::size_t>(c)].index() != 0) { col.type = storageType(r[static_cast<std::size_t>(c)]); break; }
+                    if (r[static_cast<std::size_t>(c)].index() != 0) {
+                        col.type = storageType(r[static_cast<std::size_t>(c)]);
+                        break;
+                    }
             }
             cols.push_back(std::move(col));
         }
@@ -336,7 +368,9 @@ private:
     Value value(const SqlUnit& u) {
         auto s = prepare(u);
         if (s->columnCount() != 1)
-            throw Error(errclass::Sql, "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.");
+            throw Error(
+                errclass::Sql,
+                "Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.");
         Value v;
         if (s->step()) {
             v = s->column(0);
@@ -361,9 +395,15 @@ private:
         std::vector<Value> args;
         for (const ExecArg& a : st.args) {
             switch (a.kind) {
-            case ExecArg::Literal: args.push_back(a.literal); break;
-            case ExecArg::Var: args.push_back(var(a.name)); break;
-            case ExecArg::Param: args.push_back(param(a.name)); break;
+            case ExecArg::Literal:
+                args.push_back(a.literal);
+                break;
+            case ExecArg::Var:
+                args.push_back(var(a.name));
+                break;
+            case ExecArg::Param:
+                args.push_back(param(a.name));
+                break;
             }
         }
         ExecResult r = it->second(db_, args);
@@ -375,27 +415,38 @@ private:
     void run(const detail::Stmt& s) {
         using K = detail::Stmt::Kind;
         switch (s.kind) {
-        case K::Sql: runSql(s.sql); break;
+        case K::Sql:
+            runSql(s.sql);
+            break;
         case K::Declare:
             vars_[s.targets[0]] = Value{};
             if (s.hasInit) assign(s.targets[0], value(s.sql));
             break;
-        case K::SetVar: assign(s.targets[0], value(s.sql)); break;
-        case K::SelectAssign: selectAssign(s); break;
+        case K::SetVar:
+            assign(s.targets[0], value(s.sql));
+            break;
+        case K::SelectAssign:
+            selectAssign(s);
+            break;
         case K::If: {
             Value c = value(s.sql);
             bool yes = c.index() == 1 && std::get<std::int64_t>(c) != 0;
             runList(yes ? s.body : s.elseBody);
             break;
         }
-        case K::Block: runList(s.body); break;
-        case K::Exec: exec(s); break;
+        case K::Block:
+            runList(s.body);
+            break;
+        case K::Exec:
+            exec(s);
+            break;
         case K::Raise: {
             Value m = value(s.sql);
             std::string msg = m.index() == 3 ? std::get<std::string>(m) : "error raised by the batch";
             throw Error(errclass::Sql, msg);
         }
-        case K::NoOp: break;
+        case K::NoOp:
+            break;
         }
     }
 };
@@ -405,9 +456,7 @@ private:
 Engine::Engine(std::size_t cacheEntries) : impl_(std::make_unique<Impl>(cacheEntries)) {}
 Engine::~Engine() = default;
 
-void Engine::registerProcedure(const std::string& name, Procedure proc) {
-    impl_->procs[lower(name)] = std::move(proc);
-}
+void Engine::registerProcedure(const std::string& name, Procedure proc) { impl_->procs[lower(name)] = std::move(proc); }
 
 void Engine::declareFunction(const std::string& name, ColType resultType) {
     std::lock_guard<std::mutex> g(impl_->schemaMutex);

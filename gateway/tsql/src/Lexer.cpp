@@ -54,7 +54,9 @@ namespace {
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // Bytes of multi-byte UTF-8 sequences count as name characters: Persian names are legal identifiers.
-bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || c >= 0x80; }
+bool isNameStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '#' || c >= 0x80;
+}
 bool isNameChar(unsigned char c) { return isNameStart(c) || isDigit(c) || c == '$' || c == '@'; }
 
 [[noreturn]] void fail(const std::string& what) { throw Error(errclass::Sql, what); }
@@ -77,7 +79,11 @@ std::vector<Token> lex(std::string_view s) {
         for (;;) {
             if (j >= n) return {v, std::string::npos};
             if (s[j] == close) {
-                if (j + 1 < n && s[j + 1] == close) { v += close; j += 2; continue; }
+                if (j + 1 < n && s[j + 1] == close) {
+                    v += close;
+                    j += 2;
+                    continue;
+                }
                 return {v, j + 1};
             }
             v += s[j++];
@@ -85,9 +91,19 @@ std::vector<Token> lex(std::string_view s) {
     };
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\n' || c == '\r') { lineStart = true; ++i; continue; }
-        if (c == ' ' || c == '\t' || c == '\f' || c == '\v') { ++i; continue; }
-        if (c == 0xC2 && i + 1 < n && static_cast<unsigned char>(s[i + 1]) == 0xA0) { i += 2; continue; }  // no-break space
+        if (c == '\n' || c == '\r') {
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+            ++i;
+            continue;
+        }
+        if (c == 0xC2 && i + 1 < n && static_cast<unsigned char>(s[i + 1]) == 0xA0) {
+            i += 2;
+            continue;
+        }  // no-break space
         if (c == '-' && i + 1 < n && s[i + 1] == '-') {
             while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
             continue;
@@ -96,9 +112,16 @@ std::vector<Token> lex(std::string_view s) {
             // T-SQL block comments nest.
             int depth = 0;
             do {
-                if (i + 1 < n && s[i] == '/' && s[i + 1] == '*') { ++depth; i += 2; }
-                else if (i + 1 < n && s[i] == '*' && s[i + 1] == '/') { --depth; i += 2; }
-                else if (i < n) { if (s[i] == '\n' || s[i] == '\r') lineStart = true; ++i; }
+                if (i + 1 < n && s[i] == '/' && s[i + 1] == '*') {
+                    ++depth;
+                    i += 2;
+                } else if (i + 1 < n && s[i] == '*' && s[i + 1] == '/') {
+                    --depth;
+                    i += 2;
+                } else if (i < n) {
+                    if (s[i] == '\n' || s[i] == '\r') lineStart = true;
+                    ++i;
+                }
                 if (i >= n && depth > 0) fail("unterminated comment");
             } while (depth > 0);
             continue;
@@ -152,7 +175,10 @@ std::vector<Token> lex(std::string_view s) {
                 while (j < n && std::isxdigit(static_cast<unsigned char>(s[j]))) ++j;
             } else {
                 while (j < n && isDigit(static_cast<unsigned char>(s[j]))) ++j;
-                if (j < n && s[j] == '.') { ++j; while (j < n && isDigit(static_cast<unsigned char>(s[j]))) ++j; }
+                if (j < n && s[j] == '.') {
+                    ++j;
+                    while (j < n && isDigit(static_cast<unsigned char>(s[j]))) ++j;
+                }
                 if (j < n && (s[j] == 'e' || s[j] == 'E')) {
                     std::size_t k = j + 1;
                     if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
@@ -173,11 +199,17 @@ std::vector<Token> lex(std::string_view s) {
             i = j;
             continue;
         }
-        static const char* two[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
+        static const char* two[] = {
+            "<=", ">=", "<>", "!=", "!<", "!>", "||", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "::"};
         bool done = false;
         if (i + 1 < n)
             for (const char* t : two)
-                if (s[i] == t[0] && s[i + 1] == t[1]) { push(Tok::Op, t); i += 2; done = true; break; }
+                if (s[i] == t[0] && s[i + 1] == t[1]) {
+                    push(Tok::Op, t);
+                    i += 2;
+                    done = true;
+                    break;
+                }
         if (done) continue;
         push(Tok::Op, std::string(1, static_cast<char>(c)));
         ++i;

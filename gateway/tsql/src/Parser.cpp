@@ -62,7 +62,10 @@ private:
         bool sawSet = false, sawBody = false;
         for (std::size_t j = from; j < t_.size(); ++j) {
             const Token& k = t_[j];
-            if (isOp(k, "(")) { ++depth; continue; }
+            if (isOp(k, "(")) {
+                ++depth;
+                continue;
+            }
             if (isOp(k, ")")) {
                 if (depth == 0) syntax("unbalanced )");
                 --depth;
@@ -72,17 +75,33 @@ private:
             if (isOp(k, ";")) return j;
             if (shape == Shape::DeclInit && isOp(k, ",")) return j;
             if (k.kind != Tok::Ident) continue;
-            if (isKw(k, "CASE")) { ++caseDepth; continue; }
-            if (isKw(k, "END") && caseDepth > 0) { --caseDepth; continue; }
+            if (isKw(k, "CASE")) {
+                ++caseDepth;
+                continue;
+            }
+            if (isKw(k, "END") && caseDepth > 0) {
+                --caseDepth;
+                continue;
+            }
             if (caseDepth > 0) continue;
-            if (isKw(k, "VALUES") && shape == Shape::Insert) { sawBody = true; continue; }
+            if (isKw(k, "VALUES") && shape == Shape::Insert) {
+                sawBody = true;
+                continue;
+            }
             if (!isStatementKw(k)) continue;
             if (isKw(k, "SELECT")) {
                 const Token& prev = t_[j - 1];
-                if (isKw(prev, "UNION") || isKw(prev, "ALL") || isKw(prev, "EXCEPT") || isKw(prev, "INTERSECT")) continue;
-                if ((shape == Shape::Insert || shape == Shape::With) && !sawBody) { sawBody = true; continue; }
+                if (isKw(prev, "UNION") || isKw(prev, "ALL") || isKw(prev, "EXCEPT") || isKw(prev, "INTERSECT"))
+                    continue;
+                if ((shape == Shape::Insert || shape == Shape::With) && !sawBody) {
+                    sawBody = true;
+                    continue;
+                }
             }
-            if (isKw(k, "SET") && shape == Shape::Update && !sawSet) { sawSet = true; continue; }
+            if (isKw(k, "SET") && shape == Shape::Update && !sawSet) {
+                sawSet = true;
+                continue;
+            }
             if ((isKw(k, "INSERT") || isKw(k, "UPDATE") || isKw(k, "DELETE")) && shape == Shape::With && !sawBody) {
                 sawBody = true;
                 continue;
@@ -93,7 +112,8 @@ private:
     }
 
     std::vector<Token> take(std::size_t end) {
-        std::vector<Token> r(t_.begin() + static_cast<std::ptrdiff_t>(i_), t_.begin() + static_cast<std::ptrdiff_t>(end));
+        std::vector<Token> r(t_.begin() + static_cast<std::ptrdiff_t>(i_),
+                             t_.begin() + static_cast<std::ptrdiff_t>(end));
         i_ = end;
         return r;
     }
@@ -155,7 +175,10 @@ private:
             std::size_t close = 0;
             for (std::size_t k = 0; k < expr.size(); ++k) {
                 if (isOp(expr[k], "(")) ++depth;
-                if (isOp(expr[k], ")") && --depth == 0) { close = k; break; }
+                if (isOp(expr[k], ")") && --depth == 0) {
+                    close = k;
+                    break;
+                }
             }
             if (close == expr.size() - 1) {
                 return translate(std::vector<Token>(expr.begin() + 1, expr.end() - 1), true, false);
@@ -170,9 +193,12 @@ private:
     // keep the statement's spelling: the hints are taken before this); 0x0A0B is a bytea.
     void spellForPostgres(List& l) {
         for (Node& n : l) {
-            if (n.k != Node::K::Tok) spellForPostgres(n.kids);
-            else if (n.tok.kind == Tok::QIdent) n.tok.text = lower(n.tok.text);
-            else if (n.tok.kind == Tok::Number && n.tok.text.size() > 1 && (n.tok.text[1] == 'x' || n.tok.text[1] == 'X')) {
+            if (n.k != Node::K::Tok)
+                spellForPostgres(n.kids);
+            else if (n.tok.kind == Tok::QIdent)
+                n.tok.text = lower(n.tok.text);
+            else if (n.tok.kind == Tok::Number && n.tok.text.size() > 1 &&
+                     (n.tok.text[1] == 'x' || n.tok.text[1] == 'X')) {
                 n.tok.kind = Tok::Op;
                 n.tok.text = "decode('" + n.tok.text.substr(2) + "','hex')";
             }
@@ -243,7 +269,11 @@ private:
         if (kw == "IF") return parseIf();
         if (kw == "BEGIN") return parseBegin();
         if (kw == "COMMIT") return parseCommit();
-        if (kw == "GO") { ++i_; s.construct = "GO"; return s; }
+        if (kw == "GO") {
+            ++i_;
+            s.construct = "GO";
+            return s;
+        }
         if (kw == "PRINT") {
             ++i_;
             take(scanEnd(i_, Shape::Cond));
@@ -254,8 +284,9 @@ private:
         if (kw == "RAISERROR" || kw == "THROW") return parseRaise(kw == "THROW");
         if (kw == "ROLLBACK") unsupported("ROLLBACK inside a request (a failing request is rolled back as a whole)");
         static const std::set<std::string> otherStatements = {
-            "GRANT", "REVOKE", "DENY", "BULK", "BACKUP", "RESTORE", "DBCC", "OPEN", "CLOSE", "FETCH", "DEALLOCATE",
-            "REVERT", "KILL", "CHECKPOINT", "RECONFIGURE", "SHUTDOWN", "REINDEX", "VACUUM", "ANALYZE", "REPLACE", "DISABLE", "ENABLE"};
+            "GRANT",   "REVOKE", "DENY",       "BULK",    "BACKUP",  "RESTORE",    "DBCC",        "OPEN",
+            "CLOSE",   "FETCH",  "DEALLOCATE", "REVERT",  "KILL",    "CHECKPOINT", "RECONFIGURE", "SHUTDOWN",
+            "REINDEX", "VACUUM", "ANALYZE",    "REPLACE", "DISABLE", "ENABLE"};
         if (statementKeywords().count(kw) || otherStatements.count(kw)) unsupported(kw);
         syntax("near \"" + k.text + "\": syntax error");
     }
@@ -279,9 +310,12 @@ private:
         int depth = 0;
         std::size_t n = 0;
         for (const Token& x : toks) {
-            if (isOp(x, "(")) ++depth;
-            else if (isOp(x, ")")) --depth;
-            else if (depth == 0 && isKw(x, kw)) ++n;
+            if (isOp(x, "("))
+                ++depth;
+            else if (isOp(x, ")"))
+                --depth;
+            else if (depth == 0 && isKw(x, kw))
+                ++n;
         }
         return n;
     }
@@ -295,11 +329,13 @@ private:
             syntax("not authorized: " + toks[at].text + " is the database's own table");
     }
 
-
     // INSERT, UPDATE, DELETE and WITH: one SQLite statement, with T-SQL's optional words added.
     Stmt parseDml(const std::string& kw) {
         Stmt s;
-        Shape sh = kw == "INSERT" ? Shape::Insert : kw == "UPDATE" ? Shape::Update : kw == "WITH" ? Shape::With : Shape::Select;
+        Shape sh = kw == "INSERT"   ? Shape::Insert
+                   : kw == "UPDATE" ? Shape::Update
+                   : kw == "WITH"   ? Shape::With
+                                    : Shape::Select;
         std::vector<Token> toks = take(scanEnd(i_ + 1, sh));
         if (toks.size() < 2) syntax("incomplete " + kw);
         if (kw == "INSERT" && !isKw(toks[1], "INTO")) toks.insert(toks.begin() + 1, ident("INTO"));
@@ -315,9 +351,12 @@ private:
         if (kw == "WITH") {
             int depth = 0;
             for (const Token& x : toks) {
-                if (isOp(x, "(")) ++depth;
-                else if (isOp(x, ")")) --depth;
-                else if (depth == 0 && (isKw(x, "SELECT") || isKw(x, "INSERT") || isKw(x, "UPDATE") || isKw(x, "DELETE"))) {
+                if (isOp(x, "("))
+                    ++depth;
+                else if (isOp(x, ")"))
+                    --depth;
+                else if (depth == 0 &&
+                         (isKw(x, "SELECT") || isKw(x, "INSERT") || isKw(x, "UPDATE") || isKw(x, "DELETE"))) {
                     rows = isKw(x, "SELECT");
                     break;
                 }
@@ -336,8 +375,9 @@ private:
         Stmt s;
         // Schema statements and read-only pragmas pass through for the administrator's query
         // tool and for tests; the gateway's authorizer decides what a connection may change.
-        if (kw == "CREATE" && i_ + 1 < t_.size() && (isKw(t_[i_ + 1], "TRIGGER") || isKw(t_[i_ + 1], "PROCEDURE") ||
-                                                     isKw(t_[i_ + 1], "PROC") || isKw(t_[i_ + 1], "FUNCTION")))
+        if (kw == "CREATE" && i_ + 1 < t_.size() &&
+            (isKw(t_[i_ + 1], "TRIGGER") || isKw(t_[i_ + 1], "PROCEDURE") || isKw(t_[i_ + 1], "PROC") ||
+             isKw(t_[i_ + 1], "FUNCTION")))
             unsupported("CREATE " + upper(t_[i_ + 1].text));
         if (kw == "CREATE" && i_ + 1 < t_.size() && (isKw(t_[i_ + 1], "TEMP") || isKw(t_[i_ + 1], "TEMPORARY")))
             unsupported("temporary objects (CREATE " + upper(t_[i_ + 1].text) + ")");
@@ -356,7 +396,8 @@ private:
         std::vector<Token> cond = take(scanEnd(i_, Shape::Cond));
         if (cond.empty()) syntax("IF without a condition");
         cond.insert(cond.begin(), {ident("CASE"), ident("WHEN")});
-        cond.insert(cond.end(), {ident("THEN"), Token{Tok::Number, "1", false}, ident("ELSE"), Token{Tok::Number, "0", false}, ident("END")});
+        cond.insert(cond.end(), {ident("THEN"), Token{Tok::Number, "1", false}, ident("ELSE"),
+                                 Token{Tok::Number, "0", false}, ident("END")});
         s.kind = Stmt::Kind::If;
         s.sql = valueQuery(std::move(cond));
         skipSemis();
@@ -409,11 +450,16 @@ private:
         int depth = 0;
         bool inFrom = false;
         for (std::size_t j = 2; j < toks.size(); ++j) {
-            if (isOp(toks[j], "(")) ++depth;
-            else if (isOp(toks[j], ")")) --depth;
-            else if (depth == 0 && isKw(toks[j], "FROM")) inFrom = true;
-            else if (depth == 0 && isKw(toks[j], "WHERE")) inFrom = false;
-            else if (inFrom && depth == 0 && isName(toks[j]) && iequals(toks[j].text, toks[1].text) && !isOp(toks[j - 1], "."))
+            if (isOp(toks[j], "("))
+                ++depth;
+            else if (isOp(toks[j], ")"))
+                --depth;
+            else if (depth == 0 && isKw(toks[j], "FROM"))
+                inFrom = true;
+            else if (depth == 0 && isKw(toks[j], "WHERE"))
+                inFrom = false;
+            else if (inFrom && depth == 0 && isName(toks[j]) && iequals(toks[j].text, toks[1].text) &&
+                     !isOp(toks[j - 1], "."))
                 unsupported("UPDATE ... FROM naming the updated table again");
         }
     }
@@ -424,25 +470,33 @@ private:
         int depth = 0;
         std::size_t at = toks.size();
         for (std::size_t j = 0; j < toks.size(); ++j) {
-            if (isOp(toks[j], "(")) ++depth;
-            else if (isOp(toks[j], ")")) --depth;
-            else if (depth == 0 && isKw(toks[j], "OUTPUT")) { at = j; break; }
+            if (isOp(toks[j], "("))
+                ++depth;
+            else if (isOp(toks[j], ")"))
+                --depth;
+            else if (depth == 0 && isKw(toks[j], "OUTPUT")) {
+                at = j;
+                break;
+            }
         }
         if (at == toks.size()) return false;
         std::size_t end = at + 1;
         depth = 0;
         for (; end < toks.size(); ++end) {
-            if (isOp(toks[end], "(")) ++depth;
-            else if (isOp(toks[end], ")")) --depth;
-            else if (depth == 0 && (isKw(toks[end], "VALUES") || isKw(toks[end], "SELECT") || isKw(toks[end], "DEFAULT") ||
-                                    isKw(toks[end], "WHERE") || isKw(toks[end], "FROM")))
+            if (isOp(toks[end], "("))
+                ++depth;
+            else if (isOp(toks[end], ")"))
+                --depth;
+            else if (depth == 0 && (isKw(toks[end], "VALUES") || isKw(toks[end], "SELECT") ||
+                                    isKw(toks[end], "DEFAULT") || isKw(toks[end], "WHERE") || isKw(toks[end], "FROM")))
                 break;
             if (depth == 0 && isKw(toks[end], "INTO")) unsupported("OUTPUT INTO");
         }
         const char* allowed = kw == "DELETE" ? "DELETED" : "INSERTED";
         std::vector<Token> ret{Token{Tok::Ident, "RETURNING", false}};
         for (std::size_t j = at + 1; j < end; ++j) {
-            if (isName(toks[j]) && (iequals(toks[j].text, "INSERTED") || iequals(toks[j].text, "DELETED")) && j + 1 < end && isOp(toks[j + 1], ".")) {
+            if (isName(toks[j]) && (iequals(toks[j].text, "INSERTED") || iequals(toks[j].text, "DELETED")) &&
+                j + 1 < end && isOp(toks[j + 1], ".")) {
                 if (!iequals(toks[j].text, allowed)) unsupported("OUTPUT " + upper(toks[j].text) + " in " + kw);
                 ++j;
                 continue;
@@ -460,7 +514,9 @@ private:
         while (i_ < t_.size() && isOp(t_[i_], ";")) ++i_;
     }
     void skipTransactionName() {
-        if (i_ < t_.size() && (t_[i_].kind == Tok::QIdent || (t_[i_].kind == Tok::Ident && !isStatementKw(t_[i_]) && !t_[i_].lineStart))) ++i_;
+        if (i_ < t_.size() &&
+            (t_[i_].kind == Tok::QIdent || (t_[i_].kind == Tok::Ident && !isStatementKw(t_[i_]) && !t_[i_].lineStart)))
+            ++i_;
     }
 
     Stmt parseSelect() {
@@ -493,21 +549,32 @@ private:
         std::size_t itemStart = p;
         auto closeItem = [&](std::size_t end) {
             if (end - itemStart < 3 || toks[itemStart].kind != Tok::Var || !isOp(toks[itemStart + 1], "="))
-                syntax("A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.");
+                syntax(
+                    "A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.");
             std::string name = lower(toks[itemStart].text);
-            if (!prog_.vars.count(name)) throw Error(errclass::Sql, "Must declare the scalar variable \"@" + toks[itemStart].text + "\".");
+            if (!prog_.vars.count(name))
+                throw Error(errclass::Sql, "Must declare the scalar variable \"@" + toks[itemStart].text + "\".");
             s.targets.push_back(name);
             if (q.size() > p) q.push_back(op(","));
-            q.insert(q.end(), toks.begin() + static_cast<std::ptrdiff_t>(itemStart + 2), toks.begin() + static_cast<std::ptrdiff_t>(end));
+            q.insert(q.end(), toks.begin() + static_cast<std::ptrdiff_t>(itemStart + 2),
+                     toks.begin() + static_cast<std::ptrdiff_t>(end));
         };
         for (; j < toks.size(); ++j) {
             const Token& k = toks[j];
-            if (isOp(k, "(")) ++depth;
-            else if (isOp(k, ")")) --depth;
-            else if (depth == 0 && isKw(k, "CASE")) ++caseDepth;
-            else if (depth == 0 && isKw(k, "END")) --caseDepth;
+            if (isOp(k, "("))
+                ++depth;
+            else if (isOp(k, ")"))
+                --depth;
+            else if (depth == 0 && isKw(k, "CASE"))
+                ++caseDepth;
+            else if (depth == 0 && isKw(k, "END"))
+                --caseDepth;
             if (depth != 0 || caseDepth != 0) continue;
-            if (isOp(k, ",")) { closeItem(j); itemStart = j + 1; continue; }
+            if (isOp(k, ",")) {
+                closeItem(j);
+                itemStart = j + 1;
+                continue;
+            }
             if (isKw(k, "FROM") || isKw(k, "WHERE") || isKw(k, "GROUP") || isKw(k, "ORDER") || isKw(k, "HAVING") ||
                 isKw(k, "UNION") || isKw(k, "INTO"))
                 break;
@@ -558,7 +625,10 @@ private:
                 d.sql = valueQuery(take(scanEnd(i_, Shape::DeclInit)));
             }
             block.body.push_back(std::move(d));
-            if (i_ < t_.size() && isOp(t_[i_], ",")) { ++i_; continue; }
+            if (i_ < t_.size() && isOp(t_[i_], ",")) {
+                ++i_;
+                continue;
+            }
             break;
         }
         return block.body.size() == 1 ? std::move(block.body[0]) : block;
@@ -576,7 +646,8 @@ private:
             static const std::set<std::string> ops = {"=", "+=", "-=", "*=", "/=", "%="};
             if (!ops.count(o)) syntax("SET without =");
             ++i_;
-            if (!prog_.vars.count(name)) throw Error(errclass::Sql, "Must declare the scalar variable \"@" + var.text + "\".");
+            if (!prog_.vars.count(name))
+                throw Error(errclass::Sql, "Must declare the scalar variable \"@" + var.text + "\".");
             std::vector<Token> expr = take(scanEnd(i_, Shape::Cond));
             if (o != "=") {
                 expr.insert(expr.begin(), {var, Token{Tok::Op, o.substr(0, 1), false}, op("(")});
@@ -595,10 +666,12 @@ private:
             s.construct = "SET TRANSACTION";
             return s;
         }
-        static const std::set<std::string> onOnly = {"XACT_ABORT", "ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS",
-                                                     "ARITHABORT", "CONCAT_NULL_YIELDS_NULL", "ANSI_PADDING"};
+        static const std::set<std::string> onOnly = {"XACT_ABORT",    "ANSI_NULLS", "QUOTED_IDENTIFIER",
+                                                     "ANSI_WARNINGS", "ARITHABORT", "CONCAT_NULL_YIELDS_NULL",
+                                                     "ANSI_PADDING"};
         if (opt == "NOCOUNT" || onOnly.count(opt)) {
-            if (i_ >= t_.size() || !(isKw(t_[i_], "ON") || isKw(t_[i_], "OFF"))) syntax("SET " + opt + " needs ON or OFF");
+            if (i_ >= t_.size() || !(isKw(t_[i_], "ON") || isKw(t_[i_], "OFF")))
+                syntax("SET " + opt + " needs ON or OFF");
             // These settings only match the engine's behaviour when ON (NOCOUNT changes nothing here).
             if (opt != "NOCOUNT" && isKw(t_[i_], "OFF")) unsupported("SET " + opt + " OFF");
             ++i_;
@@ -618,19 +691,25 @@ private:
         s.kind = Stmt::Kind::Exec;
         s.proc = lower(t_[i_].text);
         ++i_;
-        if (i_ < t_.size() && isOp(t_[i_], ".")) unsupported("procedure name " + s.proc + "." + (i_ + 1 < t_.size() ? t_[i_ + 1].text : ""));
+        if (i_ < t_.size() && isOp(t_[i_], "."))
+            unsupported("procedure name " + s.proc + "." + (i_ + 1 < t_.size() ? t_[i_ + 1].text : ""));
         std::vector<Token> args = take(scanEnd(i_, Shape::Cond));
         std::vector<std::vector<Token>> parts(1);
         for (const Token& a : args) {
-            if (isOp(a, ",")) parts.emplace_back();
-            else parts.back().push_back(a);
+            if (isOp(a, ","))
+                parts.emplace_back();
+            else
+                parts.back().push_back(a);
         }
         if (args.empty()) parts.clear();
         for (auto& p : parts) {
             ExecArg a;
             bool neg = false;
             std::size_t k = 0;
-            if (k < p.size() && (isOp(p[k], "-") || isOp(p[k], "+"))) { neg = isOp(p[k], "-"); ++k; }
+            if (k < p.size() && (isOp(p[k], "-") || isOp(p[k], "+"))) {
+                neg = isOp(p[k], "-");
+                ++k;
+            }
             if (p.size() != k + 1) {
                 if (p.size() >= 2 && p[0].kind == Tok::Var && isOp(p[1], "=")) unsupported("named EXEC argument");
                 unsupported("EXEC argument " + (p.empty() ? std::string("(empty)") : tokText(p.back())));
@@ -641,7 +720,8 @@ private:
                     a.literal = std::int64_t(std::stoll(v.text)) * (neg ? -1 : 1);
                 else if (v.text.find_first_of("xX") == std::string::npos)
                     a.literal = std::stod(v.text) * (neg ? -1 : 1);
-                else unsupported("binary EXEC argument");
+                else
+                    unsupported("binary EXEC argument");
             } else if (k == 0 && (v.kind == Tok::String || v.kind == Tok::NString)) {
                 a.literal = v.text;
             } else if (k == 0 && isKw(v, "NULL")) {
@@ -649,7 +729,8 @@ private:
             } else if (k == 0 && v.kind == Tok::Var) {
                 a.kind = ExecArg::Var;
                 a.name = lower(v.text);
-                if (!prog_.vars.count(a.name)) throw Error(errclass::Sql, "Must declare the scalar variable \"@" + v.text + "\".");
+                if (!prog_.vars.count(a.name))
+                    throw Error(errclass::Sql, "Must declare the scalar variable \"@" + v.text + "\".");
             } else if (k == 0 && v.kind == Tok::Param) {
                 a.kind = ExecArg::Param;
                 a.name = lower(v.text);
@@ -670,7 +751,10 @@ private:
             std::size_t close = 0;
             for (std::size_t k = 0; k < toks.size(); ++k) {
                 if (isOp(toks[k], "(")) ++depth;
-                if (isOp(toks[k], ")") && --depth == 0) { close = k; break; }
+                if (isOp(toks[k], ")") && --depth == 0) {
+                    close = k;
+                    break;
+                }
             }
             toks = std::vector<Token>(toks.begin() + 1, toks.begin() + static_cast<std::ptrdiff_t>(close));
         }
@@ -679,13 +763,16 @@ private:
         for (const Token& k : toks) {
             if (isOp(k, "(")) ++depth;
             if (isOp(k, ")")) --depth;
-            if (depth == 0 && isOp(k, ",")) args.emplace_back();
-            else args.back().push_back(k);
+            if (depth == 0 && isOp(k, ","))
+                args.emplace_back();
+            else
+                args.back().push_back(k);
         }
         if (args.size() < 3) unsupported(isThrow ? "THROW without arguments" : "RAISERROR without severity and state");
         Stmt s;
         std::vector<Token> msg = isThrow ? args[1] : args[0];
-        if (!isThrow && args[1].size() == 1 && args[1][0].kind == Tok::Number && std::atoi(args[1][0].text.c_str()) <= 10) {
+        if (!isThrow && args[1].size() == 1 && args[1][0].kind == Tok::Number &&
+            std::atoi(args[1][0].text.c_str()) <= 10) {
             s.construct = "RAISERROR (informational)";
             return s;
         }
@@ -702,7 +789,6 @@ bool isProcedural(const std::vector<Stmt>& v) {
 }
 
 }  // namespace
-
 
 void parseProgram(std::vector<Token> toks, const Schema* schema, Program& prog) {
     Parser p(std::move(toks), schema, prog);

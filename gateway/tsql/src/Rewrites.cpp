@@ -23,12 +23,17 @@ constexpr const char* kRowCountPg = "cast(@__rowcount as bigint)";
 
 const char* pgTypeName(const VarType& v) {
     switch (v.type) {
-    case SqlType::Int: return "bigint";
+    case SqlType::Int:
+        return "bigint";
     case SqlType::Float:
-    case SqlType::Num: return v.scale < 0 ? "double precision" : "numeric";
-    case SqlType::DateTime: return "timestamp(3)";
-    case SqlType::Blob: return "bytea";
-    default: return "text";
+    case SqlType::Num:
+        return v.scale < 0 ? "double precision" : "numeric";
+    case SqlType::DateTime:
+        return "timestamp(3)";
+    case SqlType::Blob:
+        return "bytea";
+    default:
+        return "text";
     }
 }
 
@@ -47,12 +52,17 @@ static std::string castExpr(const std::string& x, const VarType& vt, SqlType fro
         if (from == SqlType::DateTime) unsupported("cast of a date-time to text without a style");
         if (vt.length > 0) return "substr(cast(" + x + " as text),1," + std::to_string(vt.length) + ")";
         return "cast(" + x + " as text)";
-    case SqlType::Int: return "tsql_int(" + x + ")";
+    case SqlType::Int:
+        return "tsql_int(" + x + ")";
     case SqlType::Float:
-    case SqlType::Num: return "tsql_num(" + x + "," + std::to_string(vt.scale) + ")";
-    case SqlType::DateTime: return "tsql_datetime(" + x + ")";
-    case SqlType::Blob: return "cast(" + x + " as blob)";
-    default: unsupported("conversion to " + typeName);
+    case SqlType::Num:
+        return "tsql_num(" + x + "," + std::to_string(vt.scale) + ")";
+    case SqlType::DateTime:
+        return "tsql_datetime(" + x + ")";
+    case SqlType::Blob:
+        return "cast(" + x + " as blob)";
+    default:
+        unsupported("conversion to " + typeName);
     }
 }
 
@@ -72,9 +82,12 @@ static std::string castExprPg(const std::string& x, const VarType& vt, SqlType f
     case SqlType::Num:
         if (vt.scale < 0) return "cast(" + x + " as double precision)";
         return "round(cast(" + x + " as numeric)," + std::to_string(vt.scale) + ")";
-    case SqlType::DateTime: return "cast(" + x + " as timestamp(3))";
-    case SqlType::Blob: return "cast(" + x + " as bytea)";
-    default: unsupported("conversion to " + typeName);
+    case SqlType::DateTime:
+        return "cast(" + x + " as timestamp(3))";
+    case SqlType::Blob:
+        return "cast(" + x + " as bytea)";
+    default:
+        unsupported("conversion to " + typeName);
     }
 }
 
@@ -82,13 +95,28 @@ static std::string convertStyledPg(const std::string& x, const VarType& vt, cons
     if (!isStr(vt.type)) unsupported("convert style " + style + " to a non-text type");
     const char* f = nullptr;
     switch (std::atoi(style.c_str())) {
-    case 111: f = "YYYY/MM/DD"; break;
-    case 112: f = "YYYYMMDD"; break;
-    case 23: f = "YYYY-MM-DD"; break;
-    case 20: case 120: f = "YYYY-MM-DD HH24:MI:SS"; break;
-    case 21: case 121: f = "YYYY-MM-DD HH24:MI:SS.MS"; break;
-    case 108: f = "HH24:MI:SS"; break;
-    default: unsupported("convert style " + style);
+    case 111:
+        f = "YYYY/MM/DD";
+        break;
+    case 112:
+        f = "YYYYMMDD";
+        break;
+    case 23:
+        f = "YYYY-MM-DD";
+        break;
+    case 20:
+    case 120:
+        f = "YYYY-MM-DD HH24:MI:SS";
+        break;
+    case 21:
+    case 121:
+        f = "YYYY-MM-DD HH24:MI:SS.MS";
+        break;
+    case 108:
+        f = "HH24:MI:SS";
+        break;
+    default:
+        unsupported("convert style " + style);
     }
     std::string r = "to_char(cast(" + x + " as timestamp(3)),'" + f + "')";
     if (vt.length > 0) r = "substr(" + r + ",1," + std::to_string(vt.length) + ")";
@@ -100,13 +128,28 @@ static std::string convertStyled(const std::string& x, const VarType& vt, const 
     std::string r;
     int st = std::atoi(style.c_str());
     switch (st) {
-    case 111: r = "replace(substr(" + x + ",1,10),'-','/')"; break;
-    case 112: r = "replace(substr(" + x + ",1,10),'-','')"; break;
-    case 23: r = "substr(" + x + ",1,10)"; break;
-    case 20: case 120: r = "substr(" + x + ",1,19)"; break;
-    case 21: case 121: r = "substr(" + x + ",1,23)"; break;
-    case 108: r = "substr(" + x + ",12,8)"; break;
-    default: unsupported("convert style " + style);
+    case 111:
+        r = "replace(substr(" + x + ",1,10),'-','/')";
+        break;
+    case 112:
+        r = "replace(substr(" + x + ",1,10),'-','')";
+        break;
+    case 23:
+        r = "substr(" + x + ",1,10)";
+        break;
+    case 20:
+    case 120:
+        r = "substr(" + x + ",1,19)";
+        break;
+    case 21:
+    case 121:
+        r = "substr(" + x + ",1,23)";
+        break;
+    case 108:
+        r = "substr(" + x + ",12,8)";
+        break;
+    default:
+        unsupported("convert style " + style);
     }
     if (vt.length > 0) r = "substr(" + r + ",1," + std::to_string(vt.length) + ")";
     return r;
@@ -119,46 +162,69 @@ static void checkVar(const Node& n, const Ctx& c) {
 
 // The same calls for PostgreSQL. Its functions are strictly typed, so text functions get text.
 template <class ArgText, class Replace, class Need>
-static void rewriteCallPg(const std::string& name, std::size_t nargs, ArgText argText, Replace replaceWith, Need needArgs,
-                          const Node& g, SqlType castFrom, const std::vector<SqlType>& argTypes) {
+static void rewriteCallPg(const std::string& name, std::size_t nargs, ArgText argText, Replace replaceWith,
+                          Need needArgs, const Node& g, SqlType castFrom, const std::vector<SqlType>& argTypes) {
     auto type = [&](std::size_t k) { return k < argTypes.size() ? argTypes[k] : SqlType::Unknown; };
     auto text = [&](std::size_t k) { return pgText(argText(k), type(k)); };
     if (name == "isnull") {
         // The result has the first argument's type, as in SQL Server: isnull(code, 0) is text.
         needArgs(2);
         std::string b = argText(1);
-        if (isStr(type(0)) && isNumeric(type(1))) b = "cast(" + b + " as text)";
-        else if (isNumeric(type(0)) && isStr(type(1))) b = type(0) == SqlType::Int ? "cast(" + b + " as bigint)" : "cast(" + b + " as numeric)";
+        if (isStr(type(0)) && isNumeric(type(1)))
+            b = "cast(" + b + " as text)";
+        else if (isNumeric(type(0)) && isStr(type(1)))
+            b = type(0) == SqlType::Int ? "cast(" + b + " as bigint)" : "cast(" + b + " as numeric)";
         replaceWith("coalesce(" + argText(0) + "," + b + ")");
     } else if (name == "iif") {
         needArgs(3);
         replaceWith("CASE WHEN " + argText(0) + " THEN " + argText(1) + " ELSE " + argText(2) + " END");
-    } else if (name == "nchar") { needArgs(1); replaceWith("chr(" + argText(0) + ")"); }
-    else if (name == "newid") { needArgs(0); replaceWith("upper(cast(gen_random_uuid() as text))"); }
-    else if (name == "object_id") {
+    } else if (name == "nchar") {
+        needArgs(1);
+        replaceWith("chr(" + argText(0) + ")");
+    } else if (name == "newid") {
+        needArgs(0);
+        replaceWith("upper(cast(gen_random_uuid() as text))");
+    } else if (name == "object_id") {
         needArgs(1);
         replaceWith("(select cast(c.oid as bigint) from pg_class c where lower(c.relname) = lower(" + argText(0) +
                     ") and c.relkind in ('r','p','v') and pg_table_is_visible(c.oid) limit 1)");
-    } else if (name == "getdate" || name == "sysdatetime") { needArgs(0); replaceWith(kNowPg); }
-    else if (name == "getutcdate") { needArgs(0); replaceWith(kNowUtcPg); }
-    else if (name == "scope_identity") { needArgs(0); replaceWith(kLastIdPg); }
-    else if (name == "ident_current") {
+    } else if (name == "getdate" || name == "sysdatetime") {
+        needArgs(0);
+        replaceWith(kNowPg);
+    } else if (name == "getutcdate") {
+        needArgs(0);
+        replaceWith(kNowUtcPg);
+    } else if (name == "scope_identity") {
+        needArgs(0);
+        replaceWith(kLastIdPg);
+    } else if (name == "ident_current") {
         // The last key the table's identity sequence gave, in any session; NULL before the first.
         needArgs(1);
-        replaceWith("(select pg_sequence_last_value(d.objid) from pg_depend d join pg_class t on t.oid = d.refobjid "
-                    "join pg_class s on s.oid = d.objid and s.relkind = 'S' where d.classid = cast('pg_class' as regclass) "
-                    "and d.refclassid = cast('pg_class' as regclass) and lower(t.relname) = lower(" + argText(0) +
-                    ") and pg_table_is_visible(t.oid) limit 1)");
-    } else if (name == "len") { needArgs(1); replaceWith("length(rtrim(" + text(0) + "))"); }
-    else if (name == "left") { needArgs(2); replaceWith("substr(" + text(0) + ",1," + argText(1) + ")"); }
-    else if (name == "right") { needArgs(2); replaceWith("right(" + text(0) + "," + argText(1) + ")"); }
-    else if (name == "charindex") { needArgs(2); replaceWith("strpos(" + text(1) + "," + text(0) + ")"); }
-    else if (name == "substring" && nargs == 3 && type(0) != SqlType::Unknown && !isStr(type(0))) {
+        replaceWith(
+            "(select pg_sequence_last_value(d.objid) from pg_depend d join pg_class t on t.oid = d.refobjid "
+            "join pg_class s on s.oid = d.objid and s.relkind = 'S' where d.classid = cast('pg_class' as regclass) "
+            "and d.refclassid = cast('pg_class' as regclass) and lower(t.relname) = lower(" +
+            argText(0) + ") and pg_table_is_visible(t.oid) limit 1)");
+    } else if (name == "len") {
+        needArgs(1);
+        replaceWith("length(rtrim(" + text(0) + "))");
+    } else if (name == "left") {
+        needArgs(2);
+        replaceWith("substr(" + text(0) + ",1," + argText(1) + ")");
+    } else if (name == "right") {
+        needArgs(2);
+        replaceWith("right(" + text(0) + "," + argText(1) + ")");
+    } else if (name == "charindex") {
+        needArgs(2);
+        replaceWith("strpos(" + text(1) + "," + text(0) + ")");
+    } else if (name == "substring" && nargs == 3 && type(0) != SqlType::Unknown && !isStr(type(0))) {
         replaceWith("substring(" + text(0) + "," + argText(1) + "," + argText(2) + ")");
     } else if (name == "round" && nargs >= 2 && type(0) == SqlType::Float) {
         replaceWith("round(cast(" + argText(0) + " as numeric)," + argText(1) + ")");
-    } else if (name == "replicate") { needArgs(2); replaceWith("repeat(" + text(0) + "," + argText(1) + ")"); }
-    else if (name == "year" || name == "month" || name == "day") {
+    } else if (name == "replicate") {
+        needArgs(2);
+        replaceWith("repeat(" + text(0) + "," + argText(1) + ")");
+    } else if (name == "year" || name == "month" || name == "day") {
         needArgs(1);
         replaceWith("cast(extract(" + name + " from cast(" + argText(0) + " as timestamp(3))) as integer)");
     } else if (name == "cast") {
@@ -172,8 +238,10 @@ static void rewriteCallPg(const std::string& name, std::size_t nargs, ArgText ar
         if (nargs < 2 || nargs > 3) syntax("CONVERT takes 2 or 3 arguments");
         auto parts = splitCommas(g.kids, 0, g.kids.size());
         VarType vt = typeOfTypeNodes(g.kids, parts[0].first, parts[0].second);
-        if (nargs == 3) replaceWith(convertStyledPg(argText(1), vt, argText(2)));
-        else replaceWith(castExprPg(argText(1), vt, type(1), argText(0)));
+        if (nargs == 3)
+            replaceWith(convertStyledPg(argText(1), vt, argText(2)));
+        else
+            replaceWith(castExprPg(argText(1), vt, type(1), argText(0)));
     }
 }
 
@@ -183,7 +251,9 @@ static void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, 
     Node& g = l[i + 1];
     std::string name = lower(fn.tok.text);
     auto parts = splitCommas(g.kids, 0, g.kids.size());
-    auto argText = [&](std::size_t k) { return k < parts.size() ? emitted(g.kids, parts[k].first, parts[k].second) : std::string(); };
+    auto argText = [&](std::size_t k) {
+        return k < parts.size() ? emitted(g.kids, parts[k].first, parts[k].second) : std::string();
+    };
     auto needArgs = [&](std::size_t k) {
         if (parts.size() != k) syntax("function " + fn.tok.text + " takes " + std::to_string(k) + " argument(s)");
     };
@@ -192,29 +262,49 @@ static void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, 
         fn.tok.text = text;
         g.hidden = true;
     };
-    static const std::set<std::string> refused = {"log", "format", "str", "dateadd", "datediff", "datepart",
-                                                  "datename", "eomonth", "datefromparts", "soundex", "difference",
-                                                  "try_cast", "try_convert", "parse", "datalength", "openquery",
-                                                  "openrowset", "choose"};
+    static const std::set<std::string> refused = {
+        "log",         "format",  "str",           "dateadd",   "datediff",   "datepart",
+        "datename",    "eomonth", "datefromparts", "soundex",   "difference", "try_cast",
+        "try_convert", "parse",   "datalength",    "openquery", "openrowset", "choose"};
     if (refused.count(name)) unsupported("function " + name);
     if (c.pg()) {
         rewriteCallPg(name, parts.size(), argText, replaceWith, needArgs, g, castFrom, argTypes);
         return;
     }
-    if (name == "isnull") { needArgs(2); fn.tok.text = "ifnull"; }
-    else if (name == "nchar") { needArgs(1); fn.tok.text = "char"; }
-    else if (name == "object_id") { needArgs(1); replaceWith("(select rowid from sqlite_master where name = " + argText(0) + " collate nocase)"); }
-    else if (name == "getdate" || name == "sysdatetime") { needArgs(0); replaceWith(kNow); }
-    else if (name == "getutcdate") { needArgs(0); replaceWith(kNowUtc); }
-    else if (name == "scope_identity") { needArgs(0); replaceWith(kLastId); }
-    else if (name == "ident_current") { needArgs(1); replaceWith("(select seq from sqlite_sequence where name = " + argText(0) + " collate nocase)"); }
-    else if (name == "len") { needArgs(1); replaceWith("length(rtrim(" + argText(0) + "))"); }
-    else if (name == "left") { needArgs(2); replaceWith("substr(" + argText(0) + ",1," + argText(1) + ")"); }
-    else if (name == "right") {
+    if (name == "isnull") {
+        needArgs(2);
+        fn.tok.text = "ifnull";
+    } else if (name == "nchar") {
+        needArgs(1);
+        fn.tok.text = "char";
+    } else if (name == "object_id") {
+        needArgs(1);
+        replaceWith("(select rowid from sqlite_master where name = " + argText(0) + " collate nocase)");
+    } else if (name == "getdate" || name == "sysdatetime") {
+        needArgs(0);
+        replaceWith(kNow);
+    } else if (name == "getutcdate") {
+        needArgs(0);
+        replaceWith(kNowUtc);
+    } else if (name == "scope_identity") {
+        needArgs(0);
+        replaceWith(kLastId);
+    } else if (name == "ident_current") {
+        needArgs(1);
+        replaceWith("(select seq from sqlite_sequence where name = " + argText(0) + " collate nocase)");
+    } else if (name == "len") {
+        needArgs(1);
+        replaceWith("length(rtrim(" + argText(0) + "))");
+    } else if (name == "left") {
+        needArgs(2);
+        replaceWith("substr(" + argText(0) + ",1," + argText(1) + ")");
+    } else if (name == "right") {
         needArgs(2);
         replaceWith("substr(" + argText(0) + ",max(length(" + argText(0) + ")-(" + argText(1) + ")+1,1))");
-    } else if (name == "charindex") { needArgs(2); replaceWith("instr(" + argText(1) + "," + argText(0) + ")"); }
-    else if (name == "year" || name == "month" || name == "day") {
+    } else if (name == "charindex") {
+        needArgs(2);
+        replaceWith("instr(" + argText(1) + "," + argText(0) + ")");
+    } else if (name == "year" || name == "month" || name == "day") {
         needArgs(1);
         const char* f = name == "year" ? "%Y" : name == "month" ? "%m" : "%d";
         replaceWith(std::string("cast(strftime('") + f + "'," + argText(0) + ") as integer)");
@@ -229,8 +319,10 @@ static void rewriteCall(List& l, std::size_t i, const Ctx& c, SqlType castFrom, 
         if (parts.size() < 2 || parts.size() > 3) syntax("CONVERT takes 2 or 3 arguments");
         VarType vt = typeOfTypeNodes(g.kids, parts[0].first, parts[0].second);
         std::string x = argText(1);
-        if (parts.size() == 3) replaceWith(convertStyled(x, vt, argText(2)));
-        else replaceWith(castExpr(x, vt, argTypes.size() > 1 ? argTypes[1] : SqlType::Unknown, argText(0)));
+        if (parts.size() == 3)
+            replaceWith(convertStyled(x, vt, argText(2)));
+        else
+            replaceWith(castExpr(x, vt, argTypes.size() > 1 ? argTypes[1] : SqlType::Unknown, argText(0)));
     }
 }
 
@@ -265,10 +357,13 @@ static void normalizeDateLiterals(List& l, const std::vector<Elem>& elems, const
         const Elem& a = elems[k - 1];
         const Elem& b = elems[k + 1];
         if (isCmp) {
-            if (isSingleString(l, b) && termType(l, a.b, a.e, c) == SqlType::DateTime) fixDateLiteral(l[b.b], c);
-            else if (isSingleString(l, a) && termType(l, b.b, b.e, c) == SqlType::DateTime) fixDateLiteral(l[a.b], c);
-        } else if (nIsKw(l[op.b], "BETWEEN") && k + 3 < elems.size() && elems[k + 2].k == Elem::Other && nIsKw(l[elems[k + 2].b], "AND") &&
-                   elems[k + 3].k == Elem::Term && termType(l, a.b, a.e, c) == SqlType::DateTime) {
+            if (isSingleString(l, b) && termType(l, a.b, a.e, c) == SqlType::DateTime)
+                fixDateLiteral(l[b.b], c);
+            else if (isSingleString(l, a) && termType(l, b.b, b.e, c) == SqlType::DateTime)
+                fixDateLiteral(l[a.b], c);
+        } else if (nIsKw(l[op.b], "BETWEEN") && k + 3 < elems.size() && elems[k + 2].k == Elem::Other &&
+                   nIsKw(l[elems[k + 2].b], "AND") && elems[k + 3].k == Elem::Term &&
+                   termType(l, a.b, a.e, c) == SqlType::DateTime) {
             if (isSingleString(l, b)) fixDateLiteral(l[b.b], c);
             if (isSingleString(l, elems[k + 3])) fixDateLiteral(l[elems[k + 3].b], c);
         }
@@ -279,7 +374,8 @@ static void normalizeDateLiterals(List& l, const std::vector<Elem>& elems, const
 void normalizeInsertDates(List& l, const Ctx& c) {
     if (l.size() < 5 || !nIsKw(l[0], "INSERT") || !c.schema) return;
     std::size_t cols = 3;
-    if (cols >= l.size() || l[cols].k != Node::K::Group || cols + 1 >= l.size() || !nIsKw(l[cols + 1], "VALUES")) return;
+    if (cols >= l.size() || l[cols].k != Node::K::Group || cols + 1 >= l.size() || !nIsKw(l[cols + 1], "VALUES"))
+        return;
     std::vector<SqlType> types;
     for (auto [b, e] : splitCommas(l[cols].kids, 0, l[cols].kids.size())) {
         const Node& n = l[cols].kids[e - 1];
@@ -399,8 +495,8 @@ static void pgComparisons(List& l, const std::vector<Elem>& elems, const Ctx& c,
             while (s > 0 && elems[s - 1].k != Elem::Other) --s;
             if (s > 0) {
                 const Node& before = l[elems[s - 1].b];
-                if (nIsKw(before, "SET") || nIsKw(before, "SELECT") || nIsKw(before, "DISTINCT") || nIsKw(before, "ALL") ||
-                    nIsOp(before, ","))
+                if (nIsKw(before, "SET") || nIsKw(before, "SELECT") || nIsKw(before, "DISTINCT") ||
+                    nIsKw(before, "ALL") || nIsOp(before, ","))
                     continue;
             }
         }
@@ -418,10 +514,12 @@ static void pgComparisons(List& l, const std::vector<Elem>& elems, const Ctx& c,
             std::size_t hb, he;
             if (and_ >= elems.size() || !nIsKw(l[elems[and_].b], "AND") || !rightOf(and_, hb, he)) continue;
             SqlType a = exprType(l, ab, ae, c), lo = exprType(l, bb, be, c), hi = exprType(l, hb, he, c);
-            SqlType bound = isNumeric(lo) && isNumeric(hi) ? (lo == SqlType::Int && hi == SqlType::Int ? SqlType::Int : SqlType::Num)
+            SqlType bound = isNumeric(lo) && isNumeric(hi)
+                                ? (lo == SqlType::Int && hi == SqlType::Int ? SqlType::Int : SqlType::Num)
                             : isNumeric(lo) && adaptsItself(l, hb, he) ? lo
                             : isNumeric(hi) && adaptsItself(l, bb, be) ? hi
-                            : lo == hi ? lo : SqlType::Unknown;
+                            : lo == hi                                 ? lo
+                                                                       : SqlType::Unknown;
             castTo(ab, ae, a, bound);
             castTo(bb, be, lo, a);
             castTo(hb, he, hi, a);
@@ -449,8 +547,10 @@ static void pgComparisons(List& l, const std::vector<Elem>& elems, const Ctx& c,
             SqlType widest = SqlType::Int;
             for (auto [x, y] : splitCommas(kids, 0, kids.size())) {
                 SqlType t = exprType(kids, x, y, c);
-                if (!isNumeric(t)) allNumbers = false;
-                else if (t != SqlType::Int) widest = SqlType::Num;
+                if (!isNumeric(t))
+                    allNumbers = false;
+                else if (t != SqlType::Int)
+                    widest = SqlType::Num;
             }
             if (allNumbers) castTo(ab, ae, a, widest);
         } else if (nIsKw(op, "LIKE")) {
@@ -462,7 +562,10 @@ static void pgComparisons(List& l, const std::vector<Elem>& elems, const Ctx& c,
             if (a != SqlType::Unknown && !isStr(a)) casts.push_back({ab, ae, "text"});
             std::size_t after = 0;
             for (std::size_t j = k + 1; j < elems.size(); ++j)
-                if (elems[j].k == Elem::Other) { after = j; break; }
+                if (elems[j].k == Elem::Other) {
+                    after = j;
+                    break;
+                }
             if (!(after && nIsKw(l[elems[after].b], "ESCAPE"))) l[be - 1].post += "ESCAPE ''";
         }
     }
@@ -486,7 +589,8 @@ void rewriteExpressions(List& l, const Ctx& c) {
             if (elems[p].k != Elem::Term) continue;
             std::size_t q = p;
             bool plus = false;
-            while (q + 2 < elems.size() && (elems[q + 1].k == Elem::Plus || elems[q + 1].k == Elem::Minus) && elems[q + 2].k == Elem::Term) {
+            while (q + 2 < elems.size() && (elems[q + 1].k == Elem::Plus || elems[q + 1].k == Elem::Minus) &&
+                   elems[q + 2].k == Elem::Term) {
                 plus = plus || elems[q + 1].k == Elem::Plus;
                 q += 2;
             }
@@ -501,8 +605,10 @@ void rewriteExpressions(List& l, const Ctx& c) {
                     // PostgreSQL gives a parameter or an unknown operand the other side's type.
                     if (kind == PlusKind::Dynamic && c.pg() && (acc == SqlType::Unknown || t == SqlType::Unknown)) {
                         SqlType known = acc == SqlType::Unknown ? t : acc;
-                        if (isStr(known)) kind = PlusKind::Concat;
-                        else if (isNumeric(known)) kind = PlusKind::Numeric;
+                        if (isStr(known))
+                            kind = PlusKind::Concat;
+                        else if (isNumeric(known))
+                            kind = PlusKind::Numeric;
                     }
                     ch.kinds.push_back(kind);
                     ch.terms.push_back(elems[k + 1]);
@@ -523,7 +629,8 @@ void rewriteExpressions(List& l, const Ctx& c) {
             std::size_t as = findKw(kids, 0, kids.size(), "AS");
             callTypes[i].first = exprType(kids, 0, as, c);
         } else if (name == "convert" || c.pg()) {
-            for (auto [b, e] : splitCommas(kids, 0, kids.size())) callTypes[i].second.push_back(exprType(kids, b, e, c));
+            for (auto [b, e] : splitCommas(kids, 0, kids.size()))
+                callTypes[i].second.push_back(exprType(kids, b, e, c));
         }
     }
     // 2. Inner levels.
@@ -539,17 +646,25 @@ void rewriteExpressions(List& l, const Ctx& c) {
                 n.pre.insert(0, "cast(");
                 n.post += std::string("as ") + pgTypeName(c.vars->at(lower(n.tok.text))) + ")";
             }
-        }
-        else if (n.tok.kind == Tok::SysVar) {
-            if (iequals(n.tok.text, "IDENTITY")) { n.tok.kind = Tok::Op; n.tok.text = c.pg() ? kLastIdPg : kLastId; }
-            else if (iequals(n.tok.text, "ROWCOUNT")) { n.tok.kind = Tok::Op; n.tok.text = c.pg() ? kRowCountPg : "@__rowcount"; }
-            else unsupported("@@" + n.tok.text);
+        } else if (n.tok.kind == Tok::SysVar) {
+            if (iequals(n.tok.text, "IDENTITY")) {
+                n.tok.kind = Tok::Op;
+                n.tok.text = c.pg() ? kLastIdPg : kLastId;
+            } else if (iequals(n.tok.text, "ROWCOUNT")) {
+                n.tok.kind = Tok::Op;
+                n.tok.text = c.pg() ? kRowCountPg : "@__rowcount";
+            } else
+                unsupported("@@" + n.tok.text);
         } else if (n.tok.kind == Tok::Ident) {
-            if (i + 1 < l.size() && l[i + 1].k == Node::K::Group && !isKeyword(n.tok)) rewriteCall(l, i, c, callTypes[i].first, callTypes[i].second);
-            else if (i + 1 < l.size() && l[i + 1].k == Node::K::Group && (isKw(n.tok, "LEFT") || isKw(n.tok, "RIGHT")) &&
-                     !(i > 0 && nIsKw(l[i - 1], "JOIN")))
+            if (i + 1 < l.size() && l[i + 1].k == Node::K::Group && !isKeyword(n.tok))
                 rewriteCall(l, i, c, callTypes[i].first, callTypes[i].second);
-            else if (isKw(n.tok, "CURRENT_TIMESTAMP")) { n.tok.kind = Tok::Op; n.tok.text = c.pg() ? kNowPg : kNow; }
+            else if (i + 1 < l.size() && l[i + 1].k == Node::K::Group &&
+                     (isKw(n.tok, "LEFT") || isKw(n.tok, "RIGHT")) && !(i > 0 && nIsKw(l[i - 1], "JOIN")))
+                rewriteCall(l, i, c, callTypes[i].first, callTypes[i].second);
+            else if (isKw(n.tok, "CURRENT_TIMESTAMP")) {
+                n.tok.kind = Tok::Op;
+                n.tok.text = c.pg() ? kNowPg : kNow;
+            }
         }
     }
     // 4. `+` chains, innermost operator first so that wrappers nest left to right.

@@ -18,15 +18,20 @@ using Clock = std::chrono::steady_clock;
 
 Value columnValue(sqlite3_stmt* st, int c) {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return std::int64_t(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_INTEGER:
+        return std::int64_t(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, c);
     case SQLITE_TEXT:
-        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
     case SQLITE_BLOB: {
         const void* p = sqlite3_column_blob(st, c);
-        return Blob{std::string(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)))};
+        return Blob{
+            std::string(p ? static_cast<const char*>(p) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)))};
     }
-    default: return std::monostate{};
+    default:
+        return std::monostate{};
     }
 }
 
@@ -34,11 +39,16 @@ int bindValue(sqlite3_stmt* st, int i, const Value& v) {
     return std::visit(
         [&](auto&& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return sqlite3_bind_null(st, i);
-            else if constexpr (std::is_same_v<T, std::int64_t>) return sqlite3_bind_int64(st, i, x);
-            else if constexpr (std::is_same_v<T, double>) return sqlite3_bind_double(st, i, x);
-            else if constexpr (std::is_same_v<T, std::string>) return sqlite3_bind_text(st, i, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
-            else return sqlite3_bind_blob(st, i, x.bytes.data(), static_cast<int>(x.bytes.size()), SQLITE_TRANSIENT);
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return sqlite3_bind_null(st, i);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return sqlite3_bind_int64(st, i, x);
+            else if constexpr (std::is_same_v<T, double>)
+                return sqlite3_bind_double(st, i, x);
+            else if constexpr (std::is_same_v<T, std::string>)
+                return sqlite3_bind_text(st, i, x.data(), static_cast<int>(x.size()), SQLITE_TRANSIENT);
+            else
+                return sqlite3_bind_blob(st, i, x.bytes.data(), static_cast<int>(x.bytes.size()), SQLITE_TRANSIENT);
         },
         v);
 }
@@ -74,9 +84,7 @@ public:
         return d ? d : "";
     }
     Value column(int c) const override { return columnValue(st_, c); }
-    std::int64_t changes() const override {
-        return sqlite3_stmt_readonly(st_) ? 0 : sqlite3_changes64(conn_.handle());
-    }
+    std::int64_t changes() const override { return sqlite3_stmt_readonly(st_) ? 0 : sqlite3_changes64(conn_.handle()); }
 
 private:
     const SqliteConnection& conn_;
@@ -99,8 +107,8 @@ sqlite3* openSqliteFile(const std::filesystem::path& file, bool create) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     char* err = nullptr;
     // FULL: a request answered 200 survives a power cut too, not only a crash of this process.
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", nullptr,
-                     nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", nullptr, nullptr,
+                     &err) != SQLITE_OK) {
         std::string m = err ? err : "?";
         sqlite3_free(err);
         sqlite3_close(db);
@@ -122,7 +130,8 @@ SqliteConnection::~SqliteConnection() {
     }
 }
 
-std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file, const SqliteSettings& settings,
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file,
+                                                         const SqliteSettings& settings,
                                                          const std::vector<ConnectionInstaller>& installers) {
     auto c = std::make_unique<SqliteConnection>(openSqliteFile(file, false), true);
     sqlite3* db = c->db_;
@@ -143,10 +152,11 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
 void SqliteConnection::fail(int rc) const {
     int ec = rc & 0xff;
     std::string message = sqlite3_errmsg(db_);
-    const char* cls = timedOut_ || ec == SQLITE_INTERRUPT                                           ? errclass::Timeout
-                      : busyGaveUp_ || ec == SQLITE_BUSY || ec == SQLITE_LOCKED || message == "database is locked" ? errclass::Busy
-                      : ec == SQLITE_TOOBIG                                                         ? errclass::ResultTooLarge
-                                                                                                    : errclass::Sql;
+    const char* cls = timedOut_ || ec == SQLITE_INTERRUPT ? errclass::Timeout
+                      : busyGaveUp_ || ec == SQLITE_BUSY || ec == SQLITE_LOCKED || message == "database is locked"
+                          ? errclass::Busy
+                      : ec == SQLITE_TOOBIG ? errclass::ResultTooLarge
+                                            : errclass::Sql;
     throw Error(cls, message);
 }
 
@@ -164,7 +174,8 @@ std::unique_ptr<Statement> SqliteConnection::prepare(std::string_view sql) {
     const char* end = sql.data() + sql.size();
     while (tail && tail < end && (*tail == ' ' || *tail == '\n' || *tail == '\t' || *tail == '\r')) ++tail;
     if (tail && tail < end)
-        throw Error(errclass::Sql, "unexpected text after a statement: " + std::string(tail, std::min<std::size_t>(40, end - tail)));
+        throw Error(errclass::Sql,
+                    "unexpected text after a statement: " + std::string(tail, std::min<std::size_t>(40, end - tail)));
     return out;
 }
 
@@ -238,8 +249,9 @@ Catalog SqliteConnection::catalog(std::int64_t knownVersion) {
     {
         // A fingerprint of sqlite_master: it changes with every CREATE, DROP and ALTER.
         Stmt3 s;
-        const char* q = "select (select schema_version from pragma_schema_version) * 1000003 + count(*) * 7919 + total(length(sql)) "
-                        "from sqlite_master";
+        const char* q =
+            "select (select schema_version from pragma_schema_version) * 1000003 + count(*) * 7919 + total(length(sql)) "
+            "from sqlite_master";
         if (sqlite3_prepare_v2(db_, q, -1, &s.st, nullptr) == SQLITE_OK && sqlite3_step(s.st) == SQLITE_ROW)
             out.version = sqlite3_column_int64(s.st, 0);
     }
@@ -250,12 +262,14 @@ Catalog SqliteConnection::catalog(std::int64_t knownVersion) {
             "select m.name, p.name, p.type from sqlite_master m, pragma_table_info(m.name) p "
             "where m.type in ('table','view') and m.name not like 'sqlite_%'";
         if (sqlite3_prepare_v2(db_, q, -1, &s.st, nullptr) == SQLITE_OK)
-            while (sqlite3_step(s.st) == SQLITE_ROW) out.columns.push_back({textAt(s.st, 0), textAt(s.st, 1), textAt(s.st, 2)});
+            while (sqlite3_step(s.st) == SQLITE_ROW)
+                out.columns.push_back({textAt(s.st, 0), textAt(s.st, 1), textAt(s.st, 2)});
     }
     {
         // SQLite declares no type for a view's computed columns; the translator reads them from the text.
         Stmt3 s;
-        if (sqlite3_prepare_v2(db_, "select sql from sqlite_master where type = 'view' and sql is not null", -1, &s.st, nullptr) == SQLITE_OK)
+        if (sqlite3_prepare_v2(db_, "select sql from sqlite_master where type = 'view' and sql is not null", -1, &s.st,
+                               nullptr) == SQLITE_OK)
             while (sqlite3_step(s.st) == SQLITE_ROW) out.viewTexts.push_back(textAt(s.st, 0));
     }
     {
@@ -342,8 +356,8 @@ int SqliteConnection::authorize(void* p, int action, const char* a1, const char*
         return internalTable(a1) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_PRAGMA: {
         if (!a2) return SQLITE_OK;
-        static const char* const introspection[] = {"table_info", "table_xinfo", "index_list", "index_info",
-                                                    "index_xinfo", "foreign_key_list"};
+        static const char* const introspection[] = {"table_info", "table_xinfo", "index_list",
+                                                    "index_info", "index_xinfo", "foreign_key_list"};
         for (const char* k : introspection)
             if (a1 && sqlite3_stricmp(a1, k) == 0) return SQLITE_OK;
         return SQLITE_DENY;
@@ -355,7 +369,8 @@ int SqliteConnection::authorize(void* p, int action, const char* a1, const char*
 
 // ---- backend -------------------------------------------------------------------------------------
 
-SqliteBackend::SqliteBackend(std::filesystem::path file, SqliteSettings settings, std::vector<ConnectionInstaller> installers)
+SqliteBackend::SqliteBackend(std::filesystem::path file, SqliteSettings settings,
+                             std::vector<ConnectionInstaller> installers)
     : file_(std::move(file)), settings_(settings), installers_(std::move(installers)) {}
 
 std::unique_ptr<Connection> SqliteBackend::connect() { return SqliteConnection::open(file_, settings_, installers_); }

@@ -11,18 +11,20 @@ void syntax(const std::string& what) { throw Error(errclass::Sql, what); }
 
 static const std::set<std::string, std::less<>>& keywords() {
     static const std::set<std::string, std::less<>> k = {
-        "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "AS", "ON", "JOIN", "INNER", "LEFT", "RIGHT", "FULL",
-        "OUTER", "CROSS", "GROUP", "BY", "ORDER", "HAVING", "UNION", "ALL", "DISTINCT", "TOP", "INTO", "VALUES",
-        "SET", "UPDATE", "DELETE", "INSERT", "WHEN", "THEN", "ELSE", "END", "CASE", "IS", "IN", "LIKE",
-        "BETWEEN", "EXISTS", "ASC", "DESC", "WITH", "COLLATE", "ESCAPE", "OVER", "PARTITION", "EXCEPT",
-        "INTERSECT", "ANY", "SOME", "LIMIT", "OFFSET", "PERCENT", "TIES"};
+        "SELECT",    "FROM",    "WHERE",     "AND",      "OR",    "NOT",   "AS",      "ON",      "JOIN",
+        "INNER",     "LEFT",    "RIGHT",     "FULL",     "OUTER", "CROSS", "GROUP",   "BY",      "ORDER",
+        "HAVING",    "UNION",   "ALL",       "DISTINCT", "TOP",   "INTO",  "VALUES",  "SET",     "UPDATE",
+        "DELETE",    "INSERT",  "WHEN",      "THEN",     "ELSE",  "END",   "CASE",    "IS",      "IN",
+        "LIKE",      "BETWEEN", "EXISTS",    "ASC",      "DESC",  "WITH",  "COLLATE", "ESCAPE",  "OVER",
+        "PARTITION", "EXCEPT",  "INTERSECT", "ANY",      "SOME",  "LIMIT", "OFFSET",  "PERCENT", "TIES"};
     return k;
 }
 // Upper case into a small buffer: these checks run for every name, many times per statement.
 static bool inSet(const std::set<std::string, std::less<>>& set, const std::string& text) {
     char buf[16];
     if (text.size() >= sizeof buf) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) buf[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 32) : text[i];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        buf[i] = (text[i] >= 'a' && text[i] <= 'z') ? static_cast<char>(text[i] - 32) : text[i];
     return set.find(std::string_view(buf, text.size())) != set.end();
 }
 
@@ -30,10 +32,10 @@ bool isKeyword(const Token& t) { return t.kind == Tok::Ident && inSet(keywords()
 
 const std::set<std::string, std::less<>>& statementKeywords() {
     static const std::set<std::string, std::less<>> k = {
-        "SELECT", "INSERT", "UPDATE", "DELETE", "DECLARE", "SET", "IF", "BEGIN", "END", "ELSE", "EXEC",
-        "EXECUTE", "COMMIT", "ROLLBACK", "WHILE", "RETURN", "RAISERROR", "THROW", "PRINT", "GO", "MERGE",
-        "TRUNCATE", "CREATE", "DROP", "ALTER", "USE", "SAVE", "BREAK", "CONTINUE", "GOTO", "WAITFOR", "PRAGMA",
-        "ATTACH", "DETACH"};
+        "SELECT", "INSERT",   "UPDATE",  "DELETE",   "DECLARE",  "SET",    "IF",     "BEGIN",     "END",
+        "ELSE",   "EXEC",     "EXECUTE", "COMMIT",   "ROLLBACK", "WHILE",  "RETURN", "RAISERROR", "THROW",
+        "PRINT",  "GO",       "MERGE",   "TRUNCATE", "CREATE",   "DROP",   "ALTER",  "USE",       "SAVE",
+        "BREAK",  "CONTINUE", "GOTO",    "WAITFOR",  "PRAGMA",   "ATTACH", "DETACH"};
     return k;
 }
 bool isStatementKw(const Token& t) { return t.kind == Tok::Ident && inSet(statementKeywords(), t.text); }
@@ -63,12 +65,13 @@ static const char* const kColumns =
 static const char* const kTables =
     "(select name collate nocase as TABLE_NAME, case type when 'table' then 'BASE TABLE' else 'VIEW' end as TABLE_TYPE "
     "from sqlite_master where type in ('table','view') and name not like 'sqlite%')";
-static const char* const kSqlModules = "(select rowid as object_id, sql as definition from sqlite_master where type in ('view','trigger'))";
+static const char* const kSqlModules =
+    "(select rowid as object_id, sql as definition from sqlite_master where type in ('view','trigger'))";
 
 // The same from PostgreSQL's catalogue, over the relations of the schemas on the search path. Names
 // are stored in lower case there (the schema is created without quoted names); comparisons with
 // them are made in lower case (Rewrites.cpp). Declared types are named as SQL Server names them.
-#define PG_USER_RELATIONS \
+#define PG_USER_RELATIONS                                                                  \
     "c.relkind in ('r','p','v') and pg_table_is_visible(c.oid) and c.relnamespace not in " \
     "(select n.oid from pg_namespace n where n.nspname in ('pg_catalog','information_schema'))"
 static const char* const kSysObjectsPg =
@@ -106,10 +109,22 @@ void expandCatalogue(std::vector<Token>& t, Dialect d) {
         std::string alias;
         if (!afterDot && t[i].kind == Tok::Ident) {
             bool dotted = i + 2 < t.size() && isOp(t[i + 1], ".") && isName(t[i + 2]);
-            if (iequals(t[i].text, "SYSOBJECTS")) { with = pg ? kSysObjectsPg : kSysObjects; alias = "SYSOBJECTS"; }
-            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "COLUMNS")) { with = pg ? kColumnsPg : kColumns; used = 3; alias = "COLUMNS"; }
-            else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "TABLES")) { with = pg ? kTablesPg : kTables; used = 3; alias = "TABLES"; }
-            else if (dotted && iequals(t[i].text, "sys") && iequals(t[i + 2].text, "sql_modules")) { with = pg ? kSqlModulesPg : kSqlModules; used = 3; alias = "sql_modules"; }
+            if (iequals(t[i].text, "SYSOBJECTS")) {
+                with = pg ? kSysObjectsPg : kSysObjects;
+                alias = "SYSOBJECTS";
+            } else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "COLUMNS")) {
+                with = pg ? kColumnsPg : kColumns;
+                used = 3;
+                alias = "COLUMNS";
+            } else if (dotted && iequals(t[i].text, "INFORMATION_SCHEMA") && iequals(t[i + 2].text, "TABLES")) {
+                with = pg ? kTablesPg : kTables;
+                used = 3;
+                alias = "TABLES";
+            } else if (dotted && iequals(t[i].text, "sys") && iequals(t[i + 2].text, "sql_modules")) {
+                with = pg ? kSqlModulesPg : kSqlModules;
+                used = 3;
+                alias = "sql_modules";
+            }
         }
         if (!with) {
             out.push_back(std::move(t[i]));
@@ -117,7 +132,8 @@ void expandCatalogue(std::vector<Token>& t, Dialect d) {
         }
         for (Token& k : lex(with)) out.push_back(std::move(k));
         std::size_t next = i + used;
-        bool hasAlias = next < t.size() && (isKw(t[next], "AS") || (isName(t[next]) && !isKeyword(t[next]) && !isStatementKw(t[next])));
+        bool hasAlias = next < t.size() &&
+                        (isKw(t[next], "AS") || (isName(t[next]) && !isKeyword(t[next]) && !isStatementKw(t[next])));
         if (!hasAlias) out.push_back(Token{Tok::Ident, alias, false});
         i = next - 1;
     }
@@ -139,8 +155,12 @@ void stripQualifiers(std::vector<Token>& t) {
                 if (i + 1 < t.size()) t[i + 1].lineStart = t[i + 1].lineStart || ls;
                 continue;
             }
-            if (iequals(t[i].text, "dbo")) { ++i; continue; }
-            if (iequals(t[i].text, "sys") || iequals(t[i].text, "INFORMATION_SCHEMA")) unsupported("system catalogue " + t[i].text + "." + t[i + 2].text);
+            if (iequals(t[i].text, "dbo")) {
+                ++i;
+                continue;
+            }
+            if (iequals(t[i].text, "sys") || iequals(t[i].text, "INFORMATION_SCHEMA"))
+                unsupported("system catalogue " + t[i].text + "." + t[i + 2].text);
         }
         out.push_back(std::move(t[i]));
     }
@@ -150,8 +170,6 @@ void stripQualifiers(std::vector<Token>& t) {
 // ---------------------------------------------------------------------------------------------
 // Token tree: parenthesised groups and CASE ... END become single nodes, so that expression scans
 // at one level never look inside them.
-
-
 
 List build(const std::vector<Token>& t, std::size_t& i, int mode, int depth) {
     if (depth > kMaxNesting) syntax("statement nested too deeply");
@@ -195,36 +213,47 @@ List build(const std::vector<Token>& t, std::size_t& i, int mode, int depth) {
     return out;
 }
 
-
 std::string tokText(const Token& t) {
     switch (t.kind) {
     case Tok::QIdent: {
         std::string r = "\"";
-        for (char c : t.text) { r += c; if (c == '"') r += '"'; }
+        for (char c : t.text) {
+            r += c;
+            if (c == '"') r += '"';
+        }
         return r + "\"";
     }
     case Tok::String:
     case Tok::NString: {
         std::string r = "'";
-        for (char c : t.text) { r += c; if (c == '\'') r += '\''; }
+        for (char c : t.text) {
+            r += c;
+            if (c == '\'') r += '\'';
+        }
         return r + "'";
     }
     case Tok::Number:
         if (t.text.size() > 1 && (t.text[1] == 'x' || t.text[1] == 'X')) return "X'" + t.text.substr(2) + "'";
         return t.text;
-    case Tok::Var: return "@" + lower(t.text);
-    case Tok::Param: return ":" + lower(t.text);
-    case Tok::SysVar: return "@@" + t.text;
+    case Tok::Var:
+        return "@" + lower(t.text);
+    case Tok::Param:
+        return ":" + lower(t.text);
+    case Tok::SysVar:
+        return "@@" + t.text;
     case Tok::Op:
         if (t.text == "!<") return ">=";
         if (t.text == "!>") return "<=";
         return t.text;
-    case Tok::Ident: return t.text;
+    case Tok::Ident:
+        return t.text;
     }
     return t.text;
 }
 
-static bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
+static bool identChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
 
 static void append(std::string& out, const std::string& piece, bool prefix = false) {
     if (piece.empty()) return;
@@ -243,9 +272,19 @@ static void emitNode(const Node& n, std::string& out) {
     append(out, n.pre, true);
     if (!n.hidden) {
         switch (n.k) {
-        case Node::K::Tok: append(out, tokText(n.tok)); break;
-        case Node::K::Group: append(out, "("); emit(n.kids, out); append(out, ")"); break;
-        case Node::K::Case: append(out, "CASE"); emit(n.kids, out); append(out, "END"); break;
+        case Node::K::Tok:
+            append(out, tokText(n.tok));
+            break;
+        case Node::K::Group:
+            append(out, "(");
+            emit(n.kids, out);
+            append(out, ")");
+            break;
+        case Node::K::Case:
+            append(out, "CASE");
+            emit(n.kids, out);
+            append(out, "END");
+            break;
         }
     }
     append(out, n.post);
@@ -264,14 +303,18 @@ std::vector<Range> splitCommas(const List& l, std::size_t b, std::size_t e) {
     std::vector<Range> r;
     std::size_t s = b;
     for (std::size_t i = b; i < e; ++i)
-        if (nIsOp(l[i], ",")) { r.push_back({s, i}); s = i + 1; }
+        if (nIsOp(l[i], ",")) {
+            r.push_back({s, i});
+            s = i + 1;
+        }
     if (e > b) r.push_back({s, e});
     return r;
 }
 
 void checkTokens(const std::vector<Token>& t) {
-    static const std::set<std::string> refused = {"MERGE", "PIVOT", "UNPIVOT", "APPLY", "OUTPUT", "COLLATE", "FOR",
-                                                  "OFFSET", "FETCH", "OPENQUERY", "OPENROWSET", "CONTAINS", "FREETEXT"};
+    static const std::set<std::string> refused = {"MERGE",      "PIVOT",    "UNPIVOT", "APPLY", "OUTPUT",
+                                                  "COLLATE",    "FOR",      "OFFSET",  "FETCH", "OPENQUERY",
+                                                  "OPENROWSET", "CONTAINS", "FREETEXT"};
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
         if (k.kind != Tok::Ident) continue;

@@ -33,11 +33,16 @@ VarType typeFromDeclName(std::string_view declIn) {
     }
     if (base == "nvarchar" || base == "nchar" || base == "ntext" || base == "sysname") {
         v.type = SqlType::Uni;
-        v.length = max || base == "ntext" ? -1 : args.empty() ? (base == "sysname" ? 128 : base == "nchar" ? 1 : 30) : args[0];
+        v.length = max || base == "ntext" ? -1
+                   : args.empty()         ? (base == "sysname" ? 128
+                                             : base == "nchar" ? 1
+                                                               : 30)
+                                          : args[0];
     } else if (base == "varchar" || base == "char" || base == "character" || base == "text") {
         v.type = base == "text" ? SqlType::Uni : SqlType::Ansi;
         v.length = max || base == "text" ? -1 : args.empty() ? (base == "char" ? 1 : 30) : args[0];
-    } else if (base == "int" || base == "bigint" || base == "smallint" || base == "tinyint" || base == "bit" || base == "integer") {
+    } else if (base == "int" || base == "bigint" || base == "smallint" || base == "tinyint" || base == "bit" ||
+               base == "integer") {
         v.type = SqlType::Int;
     } else if (base == "float" || base == "real" || base == "double") {
         v.type = SqlType::Float;
@@ -60,14 +65,21 @@ VarType typeFromDeclName(std::string_view declIn) {
 
 ColType toColType(SqlType t) {
     switch (t) {
-    case SqlType::Int: return ColType::Int;
+    case SqlType::Int:
+        return ColType::Int;
     case SqlType::Float:
-    case SqlType::Num: return ColType::Float;
-    case SqlType::Ansi: return ColType::AnsiText;
-    case SqlType::Uni: return ColType::Text;
-    case SqlType::DateTime: return ColType::DateTime;
-    case SqlType::Blob: return ColType::Blob;
-    default: return ColType::Null;
+    case SqlType::Num:
+        return ColType::Float;
+    case SqlType::Ansi:
+        return ColType::AnsiText;
+    case SqlType::Uni:
+        return ColType::Text;
+    case SqlType::DateTime:
+        return ColType::DateTime;
+    case SqlType::Blob:
+        return ColType::Blob;
+    default:
+        return ColType::Null;
     }
 }
 
@@ -111,11 +123,15 @@ void addColumn(Schema& schema, std::string_view relation, std::string_view colum
     auto [it, inserted] = schema.columns.emplace(lower(column), ty);
     if (!inserted && it->second != ty) {
         SqlType a = it->second;
-        it->second = isStr(a) && isStr(ty) ? SqlType::Uni : isNumeric(a) && isNumeric(ty) ? SqlType::Float : SqlType::Unknown;
+        it->second = isStr(a) && isStr(ty)           ? SqlType::Uni
+                     : isNumeric(a) && isNumeric(ty) ? SqlType::Float
+                                                     : SqlType::Unknown;
     }
 }
 
-std::string translateText(std::string_view sql, const Schema& schema) { return programText(*translateProgram(sql, &schema)); }
+std::string translateText(std::string_view sql, const Schema& schema) {
+    return programText(*translateProgram(sql, &schema));
+}
 
 std::string programText(const Program& p) {
     if (p.procedural) unsupported("procedural batch outside execute()");

@@ -34,10 +34,10 @@ ColType toColType(SqlType t);
 // What the translator knows of the database: declared column types by column name, and the
 // result types of registered scalar functions.
 struct Schema {
-    Dialect dialect = Dialect::Sqlite;                   // the SQL emitted
-    std::unordered_map<std::string, SqlType> columns;    // lower-case column name
-    std::unordered_map<std::string, SqlType> functions;  // lower-case function name
-    std::unordered_set<std::string> identityTables;      // lower-case names of tables keyed by an identity
+    Dialect dialect = Dialect::Sqlite;                     // the SQL emitted
+    std::unordered_map<std::string, SqlType> columns;      // lower-case column name
+    std::unordered_map<std::string, SqlType> functions;    // lower-case function name
+    std::unordered_set<std::string> identityTables;        // lower-case names of tables keyed by an identity
     std::unordered_map<std::string, std::string> rowKeys;  // lower-case view name -> a column unique per row
     // Declared column types per table or view (lower-case names). The PostgreSQL dialect takes a
     // column's type from the relations its statement names, where `columns` cannot tell (a name
@@ -51,10 +51,10 @@ void addColumn(Schema& schema, std::string_view relation, std::string_view colum
 
 // Type of one result column the translation knows better than sqlite3_column_decltype.
 struct ColHint {
-    bool star = false;  // `*` or `t.*`: several columns follow, typed by the database
+    bool star = false;    // `*` or `t.*`: several columns follow, typed by the database
     bool colRef = false;  // a plain column reference: the declared type wins
     SqlType type = SqlType::Unknown;
-    std::string name;   // result name as the statement writes it, if known
+    std::string name;  // result name as the statement writes it, if known
 };
 
 struct SqlUnit {
@@ -83,12 +83,12 @@ struct Stmt {
     std::vector<Stmt> body, elseBody;  // If, Block
     std::string proc;                  // Exec: lower-case name without qualifiers
     std::vector<ExecArg> args;
-    std::string construct;             // NoOp: what was accepted and ignored
+    std::string construct;  // NoOp: what was accepted and ignored
 };
 
 struct Program {
     std::vector<Stmt> stmts;
-    bool procedural = false;  // holds anything besides plain statements
+    bool procedural = false;              // holds anything besides plain statements
     std::map<std::string, VarType> vars;  // every declared variable
 };
 

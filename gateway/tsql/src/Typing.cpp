@@ -21,14 +21,20 @@ static SqlType mergeType(SqlType a, SqlType b) {
     return SqlType::Unknown;
 }
 
-
 static std::size_t parseAtom(const List& l, std::size_t i, std::size_t e) {
     if (i >= e) return i;
     const Node& n = l[i];
     if (n.k != Node::K::Tok) return i + 1;
     switch (n.tok.kind) {
-    case Tok::String: case Tok::NString: case Tok::Number: case Tok::Var: case Tok::SysVar: case Tok::Param: return i + 1;
-    case Tok::Op: return i;
+    case Tok::String:
+    case Tok::NString:
+    case Tok::Number:
+    case Tok::Var:
+    case Tok::SysVar:
+    case Tok::Param:
+        return i + 1;
+    case Tok::Op:
+        return i;
     case Tok::Ident:
     case Tok::QIdent: {
         bool fn = i + 1 < e && l[i + 1].k == Node::K::Group;
@@ -45,7 +51,6 @@ static std::size_t parseAtom(const List& l, std::size_t i, std::size_t e) {
     }
     return i;
 }
-
 
 std::size_t parseUnaryAtom(const List& l, std::size_t i, std::size_t e) {
     std::size_t k = i;
@@ -72,9 +77,20 @@ std::vector<Elem> scanElems(const List& l, std::size_t b, std::size_t e) {
         bool operand = out.empty() || out.back().k != Elem::Term;
         if (operand) {
             std::size_t t = parseTerm(l, i, e);
-            if (t > i) { out.push_back({i, t, Elem::Term}); i = t; continue; }
-        } else if (nIsOp(l[i], "+")) { out.push_back({i, i + 1, Elem::Plus}); ++i; continue; }
-        else if (nIsOp(l[i], "-")) { out.push_back({i, i + 1, Elem::Minus}); ++i; continue; }
+            if (t > i) {
+                out.push_back({i, t, Elem::Term});
+                i = t;
+                continue;
+            }
+        } else if (nIsOp(l[i], "+")) {
+            out.push_back({i, i + 1, Elem::Plus});
+            ++i;
+            continue;
+        } else if (nIsOp(l[i], "-")) {
+            out.push_back({i, i + 1, Elem::Minus});
+            ++i;
+            continue;
+        }
         out.push_back({i, i + 1, Elem::Other});
         ++i;
     }
@@ -88,17 +104,24 @@ SqlType exprType(const List& l, std::size_t b, std::size_t e, const Ctx& c);
 Item analyseItem(const List& l, std::size_t b, std::size_t e) {
     Item it{b, e, "", false, false};
     if (e == b) return it;
-    if (nIsOp(l[e - 1], "*")) { it.star = true; return it; }
+    if (nIsOp(l[e - 1], "*")) {
+        it.star = true;
+        return it;
+    }
     if (e - b >= 3 && nIsName(l[b]) && nIsOp(l[b + 1], "=")) {
         it.name = l[b].tok.text;
         it.b = b + 2;
     } else if (e - b >= 2 && (nIsName(l[e - 1]) || (l[e - 1].k == Node::K::Tok && l[e - 1].tok.kind == Tok::String))) {
-        if (nIsKw(l[e - 2], "AS")) { it.name = l[e - 1].tok.text; it.e = e - 2; }
-        else if (!nIsOp(l[e - 2], ".")) { it.name = l[e - 1].tok.text; it.e = e - 1; }
+        if (nIsKw(l[e - 2], "AS")) {
+            it.name = l[e - 1].tok.text;
+            it.e = e - 2;
+        } else if (!nIsOp(l[e - 2], ".")) {
+            it.name = l[e - 1].tok.text;
+            it.e = e - 1;
+        }
     }
     bool plain = it.e > it.b;
-    for (std::size_t i = it.b; i < it.e && plain; ++i)
-        plain = (i - it.b) % 2 == 0 ? nIsName(l[i]) : nIsOp(l[i], ".");
+    for (std::size_t i = it.b; i < it.e && plain; ++i) plain = (i - it.b) % 2 == 0 ? nIsName(l[i]) : nIsOp(l[i], ".");
     if (plain && (it.e - it.b) % 2 == 1) {
         it.colRef = true;
         if (it.name.empty()) it.name = l[it.e - 1].tok.text;
@@ -179,12 +202,15 @@ std::size_t findKw(const List& l, std::size_t b, std::size_t e, std::string_view
 
 static SqlType funcType(const std::string& name, const List& args, const Ctx& c) {
     auto parts = splitCommas(args, 0, args.size());
-    auto arg = [&](std::size_t k) { return k < parts.size() ? exprType(args, parts[k].first, parts[k].second, c) : SqlType::Unknown; };
+    auto arg = [&](std::size_t k) {
+        return k < parts.size() ? exprType(args, parts[k].first, parts[k].second, c) : SqlType::Unknown;
+    };
     if (name == "cast") {
         std::size_t as = findKw(args, 0, args.size(), "AS");
         return typeOfTypeNodes(args, as + 1, args.size()).type;
     }
-    if (name == "convert") return parts.empty() ? SqlType::Unknown : typeOfTypeNodes(args, parts[0].first, parts[0].second).type;
+    if (name == "convert")
+        return parts.empty() ? SqlType::Unknown : typeOfTypeNodes(args, parts[0].first, parts[0].second).type;
     if (name == "isnull" || name == "ifnull" || name == "nullif") {
         SqlType t = arg(0);
         return t == SqlType::Null ? arg(1) : t;
@@ -195,15 +221,17 @@ static SqlType funcType(const std::string& name, const List& args, const Ctx& c)
         return t;
     }
     if (name == "iif") return mergeType(arg(1), arg(2));
-    static const std::set<std::string> strFns = {"upper", "lower", "ltrim", "rtrim", "trim", "replace", "substring",
-                                                 "substr", "left", "right", "reverse", "replicate", "stuff"};
+    static const std::set<std::string> strFns = {"upper",   "lower",     "ltrim",  "rtrim", "trim",
+                                                 "replace", "substring", "substr", "left",  "right",
+                                                 "reverse", "replicate", "stuff"};
     if (strFns.count(name)) {
         SqlType t = arg(0);
         if (name == "replace" && (t == SqlType::Uni || arg(2) == SqlType::Uni)) return SqlType::Uni;
         return t == SqlType::Ansi ? SqlType::Ansi : SqlType::Uni;
     }
-    static const std::set<std::string> intFns = {"len", "count", "count_big", "charindex", "year", "month", "day",
-                                                 "ident_current", "scope_identity", "sign", "instr", "length"};
+    static const std::set<std::string> intFns = {"len",   "count", "count_big",     "charindex",      "year",
+                                                 "month", "day",   "ident_current", "scope_identity", "sign",
+                                                 "instr", "length"};
     if (intFns.count(name)) return SqlType::Int;
     if (name == "sum" || name == "min" || name == "max" || name == "abs" || name == "round" || name == "floor" ||
         name == "ceiling" || name == "avg")
@@ -225,8 +253,10 @@ SqlType atomType(const List& l, std::size_t b, std::size_t e, const Ctx& c) {
     }
     if (n.k == Node::K::Case) return caseType(n.kids, c);
     switch (n.tok.kind) {
-    case Tok::String: return SqlType::Ansi;
-    case Tok::NString: return SqlType::Uni;
+    case Tok::String:
+        return SqlType::Ansi;
+    case Tok::NString:
+        return SqlType::Uni;
     case Tok::Number: {
         const std::string& s = n.tok.text;
         if (s.size() > 1 && (s[1] == 'x' || s[1] == 'X')) return SqlType::Blob;
@@ -237,8 +267,10 @@ SqlType atomType(const List& l, std::size_t b, std::size_t e, const Ctx& c) {
         auto it = c.vars->find(lower(n.tok.text));
         return it == c.vars->end() ? SqlType::Unknown : it->second.type;
     }
-    case Tok::SysVar: return SqlType::Int;
-    case Tok::Param: return SqlType::Unknown;
+    case Tok::SysVar:
+        return SqlType::Int;
+    case Tok::Param:
+        return SqlType::Unknown;
     case Tok::Ident:
         if (isKw(n.tok, "NULL")) return SqlType::Null;
         if (isKw(n.tok, "CURRENT_TIMESTAMP")) return SqlType::DateTime;
@@ -247,7 +279,8 @@ SqlType atomType(const List& l, std::size_t b, std::size_t e, const Ctx& c) {
     case Tok::QIdent:
         if (nIsOp(l[e - 1], "*")) return SqlType::Unknown;
         return columnType(l[e - 1], c);
-    case Tok::Op: return SqlType::Unknown;
+    case Tok::Op:
+        return SqlType::Unknown;
     }
     return SqlType::Unknown;
 }
@@ -292,7 +325,6 @@ static bool isPredicateElem(const List& l, const Elem& el) {
     return false;
 }
 
-
 PlusKind plusKind(SqlType a, SqlType b) {
     bool an = a == SqlType::Null, bn = b == SqlType::Null;
     if ((isNumeric(a) || an) && (isNumeric(b) || bn)) return PlusKind::Numeric;
@@ -311,9 +343,12 @@ SqlType foldType(SqlType acc, Elem::K op, SqlType t) {
     if (t == SqlType::Null) return acc;
     if (acc == SqlType::DateTime || t == SqlType::DateTime) return SqlType::DateTime;
     switch (plusKind(acc, t)) {
-    case PlusKind::Numeric: return mergeType(acc, t);
-    case PlusKind::Concat: return (acc == SqlType::Uni || t == SqlType::Uni) ? SqlType::Uni : SqlType::Ansi;
-    case PlusKind::Dynamic: return SqlType::Unknown;
+    case PlusKind::Numeric:
+        return mergeType(acc, t);
+    case PlusKind::Concat:
+        return (acc == SqlType::Uni || t == SqlType::Uni) ? SqlType::Uni : SqlType::Ansi;
+    case PlusKind::Dynamic:
+        return SqlType::Unknown;
     }
     return SqlType::Unknown;
 }
@@ -326,7 +361,8 @@ SqlType exprType(const List& l, std::size_t b, std::size_t e, const Ctx& c) {
     if (elems[0].k != Elem::Term || elems.size() % 2 == 0) return SqlType::Unknown;
     SqlType acc = termType(l, elems[0].b, elems[0].e, c);
     for (std::size_t k = 1; k + 1 < elems.size(); k += 2) {
-        if ((elems[k].k != Elem::Plus && elems[k].k != Elem::Minus) || elems[k + 1].k != Elem::Term) return SqlType::Unknown;
+        if ((elems[k].k != Elem::Plus && elems[k].k != Elem::Minus) || elems[k + 1].k != Elem::Term)
+            return SqlType::Unknown;
         acc = foldType(acc, elems[k].k, termType(l, elems[k + 1].b, elems[k + 1].e, c));
     }
     return acc;

@@ -39,8 +39,8 @@ Item analyseItem(const List& l, std::size_t b, std::size_t e);
 // Item ranges of the select list that starts after the SELECT at `sel`.
 std::vector<Range> selectItems(const List& l, std::size_t sel, std::size_t* listEnd = nullptr);
 
-SqlType columnType(const Node& n, const Ctx& c);  // a column name's declared type
-VarType typeOfTypeNodes(const List& l, std::size_t b, std::size_t e);  // `nvarchar (25)` as nodes
+SqlType columnType(const Node& n, const Ctx& c);                                       // a column name's declared type
+VarType typeOfTypeNodes(const List& l, std::size_t b, std::size_t e);                  // `nvarchar (25)` as nodes
 std::size_t findKw(const List& l, std::size_t b, std::size_t e, std::string_view kw);  // e when absent
 SqlType atomType(const List& l, std::size_t b, std::size_t e, const Ctx& c);
 SqlType termType(const List& l, std::size_t b, std::size_t e, const Ctx& c);

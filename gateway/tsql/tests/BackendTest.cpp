@@ -109,7 +109,8 @@ TEST_P(BackendContract, StatementsBindStepAndDescribeTheirColumns) {
     EXPECT_EQ(insert("دوم"), 1);
     EXPECT_EQ(db_->lastIdentity("bt_items"), std::optional<std::int64_t>(2));
 
-    auto s = db_->prepare("select item_key, title as \"Title\", price * 2 as doubled, pic from bt_items where code = @code");
+    auto s =
+        db_->prepare("select item_key, title as \"Title\", price * 2 as doubled, pic from bt_items where code = @code");
     ASSERT_EQ(s->parameterCount(), 1);
     EXPECT_EQ(s->parameterName(1), "@code");
     s->bind(1, std::string("c-اول"));
@@ -163,12 +164,13 @@ TEST_P(BackendContract, ErrorsAreClassedAndTheDeadlineStopsAStatement) {
 
     db_->begin(false);
     db_->setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
-    EXPECT_EQ(errorClass([&] {
-                  auto s = db_->prepare(
-                      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000000) select count(*) from n");
-                  s->step();
-              }),
-              tsql::errclass::Timeout);
+    EXPECT_EQ(
+        errorClass([&] {
+            auto s = db_->prepare(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000000) select count(*) from n");
+            s->step();
+        }),
+        tsql::errclass::Timeout);
     db_->rollback();
     db_->setDeadline(std::chrono::steady_clock::time_point::max());
     EXPECT_EQ(count(), 0) << "the connection serves the next request";
@@ -178,9 +180,11 @@ TEST_P(BackendContract, CatalogFollowsTheSchema) {
     tsql::Catalog first = db_->catalog(-1);
     EXPECT_NE(first.version, -1);
     bool title = false;
-    for (const auto& c : first.columns) title |= c.relation == "bt_items" && c.column == "title" && c.declType == "nvarchar(20)";
+    for (const auto& c : first.columns)
+        title |= c.relation == "bt_items" && c.column == "title" && c.declType == "nvarchar(20)";
     EXPECT_TRUE(title);
-    EXPECT_NE(std::find(first.identityTables.begin(), first.identityTables.end(), "bt_items"), first.identityTables.end());
+    EXPECT_NE(std::find(first.identityTables.begin(), first.identityTables.end(), "bt_items"),
+              first.identityTables.end());
 
     tsql::Catalog same = db_->catalog(first.version);
     EXPECT_EQ(same.version, first.version);

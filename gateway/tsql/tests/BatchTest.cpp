@@ -62,11 +62,14 @@ TEST(BatchOnPostgres, CustomerBatchesAndUnitOfWorkGiveTheSameRows) {
         return tsqltest::execText(pg.run(*tsql::detail::translateProgram(sql, &schema), p));
     };
     EXPECT_EQ(text(kAddNewDet), "detkey:null,detcode:null\n3|00320002");
-    EXPECT_EQ(text("select det_Num, det_Name, det_GovCode, det_AddressBookKey, det_RC1 from _dets where det_Key = 3"),
-              "det_Num:null,det_Name:null,det_GovCode:null,det_AddressBookKey:null,det_RC1:null\n2|علي رضايي|09121234567|88231|1");
+    EXPECT_EQ(
+        text("select det_Num, det_Name, det_GovCode, det_AddressBookKey, det_RC1 from _dets where det_Key = 3"),
+        "det_Num:null,det_Name:null,det_GovCode:null,det_AddressBookKey:null,det_RC1:null\n2|علي رضايي|09121234567|88231|1");
     EXPECT_EQ(text(kAddNewInvCenter), "ickey:null,iccode:null\n2|310-2");
-    EXPECT_EQ(text(kNumberingUnit, {{"series", std::int64_t(1403)}, {"cust", std::int64_t(1)}}), "pr_key:null,pr_Num:null\n4|4");
-    EXPECT_EQ(text(kNumberingUnit, {{"series", std::int64_t(1404)}, {"cust", std::int64_t(1)}}), "pr_key:null,pr_Num:null\n5|1");
+    EXPECT_EQ(text(kNumberingUnit, {{"series", std::int64_t(1403)}, {"cust", std::int64_t(1)}}),
+              "pr_key:null,pr_Num:null\n4|4");
+    EXPECT_EQ(text(kNumberingUnit, {{"series", std::int64_t(1404)}, {"cust", std::int64_t(1)}}),
+              "pr_key:null,pr_Num:null\n5|1");
     EXPECT_EQ(text("select prkey from sh_sale.dbo.sh_relations where prkey >= 4"), "prkey:null\n4\n5");
     EXPECT_EQ(text(kTakeOne, {{"m", std::int64_t(1000)}}), "rows=1");
     EXPECT_THROW(text(kTakeOne, {{"m", std::int64_t(10000000)}}), tsql::Error);
@@ -78,8 +81,9 @@ TEST(Batch, CustomerBatchesCreateDetailAccountAndInvoiceCentre) {
     tsql::ExecResult r = db.run(kAddNewDet);
     ASSERT_EQ(r.results.size(), 1u) << "assignments return no rows, only the final SELECT does";
     EXPECT_EQ(tsqltest::execText(r), "detkey:int,detcode:text\n3|00320002");
-    EXPECT_EQ(db.text("select det_Num, det_Name, det_GovCode, det_AddressBookKey, det_RC1 from _dets where det_Key = 3"),
-              "det_Num:int,det_Name:text,det_GovCode:text,det_AddressBookKey:int,det_RC1:int\n2|علي رضايي|09121234567|88231|1");
+    EXPECT_EQ(
+        db.text("select det_Num, det_Name, det_GovCode, det_AddressBookKey, det_RC1 from _dets where det_Key = 3"),
+        "det_Num:int,det_Name:text,det_GovCode:text,det_AddressBookKey:int,det_RC1:int\n2|علي رضايي|09121234567|88231|1");
     EXPECT_EQ(db.text(kAddNewInvCenter), "ickey:int,iccode:text\n2|310-2");
     EXPECT_EQ(db.text("select ic_DetKey, ic_Num, ic_Name, ic_Roles from _InvCenters where ic_Key = 2"),
               "ic_DetKey:int,ic_Num:int,ic_Name:text,ic_Roles:int\n3|2|علي رضايي|5");
@@ -93,29 +97,39 @@ TEST(Batch, UnitOfWorkNumbersInsertsAndReadsTheKeyBack) {
     EXPECT_EQ(db.text(unit, {{"series", std::int64_t(1404)}, {"cust", std::int64_t(1)}}), "pr_key:int,pr_Num:int\n5|1");
     EXPECT_EQ(db.text("select prkey from sh_sale.dbo.sh_relations where prkey >= 4"), "prkey:int\n4\n5");
     // The other form of reading the key back in the same request.
-    EXPECT_EQ(db.text("insert into _Proformas (pr_Series, pr_Num) output inserted.pr_key, INSERTED.pr_Num values (1405, 1)"),
-              "pr_key:int,pr_Num:int\n6|1");
+    EXPECT_EQ(
+        db.text("insert into _Proformas (pr_Series, pr_Num) output inserted.pr_key, INSERTED.pr_Num values (1405, 1)"),
+        "pr_key:int,pr_Num:int\n6|1");
     EXPECT_EQ(db.text("delete from _Proformas output deleted.pr_key where pr_Series = 1405"), "pr_key:int\n6");
     // An insert of no rows leaves no key, even though the connection inserted before.
-    EXPECT_EQ(db.text("insert into _Arts (art_Dept) select 1 where 1 = 0; select SCOPE_IDENTITY() k, @@IDENTITY i"), "k:int,i:int\nNULL|NULL");
+    EXPECT_EQ(db.text("insert into _Arts (art_Dept) select 1 where 1 = 0; select SCOPE_IDENTITY() k, @@IDENTITY i"),
+              "k:int,i:int\nNULL|NULL");
 }
 
 TEST(Batch, ControlFlowAndRowCount) {
     tsql::Engine engine;
     Db db(engine);
     EXPECT_EQ(db.text("declare @n int = 5\nif @n > 3 select 'big' s else select 'small' s"), "s:ansitext\nbig");
-    EXPECT_EQ(db.text("declare @n int = 1\nif @n > 3 begin select 'big' s end\nelse begin set @n = @n + 10; select @n s end"), "s:int\n11");
+    EXPECT_EQ(
+        db.text("declare @n int = 1\nif @n > 3 begin select 'big' s end\nelse begin set @n = @n + 10; select @n s end"),
+        "s:int\n11");
     const char* takeOne = kTakeOne;
     EXPECT_EQ(db.text(takeOne, {{"m", std::int64_t(1000)}}), "rows=1");
     EXPECT_EQ(db.error(takeOne, {{"m", std::int64_t(10000000)}}), "sql: not exactly one row");
     EXPECT_EQ(db.text("raiserror('just a note', 10, 1); select 1 x"), "x:int\n1");
-    EXPECT_EQ(db.text("declare @c int\nselect @c = count(*) from sh_sale.dbo.sh_users where sh_flags = 1\nselect @c c, @@ROWCOUNT r"), "c:int,r:int\n2|1");
+    EXPECT_EQ(
+        db.text(
+            "declare @c int\nselect @c = count(*) from sh_sale.dbo.sh_users where sh_flags = 1\nselect @c c, @@ROWCOUNT r"),
+        "c:int,r:int\n2|1");
 }
 
 TEST(Batch, VariablesConvertAsSqlServerAssigns) {
     tsql::Engine engine;
     Db db(engine);
-    struct C { const char* sql; const char* want; };
+    struct C {
+        const char* sql;
+        const char* want;
+    };
     const C cases[] = {
         {"declare @s nvarchar(3) = 'abcdef'; select @s v", "v:text\nabc"},
         {"declare @s varchar(2); set @s = 'دارد'; select @s v", "v:ansitext\nدا"},
@@ -125,7 +139,8 @@ TEST(Batch, VariablesConvertAsSqlServerAssigns) {
         {"declare @d datetime = '2024-03-20'; select @d v", "v:datetime\n2024-03-20 00:00:00.000"},
         {"declare @t nvarchar(20) = 12; select @t + 'x' v", "v:text\n12x"},
         {"declare @a int, @b int = 2; set @a = 1; set @a += @b * 10; select @a v", "v:int\n21"},
-        {"declare @x int; select @x = sh_userid from sh_sale.dbo.sh_users where sh_userid > 100; select @x v", "v:int\nNULL"},
+        {"declare @x int; select @x = sh_userid from sh_sale.dbo.sh_users where sh_userid > 100; select @x v",
+         "v:int\nNULL"},
     };
     for (const C& c : cases) {
         try {
@@ -134,15 +149,16 @@ TEST(Batch, VariablesConvertAsSqlServerAssigns) {
             ADD_FAILURE() << e.what() << "\n" << c.sql;
         }
     }
-    for (const char* bad : {"declare @i int = '12x'", "declare @d datetime = '2024-02-30'", "declare @i int; set @j = 1",
-                            "declare @i int; set @i = (select sh_userid from sh_sale.dbo.sh_users)",
-                            "declare @i int; select @i = (select sh_userid from sh_sale.dbo.sh_users)"})
+    for (const char* bad :
+         {"declare @i int = '12x'", "declare @d datetime = '2024-02-30'", "declare @i int; set @j = 1",
+          "declare @i int; set @i = (select sh_userid from sh_sale.dbo.sh_users)",
+          "declare @i int; select @i = (select sh_userid from sh_sale.dbo.sh_users)"})
         EXPECT_EQ(db.error(bad).substr(0, 5), "sql: ") << bad;
 }
 
 TEST(Batch, ExecCallsRegisteredProcedures) {
     tsql::Engine engine;
-    std::vector<std::vector<tsql::Value>> calls;
+    std::vector<std::vector<tsql::Value> > calls;
     engine.registerProcedure("sh_GenerateReceiveArt", [&](tsql::Connection&, const std::vector<tsql::Value>& a) {
         calls.push_back(a);
         tsql::ExecResult r;
@@ -151,14 +167,17 @@ TEST(Batch, ExecCallsRegisteredProcedures) {
     });
     engine.registerProcedure("SH_CALCULATETAX", [&](tsql::Connection&, const std::vector<tsql::Value>& a) {
         calls.push_back(a);
-        if (a.size() == 1 && a[0] == tsql::Value(std::int64_t(-1))) throw tsql::Error(tsql::errclass::Sql, "no such line");
+        if (a.size() == 1 && a[0] == tsql::Value(std::int64_t(-1)))
+            throw tsql::Error(tsql::errclass::Sql, "no such line");
         return tsql::ExecResult{};
     });
     Db db(engine);
     using V = std::vector<tsql::Value>;
     EXPECT_EQ(db.text("EXEC\tsh_Sale.dbo.sh_GenerateReceiveArt 55120 , 17 , 3341 , 22;"), "rows=2");
     EXPECT_EQ(db.text("exec sh_sale.dbo.sh_CalculateTax 99120"), "rows=0");
-    db.run("declare @k int = 7; EXECUTE sh_calculatetax @k; exec sh_CalculateTax :p; exec sh_CalculateTax 2.5, N'x', NULL", {{"p", std::string("8")}});
+    db.run(
+        "declare @k int = 7; EXECUTE sh_calculatetax @k; exec sh_CalculateTax :p; exec sh_CalculateTax 2.5, N'x', NULL",
+        {{"p", std::string("8")}});
     ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], (V{std::int64_t(55120), std::int64_t(17), std::int64_t(3341), std::int64_t(22)}));
     EXPECT_EQ(calls[2], (V{std::int64_t(7)}));
@@ -171,8 +190,10 @@ TEST(Batch, ExecCallsRegisteredProcedures) {
 TEST(Batch, ParametersBindByNameCaseInsensitivelyAndMustBeGiven) {
     tsql::Engine engine;
     Db db(engine);
-    EXPECT_EQ(db.text("select sh_name from sh_sale.dbo.sh_users where sh_userid = :P1", {{"p1", std::int64_t(7)}}), "sh_name:text\nشعبه دو");
-    EXPECT_EQ(db.error("select 1 where 1 = :p1 or 2 = :p2", {{"p1", std::int64_t(1)}}), "sql: no value given for parameter :p2")
+    EXPECT_EQ(db.text("select sh_name from sh_sale.dbo.sh_users where sh_userid = :P1", {{"p1", std::int64_t(7)}}),
+              "sh_name:text\nشعبه دو");
+    EXPECT_EQ(db.error("select 1 where 1 = :p1 or 2 = :p2", {{"p1", std::int64_t(1)}}),
+              "sql: no value given for parameter :p2")
         << "a missing parameter must not run as NULL";
     tsql::ExecResult two = db.run("select 1 a; select 'x' b");
     EXPECT_EQ(two.results.size(), 2u);
@@ -188,7 +209,8 @@ TEST(Batch, OneEngineServesManyThreads) {
             for (int i = 0; i < 150; ++i) {
                 std::string sql = "select top(1) sh_name + ' ' + cast(" + std::to_string(i % 20) +
                                   " as varchar(5)) n from sh_sale.dbo.sh_users where sh_userid = :u order by sh_userid";
-                if (db.text(sql, {{"u", std::int64_t(5)}}) != "n:text\nشعبه یک " + std::to_string(i % 20)) ++failures[t];
+                if (db.text(sql, {{"u", std::int64_t(5)}}) != "n:text\nشعبه یک " + std::to_string(i % 20))
+                    ++failures[t];
             }
         });
     }

@@ -16,15 +16,19 @@ namespace tsqltest {
 
 inline std::string valueText(const tsql::Value& v) {
     switch (v.index()) {
-    case 0: return "NULL";
-    case 1: return std::to_string(std::get<std::int64_t>(v));
+    case 0:
+        return "NULL";
+    case 1:
+        return std::to_string(std::get<std::int64_t>(v));
     case 2: {
         char b[40];
         std::snprintf(b, sizeof b, "%.15g", std::get<double>(v));
         return b;
     }
-    case 3: return std::get<std::string>(v);
-    default: return "<blob " + std::to_string(std::get<tsql::Blob>(v).bytes.size()) + ">";
+    case 3:
+        return std::get<std::string>(v);
+    default:
+        return "<blob " + std::to_string(std::get<tsql::Blob>(v).bytes.size()) + ">";
     }
 }
 
@@ -118,7 +122,9 @@ inline void runCorpus(const std::vector<Case>& cases) {
 }
 
 inline void installTestObjects(tsql::Engine& engine, sqlite3* db) {
-    auto balance = [](sqlite3_context* ctx, int, sqlite3_value** a) { sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]) - 100); };
+    auto balance = [](sqlite3_context* ctx, int, sqlite3_value** a) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]) - 100);
+    };
     auto commission = [](sqlite3_context* ctx, int, sqlite3_value** a) {
         double net = sqlite3_value_double(a[2]);
         sqlite3_result_double(ctx, sqlite3_value_int(a[0]) == 0 ? 0.01 : net * 0.01);

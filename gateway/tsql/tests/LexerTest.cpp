@@ -11,14 +11,18 @@ namespace {
 std::string tokens(const std::string& sql) {
     static const char* names[] = {"I", "Q", "S", "N", "#", "V", "@@", ":", "O"};
     std::string s;
-    for (const Token& t : lex(sql)) s += (s.empty() ? "" : " ") + std::string(names[static_cast<int>(t.kind)]) + "=" + t.text;
+    for (const Token& t : lex(sql))
+        s += (s.empty() ? "" : " ") + std::string(names[static_cast<int>(t.kind)]) + "=" + t.text;
     return s;
 }
 
 }  // namespace
 
 TEST(Lexer, TokenisesTsqlLexicalForms) {
-    struct C { const char* sql; const char* want; };
+    struct C {
+        const char* sql;
+        const char* want;
+    };
     const C cases[] = {
         {"select 'it''s', N'پیش', n'x'", "I=select S=it's O=, N=پیش O=, N=x"},
         {"[order details].[x]]y], \"a\"\"b\"", "Q=order details O=. Q=x]y O=, Q=a\"b"},
@@ -30,7 +34,9 @@ TEST(Lexer, TokenisesTsqlLexicalForms) {
         {"a<>b a!=b a<=b a>=b a+=1", "I=a O=<> I=b I=a O=!= I=b I=a O=<= I=b I=a O=>= I=b I=a O=+= #=1"},
         {"a -- comment 'x\nb /* x /* nested */ 'y' */ c", "I=a I=b I=c"},
         {"between --5 and 5\nx", "I=between I=x"},
-        {"\xEF\xBB\xBFselect\t1\r\n\xC2\xA0" "from", "I=select #=1 I=from"},
+        {"\xEF\xBB\xBFselect\t1\r\n\xC2\xA0"
+         "from",
+         "I=select #=1 I=from"},
         {"#tmp @a#b", "I=#tmp V=a#b"},
     };
     for (const C& c : cases) EXPECT_EQ(tokens(c.sql), c.want) << c.sql;

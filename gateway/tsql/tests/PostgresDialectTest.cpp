@@ -28,16 +28,21 @@ TEST(PostgresDialect, EmitsPostgresForSqliteOnlyConstructs) {
         {"select isnull(pr_sdate, 0) from _Proformas", "select coalesce(pr_sdate,cast(0 as text)) from _Proformas"},
         {"select getdate() d", "select localtimestamp(3) d"},
         {"select newid() g", "select upper(cast(gen_random_uuid() as text)) g"},
-        {"select iif(pr_Num > 1, 'a', 'b') x from _Proformas", "select CASE WHEN pr_Num > 1 THEN 'a' ELSE 'b' END x from _Proformas"},
+        {"select iif(pr_Num > 1, 'a', 'b') x from _Proformas",
+         "select CASE WHEN pr_Num > 1 THEN 'a' ELSE 'b' END x from _Proformas"},
         {"select charindex('-', ic_code) from _InvCenters", "select strpos(ic_code,'-') from _InvCenters"},
-        {"select len(pr_Num), right(mat_code, 2) from _Proformas, _Mats", "select length(rtrim(cast(pr_Num as text))), right(mat_code,2) from _Proformas, _Mats"},
-        {"select year(pr_Date) from _Proformas", "select cast(extract(year from cast(pr_Date as timestamp(3))) as integer) from _Proformas"},
-        {"select convert(varchar(10), art_date, 111) from _Arts", "select substr(to_char(cast(art_date as timestamp(3)),'YYYY/MM/DD'),1,10) from _Arts"},
+        {"select len(pr_Num), right(mat_code, 2) from _Proformas, _Mats",
+         "select length(rtrim(cast(pr_Num as text))), right(mat_code,2) from _Proformas, _Mats"},
+        {"select year(pr_Date) from _Proformas",
+         "select cast(extract(year from cast(pr_Date as timestamp(3))) as integer) from _Proformas"},
+        {"select convert(varchar(10), art_date, 111) from _Arts",
+         "select substr(to_char(cast(art_date as timestamp(3)),'YYYY/MM/DD'),1,10) from _Arts"},
         // A fraction is cut into an int, as SQL Server does; PostgreSQL's own cast rounds.
         {"select cast(sale_counts as int), cast(:p as int), cast(sale_fee as money) from sh_Sales",
          "select cast(trunc(sale_counts) as bigint), cast(:p as bigint), round(cast(sale_fee as numeric),4) from sh_Sales"},
         {"select [pr_Num] from [_Proformas]", "select \"pr_num\" from \"_proformas\""},
-        {"select * from _Proformas where pr_Date >= :d", "select * from _Proformas where pr_Date >= cast(:d as timestamp(3))"},
+        {"select * from _Proformas where pr_Date >= :d",
+         "select * from _Proformas where pr_Date >= cast(:d as timestamp(3))"},
         // SQL Server's LIKE ignores case; the backslash escapes nothing.
         {"select * from _Mats where mat_name like '%a\\b%' and mat_key not like '1%'",
          "select * from _Mats where mat_name ILIKE '%a\\b%' ESCAPE '' and cast(mat_key as text) not ILIKE '1%' ESCAPE ''"},
@@ -55,11 +60,13 @@ TEST(PostgresDialect, EmitsPostgresForSqliteOnlyConstructs) {
         {"update sh_usersmenu set userscode = 5, flags = 1 where menuid = 7",
          "update sh_usersmenu set userscode = 5, flags = 1 where cast(menuid as bigint) = 7"},
         {"select isnull(max(pr_Num),0)+1 from _Proformas with (updlock, holdlock) where pr_Series = 1",
-         "SELECT pg_advisory_xact_lock(" + lockProformas + ");\nselect coalesce(max(pr_Num),0) + 1 from _Proformas where pr_Series = 1"},
+         "SELECT pg_advisory_xact_lock(" + lockProformas +
+             ");\nselect coalesce(max(pr_Num),0) + 1 from _Proformas where pr_Series = 1"},
         {"select * from _Proformas p with (nolock)", "select * from _Proformas p"},
         {"select * from _Mats where mat_key in (select menuid from sh_usersmenu) and mat_code not in (select mat_key from _Mats)",
          "select * from _Mats where mat_key in(select cast(menuid as bigint) from sh_usersmenu) and cast(mat_code as bigint) not in(select mat_key from _Mats)"},
-        {"insert into sh_fastreport values ('a', 0x0102)", "insert into sh_fastreport values('a', decode('0102','hex'))"},
+        {"insert into sh_fastreport values ('a', 0x0102)",
+         "insert into sh_fastreport values('a', decode('0102','hex'))"},
     };
     for (const auto& [sql, want] : cases) {
         SCOPED_TRACE(sql);
@@ -67,8 +74,10 @@ TEST(PostgresDialect, EmitsPostgresForSqliteOnlyConstructs) {
     }
     // Without schema knowledge, and SQLite's text unchanged by the choice.
     tsql::Engine engine;
-    EXPECT_EQ(engine.translate("select isnull(a, getdate()) from t", tsql::Dialect::Postgres), "select coalesce(a,localtimestamp(3)) from t");
-    EXPECT_EQ(engine.translate("select isnull(a, 1) from t with (updlock)", tsql::Dialect::Sqlite), engine.translate("select isnull(a, 1) from t with (updlock)"));
+    EXPECT_EQ(engine.translate("select isnull(a, getdate()) from t", tsql::Dialect::Postgres),
+              "select coalesce(a,localtimestamp(3)) from t");
+    EXPECT_EQ(engine.translate("select isnull(a, 1) from t with (updlock)", tsql::Dialect::Sqlite),
+              engine.translate("select isnull(a, 1) from t with (updlock)"));
 }
 
 TEST(PostgresDialect, CatalogueReadsAnswerFromPostgres) {
@@ -76,13 +85,17 @@ TEST(PostgresDialect, CatalogueReadsAnswerFromPostgres) {
     auto conn = PgCluster::instance().connect(PgCluster::instance().freshDatabase());
     tsqltest::PgRunner run(conn.get());
     auto schema = tsqltest::testSchema(tsql::Dialect::Postgres);
-    auto text = [&](const char* sql) { return tsqltest::execText(run.run(*tsql::detail::translateProgram(sql, &schema), {})); };
+    auto text = [&](const char* sql) {
+        return tsqltest::execText(run.run(*tsql::detail::translateProgram(sql, &schema), {}));
+    };
     EXPECT_EQ(text("SELECT name tablename FROM SYSOBJECTS where xtype='V' and name like 'SH_VWP%' order by name"),
               "tablename:null\nsh_vwproformas\nsh_vwproformas0");
-    EXPECT_EQ(text("select COLUMN_NAME field_name, DATA_TYPE field_type, CHARACTER_MAXIMUM_LENGTH field_length,\n"
-                   "case when IS_NULLABLE = 'NO' then '0' else '1' end nn from INFORMATION_SCHEMA.COLUMNS\n"
-                   "where TABLE_NAME='SH_CUSTOMERPAY' and COLUMN_NAME in ('PRKEY', 'PAYAMOUNT', 'paydate') order by ORDINAL_POSITION"),
-              "field_name:null,field_type:null,field_length:null,nn:null\nprkey|int|NULL|0\npayamount|money|NULL|0\npaydate|char|10|1");
+    EXPECT_EQ(
+        text(
+            "select COLUMN_NAME field_name, DATA_TYPE field_type, CHARACTER_MAXIMUM_LENGTH field_length,\n"
+            "case when IS_NULLABLE = 'NO' then '0' else '1' end nn from INFORMATION_SCHEMA.COLUMNS\n"
+            "where TABLE_NAME='SH_CUSTOMERPAY' and COLUMN_NAME in ('PRKEY', 'PAYAMOUNT', 'paydate') order by ORDINAL_POSITION"),
+        "field_name:null,field_type:null,field_length:null,nn:null\nprkey|int|NULL|0\npayamount|money|NULL|0\npaydate|char|10|1");
     EXPECT_EQ(text("SELECT count(*) n FROM sys.sql_modules WHERE object_id = OBJECT_ID('SH_VWMENUITEMS') "
                    "and definition like 'CREATE VIEW sh_vwmenuitems AS%'"),
               "n:null\n1");
@@ -127,7 +140,8 @@ TEST(PostgresDialect, NumberingUnitUnderConcurrentWritersGivesDistinctNumbers) {
     auto conn = PgCluster::instance().connect(db);
     tsqltest::PgRunner run(conn.get());
     auto check = tsql::detail::translateProgram(
-        "select count(*) n, count(distinct pr_Num) d, min(pr_Num) lo, max(pr_Num) hi from _Proformas where pr_Series = 1500", &schema);
+        "select count(*) n, count(distinct pr_Num) d, min(pr_Num) lo, max(pr_Num) hi from _Proformas where pr_Series = 1500",
+        &schema);
     const tsql::ExecResult counted = run.run(*check, {});
     const auto& row = counted.results.at(0).rows.at(0);
     const std::int64_t n = std::get<std::int64_t>(row[0]);
@@ -135,8 +149,8 @@ TEST(PostgresDialect, NumberingUnitUnderConcurrentWritersGivesDistinctNumbers) {
                 static_cast<long long>(n), static_cast<long long>(std::get<std::int64_t>(row[1])), failed.load());
     EXPECT_EQ(failed.load(), 0);
     EXPECT_GT(n, 0);
-    EXPECT_EQ(n, committed.load());                        // no lost row
-    EXPECT_EQ(std::get<std::int64_t>(row[1]), n);          // no duplicate number
+    EXPECT_EQ(n, committed.load());                // no lost row
+    EXPECT_EQ(std::get<std::int64_t>(row[1]), n);  // no duplicate number
     EXPECT_EQ(std::get<std::int64_t>(row[2]), 1);
-    EXPECT_EQ(std::get<std::int64_t>(row[3]), n);          // no gap
+    EXPECT_EQ(std::get<std::int64_t>(row[3]), n);  // no gap
 }

@@ -29,7 +29,9 @@ std::string base64(std::string_view in) {
     static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
-    auto b = [&](std::size_t k) { return k < in.size() ? static_cast<unsigned>(static_cast<unsigned char>(in[k])) : 0u; };
+    auto b = [&](std::size_t k) {
+        return k < in.size() ? static_cast<unsigned>(static_cast<unsigned char>(in[k])) : 0u;
+    };
     for (; i < in.size(); i += 3) {
         unsigned v = b(i) << 16 | b(i + 1) << 8 | b(i + 2);
         out += a[v >> 18 & 63];
@@ -222,7 +224,8 @@ GatewayClient::GatewayClient(int port, std::string user, std::string password)
     http_.set_write_timeout(120, 0);
 }
 
-Reply GatewayClient::post(const std::string& path, const std::string& body, bool auth, const httplib::Headers& headers) {
+Reply GatewayClient::post(const std::string& path, const std::string& body, bool auth,
+                          const httplib::Headers& headers) {
     httplib::Headers h = headers;
     if (auth) {
         auto a = httplib::make_basic_authentication_header(user_, password_);

@@ -76,7 +76,8 @@ void PgCluster::run(const std::string& database, const std::string& sql) {
         PQfinish(c);
         throw std::runtime_error("cannot connect to the test cluster: " + msg);
     }
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     const ExecStatusType st = PQresultStatus(r);
     std::string msg = PQerrorMessage(c);

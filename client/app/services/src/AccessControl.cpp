@@ -22,12 +22,15 @@ void AccessControl::GetOtherAccess(qint64 userCode) {
     m_menuAccessQ.setParam(QStringLiteral("p1"), userCode);
     m_menuAccessQ.open();
 
-    const QString sql = QStringList{
-        QStringLiteral("select TAGS from ") + QLatin1String(obj::UsersMenu) + QLatin1Char(',') + QLatin1String(obj::Menu),
-        QStringLiteral("where id=menuid"),
-        QStringLiteral("and userscode=") + QString::number(userCode),
-        QStringLiteral("and parentid=") + QString::number(ShopsMenuFolder),
-    }.join(QStringLiteral("\r\n"));
+    const QString sql =
+        QStringList{
+            QStringLiteral("select TAGS from ") + QLatin1String(obj::UsersMenu) + QLatin1Char(',') +
+                QLatin1String(obj::Menu),
+            QStringLiteral("where id=menuid"),
+            QStringLiteral("and userscode=") + QString::number(userCode),
+            QStringLiteral("and parentid=") + QString::number(ShopsMenuFolder),
+        }
+            .join(QStringLiteral("\r\n"));
     const ExecResult r = m_conn.execute(sql);
     QStringList tags;
     if (const ResultSet* rs = r.lastRows()) {

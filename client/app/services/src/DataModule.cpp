@@ -63,18 +63,13 @@ void DataModule::DataModuleCreate(const CreateHooks& hooks) {
     }
 }
 
-void DataModule::DataModuleDestroy() {
-    m_conn.close();
-}
+void DataModule::DataModuleDestroy() { m_conn.close(); }
 
-QString DataModule::todaySql() {
-    return QStringLiteral("select getdate() AS dat");
-}
+QString DataModule::todaySql() { return QStringLiteral("select getdate() AS dat"); }
 
 QString DataModule::serverDayText(const QVariant& now) {
     const QDate d = QDate::fromString(now.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        return {};
+    if (!d.isValid()) return {};
     try {
         const DateParts s = GregorianToSolar(DateParts{d.year(), d.month(), d.day()});
         return JoinDateText(s.year, s.month, s.day, true);
@@ -89,8 +84,7 @@ QString DataModule::Get_TodayDate() {
         const ResultSet* rs = r.lastRows();
         if (rs && !rs->rows.isEmpty()) {
             const QString day = serverDayText(rs->rows.first().value(0));
-            if (!day.isEmpty())
-                return day;
+            if (!day.isEmpty()) return day;
         }
     } catch (const DbError&) {
     }
@@ -207,15 +201,15 @@ QString DataModule::MatReservedSql() {
             QStringLiteral(" where prKey = :prKey)"),
         QStringLiteral("and iptr_MatKey not in (select sh_matkey from ") + QLatin1String(obj::Mats) +
             QStringLiteral(" where sh_matkey is not null)"),
-    }.join(QStringLiteral("\r\n"));
+    }
+        .join(QStringLiteral("\r\n"));
 }
 
 bool DataModule::UpdateMatReserved(qint64 prKey) {
     try {
-        const qint64 request =
-            GetFieldValueChecked(QLatin1String(obj::Relations), QStringLiteral("prinvkey"), m_conn,
-                                 QStringLiteral("where prKey=") + QString::number(prKey))
-                .toLongLong();
+        const qint64 request = GetFieldValueChecked(QLatin1String(obj::Relations), QStringLiteral("prinvkey"), m_conn,
+                                                    QStringLiteral("where prKey=") + QString::number(prKey))
+                                   .toLongLong();
         if (request <= 0) return false;
         // One statement, so the request's lines are marked all together or not at all.
         m_conn.execute(MatReservedSql(), {{QStringLiteral("prKey"), prKey}});
@@ -227,9 +221,10 @@ bool DataModule::UpdateMatReserved(qint64 prKey) {
 
 bool DataModule::AlloweToBackToEdit(qint64 prKey) {
     try {
-        const QVariant n = GetFieldValueChecked(
-            QLatin1String(obj::InvPreArts) + QLatin1Char(',') + QLatin1String(obj::Relations), QStringLiteral("count(*)"),
-            m_conn, QStringLiteral("where ipart_key=prinvkey and prkey=") + QString::number(prKey));
+        const QVariant n =
+            GetFieldValueChecked(QLatin1String(obj::InvPreArts) + QLatin1Char(',') + QLatin1String(obj::Relations),
+                                 QStringLiteral("count(*)"), m_conn,
+                                 QStringLiteral("where ipart_key=prinvkey and prkey=") + QString::number(prKey));
         return n.toLongLong() == 0;
     } catch (const DbError&) {
         return false;

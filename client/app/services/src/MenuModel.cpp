@@ -15,7 +15,9 @@ MenuItem* findIn(QList<MenuItem>& items, const QString& name) {
 const QList<MenuTopEntry>& MainMenuTable() {
     // Captions exactly as the shops know them; the tab captions differ from them in places (Arabic yeh and kaf).
     static const QList<MenuTopEntry> table = {
-        {"N1000", "ویژه کاربر", 0,
+        {"N1000",
+         "ویژه کاربر",
+         0,
          {{"N1001", "اتصال به سرور", nullptr},
           {"N1002", "ورود به سامانه", nullptr},
           {"N1003", "تغییر رمز عبور", nullptr, false},
@@ -23,18 +25,24 @@ const QList<MenuTopEntry>& MainMenuTable() {
           {"N10031", nullptr, nullptr},
           {"N1004", "خروج از سامانه", nullptr},
           {"N1005", "قفل کردن ویندوز", nullptr}}},
-        {"N2000", "عملیات روزانه", 1,
+        {"N2000",
+         "عملیات روزانه",
+         1,
          {{"N2001", "ثبت و ویرایش مشتریان", "ليست مشتريان"},
           {"N2002", "ثبت و ویرایش پیش فاکتورها", "ليست پيش فاکتور"},
           {"N2003", "ثبت و ویرایش واریزی های مشتریان", "ليست واريزي هاي مشتريان"},
           {"N2004", "لیست فاکتورهای فروش", "ليست فاکتورهای فروش"},
           {"N2005", "لیست نقل و انتقال انبار", "لیست نقل و انتقال انبار"}}},
-        {"N4000", "گزارشات", 1,
+        {"N4000",
+         "گزارشات",
+         1,
          {{"N4001", "گزارش موجودی کالاها", "گزارش موجودي کالاها"},
           {"N4002", "گزارش پورسانت فروشگاه ها", "گزارش پورسانت فروشگاه ها"},
           {"N4003", "گزارش 3", nullptr},
           {"N4004", "گزارش پویا", "گزارش پویا"}}},
-        {"N3000", "ویژه راهبر", 1,
+        {"N3000",
+         "ویژه راهبر",
+         1,
          {{"N3002", "تعریف کاربران", "تعريف کاربران"},
           {"N3001", "تنضیمات سامانه", nullptr},
           {"N3003", "مدیریت فایل های جانبی", nullptr},
@@ -56,7 +64,8 @@ MenuModel DefaultMainMenu() {
     MenuModel m;
     for (const MenuTopEntry& t : MainMenuTable()) {
         MenuItem top{QString::fromLatin1(t.name), t.tag, true, {}};
-        for (const MenuEntry& e : t.items) top.items.append(MenuItem{QString::fromLatin1(e.name), 0, e.startVisible, {}});
+        for (const MenuEntry& e : t.items)
+            top.items.append(MenuItem{QString::fromLatin1(e.name), 0, e.startVisible, {}});
         m.topItems.append(top);
     }
     return m;

@@ -15,10 +15,7 @@ TEST(UserDeptList, HasTheThreeForms) {
         QStringList tags;
         const char* expected;
     } cases[] = {
-        {5, {}, "(5)"},
-        {5, {"15", "25"}, "(5,15,25)"},
-        {5, {"5", "12"}, "(5,12)"},
-        {5, {"12", "5"}, "(12,5)"},
+        {5, {}, "(5)"},        {5, {"15", "25"}, "(5,15,25)"}, {5, {"5", "12"}, "(5,12)"}, {5, {"12", "5"}, "(12,5)"},
         {5, {"55"}, "(5,55)"},  // a code that merely contains the shop's digits is another shop
     };
     for (const Case& c : cases)
@@ -38,16 +35,15 @@ QStringList visibleNames(const MenuModel& m) {
 TEST(MenuRules, ShowExactlyTheHeldItems) {
     MenuModel menu = DefaultMainMenu();
     // A submenu inside a top item, to check the second level.
-    menu.find(QStringLiteral("N4000"))->items.append(
-        MenuItem{QStringLiteral("N4100"), 0, true, {MenuItem{QStringLiteral("N4101"), 0, true, {}}}});
+    menu.find(QStringLiteral("N4000"))
+        ->items.append(MenuItem{QStringLiteral("N4100"), 0, true, {MenuItem{QStringLiteral("N4101"), 0, true, {}}}});
 
     const QSet<QString> held{QStringLiteral("n1002"), QStringLiteral("N1004"), QStringLiteral("N2002")};
     auto holds = [&](const QString& name) { return held.contains(name.toUpper()) || held.contains(name.toLower()); };
     int repaints = 0;
     SetUsersLevels(menu, holds, false, false, [&] { ++repaints; });
-    EXPECT_EQ(visibleNames(menu),
-              (QStringList{"N1000", "N1002", "N1004", "N2000", "N2002"}));
-    EXPECT_FALSE(menu.find(QStringLiteral("N4100"))->visible);  // submenu of nothing held
+    EXPECT_EQ(visibleNames(menu), (QStringList{"N1000", "N1002", "N1004", "N2000", "N2002"}));
+    EXPECT_FALSE(menu.find(QStringLiteral("N4100"))->visible);   // submenu of nothing held
     EXPECT_FALSE(menu.find(QStringLiteral("N10031"))->visible);  // separator without its right
     EXPECT_GT(repaints, 0);
 
@@ -60,7 +56,10 @@ TEST(MenuRules, QueryExecutorNeedsDeveloperModeAndARightOrAdministrator) {
     struct Case {
         bool developer, holdsRight, admin, visible;
     } cases[] = {
-        {false, true, true, false}, {true, false, false, false}, {true, true, false, true}, {true, false, true, true},
+        {false, true, true, false},
+        {true, false, false, false},
+        {true, true, false, true},
+        {true, false, true, true},
     };
     for (const Case& c : cases) {
         MenuModel menu = DefaultMainMenu();

@@ -27,7 +27,10 @@ protected:
         qputenv("VEZURED_SETTINGS_DIR", dir.path().toLocal8Bit());
         settings = std::make_unique<Settings>();
     }
-    void provision() { settings->provisionGatewayAccount(318273645, QLatin1String(gwtest::kDemoUser), QLatin1String(gwtest::kDemoPassword)); }
+    void provision() {
+        settings->provisionGatewayAccount(318273645, QLatin1String(gwtest::kDemoUser),
+                                          QLatin1String(gwtest::kDemoPassword));
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<Settings> settings;
@@ -106,7 +109,8 @@ TEST_F(DataModuleTest, MissingAddressAsksOnceThenFallsBackToTheDefault) {
 
     // The dialog's address is taken as is, a trailing slash included.
     settings->setServerAddress(QString());
-    dm.DataModuleCreate({[&] { settings->setServerAddress(QStringLiteral("HTTP://SHOP:8184/")); }, [] { return false; }});
+    dm.DataModuleCreate(
+        {[&] { settings->setServerAddress(QStringLiteral("HTTP://SHOP:8184/")); }, [] { return false; }});
     EXPECT_EQ(dm.connection().serverUri(), QStringLiteral("HTTP://SHOP:8184//Ravok"));
 }
 
@@ -154,16 +158,14 @@ TEST_F(ServicesTest, PaymentLengthCountsDaysToServerToday) {
 // The services below read the demo database through the gateway's T-SQL translation.
 class DemoServicesTest : public ServicesTest {
 protected:
-    qint64 lastId(const std::string& table) {
-        return rawRows("select max(rowid) from " + table)[0][0].get<qint64>();
-    }
+    qint64 lastId(const std::string& table) { return rawRows("select max(rowid) from " + table)[0][0].get<qint64>(); }
 };
 
 TEST_F(DemoServicesTest, ConstantsFollowTheTableAndItsNulls) {
     const Constants& c = session.constants();
     const QDate today = QDate::currentDate();
-    EXPECT_TRUE(QStringList({solarOf(today.addDays(-1)), solarOf(today), solarOf(today.addDays(1))})
-                    .contains(c.serverToday))
+    EXPECT_TRUE(
+        QStringList({solarOf(today.addDays(-1)), solarOf(today), solarOf(today.addDays(1))}).contains(c.serverToday))
         << c.serverToday.toStdString();
     EXPECT_EQ(c.updatePath, QString());
     EXPECT_EQ(c.latestVersion, QStringLiteral(VEZURED_VERSION));
@@ -192,7 +194,8 @@ TEST_F(DemoServicesTest, ReservesOnlyTheRequestLinesOfUnlistedGoods) {
     raw("insert into sh_mats (sh_matkey) values (990101)");
     const std::string v = std::to_string(voucher), o = std::to_string(otherVoucher);
     raw("insert into _InvPreTranses (iptr_Order, iptr_InvPreArtKey, iptr_MatKey) values "
-        "(1024, " + v + ", 990101), (2048, " + v + ", 990102), (3072, " + v + ", 990103), (1024, " + o + ", 990102)");
+        "(1024, " +
+        v + ", 990101), (2048, " + v + ", 990102), (3072, " + v + ", 990103), (1024, " + o + ", 990102)");
     raw("insert into sh_relations (prkey, prinvkey) values (990001, " + v + "), (990003, 0)");
 
     EXPECT_TRUE(dm->UpdateMatReserved(990001));
@@ -224,7 +227,8 @@ TEST_F(DemoServicesTest, GuidsKeysAndRefresh) {
     EXPECT_EQ(dm->GetLastkey(QStringLiteral("no_such_table")), 0);
 
     Dataset ds(&dm->connection());
-    ds.sql() = {QStringLiteral("select ipart_key, ipart_num from _InvPreArts"), QStringLiteral("order by ipart_key desc")};
+    ds.sql() = {QStringLiteral("select ipart_key, ipart_num from _InvPreArts"),
+                QStringLiteral("order by ipart_key desc")};
     ds.setKeyFields({QStringLiteral("ipart_key")});
     ds.open();
     ds.next();

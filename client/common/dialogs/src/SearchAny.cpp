@@ -20,7 +20,8 @@ QStringList SearchAny::buildSql(const QString& codeText, const QString& titleTex
     sql << QStringLiteral("select top(%1) ").arg(RowLimit) + csKeyField + QStringLiteral(" as keys, ") + csCodeField +
                QStringLiteral(" as code, ") + csDesField + QStringLiteral(" as name from ") + csTableName;
     sql << QStringLiteral("where 1=1");
-    if (!codeText.isEmpty()) sql << QStringLiteral("and ") + csCodeField + QStringLiteral(" like ") + SqlText(codeText + u'%');
+    if (!codeText.isEmpty())
+        sql << QStringLiteral("and ") + csCodeField + QStringLiteral(" like ") + SqlText(codeText + u'%');
     if (!titleText.isEmpty())
         sql << QStringLiteral("and ") + csDesField + QStringLiteral(" like ") +
                    SqlText(u'%' + ToArabicLetters(titleText) + u'%');

@@ -78,7 +78,8 @@ SearchAnyForm::SearchAnyForm(Connection& connection, QWidget* parent)
     connect(MainGrid, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint& p) { popup->exec(MainGrid->viewport()->mapToGlobal(p)); });
     // Enter, Down, Up on the first row, Escape and the double click, as in every search dialog.
-    new SearchDialogKeys(this, MainGrid, eTitle, [this] { search(); }, [this] { choose(); });
+    new SearchDialogKeys(
+        this, MainGrid, eTitle, [this] { search(); }, [this] { choose(); });
     connect(SearchBtn, &QPushButton::clicked, this, &SearchAnyForm::search);
     connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &SearchAnyForm::headerClicked);
 }

@@ -11,9 +11,14 @@
 #include <QVBoxLayout>
 
 SearchDialog::SearchDialog(Connection& connection, QWidget* parent)
-    : QDialog(parent), m_conn(connection), m_mainQ(&connection), m_top(new QWidget(this)),
-      m_topBar(new QHBoxLayout(m_top)), m_searchBtn(new QPushButton(QStringLiteral("جستجو"), this)),
-      m_chooseBtn(new QPushButton(QStringLiteral("انتخاب"), this)), m_grid(new DataGrid(this)) {
+    : QDialog(parent),
+      m_conn(connection),
+      m_mainQ(&connection),
+      m_top(new QWidget(this)),
+      m_topBar(new QHBoxLayout(m_top)),
+      m_searchBtn(new QPushButton(QStringLiteral("جستجو"), this)),
+      m_chooseBtn(new QPushButton(QStringLiteral("انتخاب"), this)),
+      m_grid(new DataGrid(this)) {
     setLayoutDirection(Qt::RightToLeft);
     // Enter is the search dialog's own key (SearchDialogKeys), never a default button's.
     m_searchBtn->setAutoDefault(false);
@@ -34,7 +39,8 @@ SearchDialog::SearchDialog(Connection& connection, QWidget* parent)
     layout->addWidget(m_grid, 1);
     resize(720, 480);
 
-    m_keys = new SearchDialogKeys(this, m_grid, nullptr, [this] { search(); }, [this] { choose(); });
+    m_keys = new SearchDialogKeys(
+        this, m_grid, nullptr, [this] { search(); }, [this] { choose(); });
     connect(m_searchBtn, &QPushButton::clicked, this, [this] { search(); });
     connect(m_chooseBtn, &QPushButton::clicked, this, [this] { choose(); });
 }
@@ -45,8 +51,7 @@ void SearchDialog::setTitleEdit(QLineEdit* edit) {
 }
 
 void SearchDialog::choose() {
-    if (m_mainQ.isOpen() && m_mainQ.recNo() >= 0)
-        accept();
+    if (m_mainQ.isOpen() && m_mainQ.recNo() >= 0) accept();
 }
 
 bool SearchDialog::openSearch(const QStringList& sql) {
@@ -68,11 +73,9 @@ bool SearchDialog::openSearch(const QStringList& sql) {
 void SearchDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     SetKeyboardLayout(1);
-    for (QLineEdit* edit : m_top->findChildren<QLineEdit*>())
-        edit->clear();
+    for (QLineEdit* edit : m_top->findChildren<QLineEdit*>()) edit->clear();
     m_mainQ.close();
-    if (m_title)
-        m_title->setFocus();
+    if (m_title) m_title->setFocus();
 }
 
 void SearchDialog::done(int result) {

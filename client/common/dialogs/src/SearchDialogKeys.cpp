@@ -6,19 +6,21 @@
 
 SearchDialogKeys::SearchDialogKeys(QDialog* dialog, QAbstractItemView* grid, QWidget* titleEdit,
                                    std::function<void()> search, std::function<void()> choose)
-    : QObject(dialog), m_dialog(dialog), m_grid(grid), m_title(titleEdit), m_search(std::move(search)),
+    : QObject(dialog),
+      m_dialog(dialog),
+      m_grid(grid),
+      m_title(titleEdit),
+      m_search(std::move(search)),
       m_choose(std::move(choose)) {
     dialog->installEventFilter(this);
     grid->installEventFilter(this);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            m_choose();
+        if (index.isValid()) m_choose();
     });
 }
 
 bool SearchDialogKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (watched == m_grid) {
@@ -37,8 +39,7 @@ bool SearchDialogKeys::eventFilter(QObject* watched, QEvent* event) {
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (key->modifiers() & ~Qt::KeypadModifier)
-                return false;
+            if (key->modifiers() & ~Qt::KeypadModifier) return false;
             m_search();
             return true;
         case Qt::Key_Down:
@@ -47,7 +48,8 @@ bool SearchDialogKeys::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_Escape:
             m_dialog->reject();
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     return false;

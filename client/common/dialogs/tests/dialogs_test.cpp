@@ -39,9 +39,7 @@ protected:
         delete gateway;
         gateway = nullptr;
     }
-    void SetUp() override {
-        dbtest::openDemoConnection(conn, *gateway);
-    }
+    void SetUp() override { dbtest::openDemoConnection(conn, *gateway); }
     static void Dets(SearchAny& q, const QString& filter = QString()) {
         q.SetInformation(QStringLiteral("فرم جستجوی تفصیلی"), QStringLiteral("dbo._dets"), QStringLiteral("det_key"),
                          QStringLiteral("det_code"), QStringLiteral("det_name"), QStringLiteral("det_code"), filter);
@@ -61,13 +59,15 @@ TEST_F(PickerTest, TypedTextGoesInAsLiteralsAndTheFilterCanBeDropped) {
     SearchAny q;
     Dets(q, QStringLiteral("and det_code like '32%'"));
     EXPECT_EQ(q.buildSql(QStringLiteral("3'2"), QStringLiteral("کی'"), false),
-              (QStringList{QStringLiteral("select top(300) det_key as keys, det_code as code, det_name as name from dbo._dets"),
-                           QStringLiteral("where 1=1"), QStringLiteral("and det_code like '3''2%'"),
-                           QStringLiteral("and det_name like '%كي''%'"), QStringLiteral("and det_code like '32%'"),
-                           QStringLiteral("order by det_code")}));
+              (QStringList{
+                  QStringLiteral("select top(300) det_key as keys, det_code as code, det_name as name from dbo._dets"),
+                  QStringLiteral("where 1=1"), QStringLiteral("and det_code like '3''2%'"),
+                  QStringLiteral("and det_name like '%كي''%'"), QStringLiteral("and det_code like '32%'"),
+                  QStringLiteral("order by det_code")}));
     EXPECT_EQ(q.buildSql(QString(), QString(), true),
-              (QStringList{QStringLiteral("select top(300) det_key as keys, det_code as code, det_name as name from dbo._dets"),
-                           QStringLiteral("where 1=1"), QStringLiteral("order by det_code")}));
+              (QStringList{
+                  QStringLiteral("select top(300) det_key as keys, det_code as code, det_name as name from dbo._dets"),
+                  QStringLiteral("where 1=1"), QStringLiteral("order by det_code")}));
 
     q.run(conn, QString(), QString(), false);
     ASSERT_FALSE(q.rows().isEmpty());

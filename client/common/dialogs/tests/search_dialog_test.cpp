@@ -27,8 +27,9 @@ public:
         GridColumn code{QStringLiteral("g_code"), QStringLiteral("کد کالا"), 90};
         code.footer = FooterKind::Count;
         code.footerFormat = QStringLiteral("0.");
-        mainGrid()->setColumns({code, GridColumn{QStringLiteral("g_name"), QStringLiteral("نام کالا"), 220},
-                                GridColumn{QStringLiteral("g_stock"), QStringLiteral("موجودی"), 80, QStringLiteral("0.")}});
+        mainGrid()->setColumns(
+            {code, GridColumn{QStringLiteral("g_name"), QStringLiteral("نام کالا"), 220},
+             GridColumn{QStringLiteral("g_stock"), QStringLiteral("موجودی"), 80, QStringLiteral("0.")}});
     }
 
     void search() override {
@@ -41,8 +42,7 @@ public:
         opened = openSearch(sql);
     }
     void choose() override {
-        if (mainQ().isOpen() && mainQ().recNo() >= 0)
-            csKey = mainQ().field(QStringLiteral("g_key")).asInt();
+        if (mainQ().isOpen() && mainQ().recNo() >= 0) csKey = mainQ().field(QStringLiteral("g_key")).asInt();
         SearchDialog::choose();
     }
 
@@ -60,8 +60,9 @@ protected:
         WidgetTest::SetUpTestSuite();
         sqlite("create table t_goods (g_key int, g_code nvarchar(10), g_name nvarchar(40), g_stock int)");
         // Names are stored with Arabic kaf and yeh, as the accounting tables keep them.
-        sqlite("insert into t_goods values (1, '1101', 'تشك طبي', 5), (2, '1120', 'تشك فنري', -2), "
-               "(3, '2112', 'بالش', 40), (4, '3001', 'روتختی o''neil', 0)");
+        sqlite(
+            "insert into t_goods values (1, '1101', 'تشك طبي', 5), (2, '1120', 'تشك فنري', -2), "
+            "(3, '2112', 'بالش', 40), (4, '3001', 'روتختی o''neil', 0)");
     }
 
     void show(GoodsSearch& dlg) {

@@ -63,7 +63,8 @@ public:
         form->addRow(QString(), sellable);
         form->addRow(QStringLiteral("نام دیگر:"), other);
         other->setMaximumHeight(70);
-        FillValComboBox(QStringLiteral("select ut_num as vid, ut_name as vtitle from _Units order by ut_num"), *unit, c, false);
+        FillValComboBox(QStringLiteral("select ut_num as vid, ut_name as vtitle from _Units order by ut_num"), *unit, c,
+                        false);
         mainQ().setUpdateTable(QStringLiteral("_Mats"));
         mainQ().setKeyFields({QStringLiteral("mat_key")});
         binding().bind(code, QStringLiteral("mat_code"), 25);
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     bool ok = search.grab().save(out.filePath(QStringLiteral("search_dialog.png")));
     search.reject();
 
-    const QVariant key = conn.execute(QStringLiteral("select min(mat_key) from _Mats"), {}).takeLastRows().rows.value(0).value(0);
+    const QVariant key =
+        conn.execute(QStringLiteral("select min(mat_key) from _Mats"), {}).takeLastRows().rows.value(0).value(0);
     GoodsEntry entry(conn, key.toInt());
     entry.setMode(EntryDialog::Edit);
     entry.show();

@@ -29,7 +29,8 @@ QIcon DrawnIcon(bool search) {
 }  // namespace
 
 ButtonEdit::ButtonEdit(QWidget* parent)
-    : QLineEdit(parent), m_clear(new QAction(DrawnIcon(false), QStringLiteral("پاک کردن"), this)),
+    : QLineEdit(parent),
+      m_clear(new QAction(DrawnIcon(false), QStringLiteral("پاک کردن"), this)),
       m_search(new QAction(DrawnIcon(true), QStringLiteral("جستجو"), this)) {
     connect(m_clear, &QAction::triggered, this, [this] {
         clear();
@@ -50,8 +51,7 @@ void ButtonEdit::placeButtons() {
 
 void ButtonEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
-        placeButtons();
+    if (event->type() == QEvent::LayoutDirectionChange) placeButtons();
 }
 
 void ButtonEdit::keyPressEvent(QKeyEvent* event) {

@@ -40,20 +40,16 @@ QString CheckedComboBox::lineCaption(int line) const {
     return item ? item->text() : QString();
 }
 
-int CheckedComboBox::itemCount() const {
-    return m_items->rowCount() - kHelperLines;
-}
+int CheckedComboBox::itemCount() const { return m_items->rowCount() - kHelperLines; }
 
 void CheckedComboBox::uncheckAll() {
-    for (int i = 0; i < itemCount(); ++i)
-        m_items->item(i + kHelperLines)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < itemCount(); ++i) m_items->item(i + kHelperLines)->setCheckState(Qt::Unchecked);
     update();
     emit checkedChanged();
 }
 
 void CheckedComboBox::checkAll() {
-    for (int i = 0; i < itemCount(); ++i)
-        m_items->item(i + kHelperLines)->setCheckState(Qt::Checked);
+    for (int i = 0; i < itemCount(); ++i) m_items->item(i + kHelperLines)->setCheckState(Qt::Checked);
     update();
     emit checkedChanged();
 }
@@ -88,8 +84,7 @@ bool CheckedComboBox::isChecked(int item) const {
 }
 
 void CheckedComboBox::setChecked(int item, bool checked) {
-    if (item < 0 || item >= itemCount())
-        return;
+    if (item < 0 || item >= itemCount()) return;
     m_items->item(item + kHelperLines)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     update();
     emit checkedChanged();
@@ -108,23 +103,20 @@ QVariant CheckedComboBox::itemNumber(int item) const {
 QVariantList CheckedComboBox::checkedNumbers() const {
     QVariantList numbers;
     for (int i = 0; i < itemCount(); ++i)
-        if (isChecked(i))
-            numbers.append(itemNumber(i));
+        if (isChecked(i)) numbers.append(itemNumber(i));
     return numbers;
 }
 
 QString CheckedComboBox::checkedList() const {
     QStringList parts;
-    for (const QVariant& n : checkedNumbers())
-        parts.append(n.toString());
+    for (const QVariant& n : checkedNumbers()) parts.append(n.toString());
     return parts.isEmpty() ? QString() : u'(' + parts.join(u',') + u')';
 }
 
 QString CheckedComboBox::displayText() const {
     QStringList titles;
     for (int i = 0; i < itemCount(); ++i)
-        if (isChecked(i))
-            titles.append(itemTitle(i));
+        if (isChecked(i)) titles.append(itemTitle(i));
     return titles.isEmpty() ? m_hint : titles.join(QStringLiteral("، "));
 }
 
@@ -153,8 +145,7 @@ bool CheckedComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = view()->indexAt(mouse->position().toPoint());
-        if (index.isValid())
-            activateLine(index.row());
+        if (index.isValid()) activateLine(index.row());
         return true;  // keep the drop-down open
     }
     return QComboBox::eventFilter(watched, event);
@@ -162,39 +153,24 @@ bool CheckedComboBox::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- ValComboBox ---------------------------------------------------------------------------------------------
 
-ValComboBox::ValComboBox(QWidget* parent) : QComboBox(parent) {
-    setLayoutDirection(Qt::RightToLeft);
-}
+ValComboBox::ValComboBox(QWidget* parent) : QComboBox(parent) { setLayoutDirection(Qt::RightToLeft); }
 
-void ValComboBox::clearItems() {
-    clear();
-}
+void ValComboBox::clearItems() { clear(); }
 
-void ValComboBox::addItem(const QString& title, const QVariant& value) {
-    QComboBox::addItem(title, value);
-}
+void ValComboBox::addItem(const QString& title, const QVariant& value) { QComboBox::addItem(title, value); }
 
-int ValComboBox::itemCount() const {
-    return count();
-}
+int ValComboBox::itemCount() const { return count(); }
 
-void ValComboBox::setDropDownCount(int lines) {
-    setMaxVisibleItems(lines);
-}
+void ValComboBox::setDropDownCount(int lines) { setMaxVisibleItems(lines); }
 
-void ValComboBox::setCurrentIndex(int index) {
-    QComboBox::setCurrentIndex(index);
-}
+void ValComboBox::setCurrentIndex(int index) { QComboBox::setCurrentIndex(index); }
 
-QVariant ValComboBox::value() const {
-    return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant();
-}
+QVariant ValComboBox::value() const { return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant(); }
 
 void ValComboBox::hidePopup() {
     const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
-    if (wasOpen)
-        QTimer::singleShot(0, this, [this] { emit dropDownClosed(); });
+    if (wasOpen) QTimer::singleShot(0, this, [this] { emit dropDownClosed(); });
 }
 
 bool ValComboBox::setValue(const QVariant& value) {

@@ -19,12 +19,10 @@ constexpr int kMargin = 10;
 
 // 1, 2 or 5 times a power of ten, at least `raw`.
 double NiceStep(double raw) {
-    if (raw <= 0)
-        return 1;
+    if (raw <= 0) return 1;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double f : {1.0, 2.0, 5.0, 10.0})
-        if (f * power >= raw)
-            return f * power;
+        if (f * power >= raw) return f * power;
     return 10 * power;
 }
 
@@ -48,8 +46,7 @@ void DailyChart::setDays(const QStringList& dayLabels) {
 void DailyChart::setSeries(const QList<ChartSeries>& series) {
     m_series = series;
     for (int i = 0; i < m_series.size(); ++i)
-        if (!m_series[i].colour.isValid())
-            m_series[i].colour = paletteColour(i);
+        if (!m_series[i].colour.isValid()) m_series[i].colour = paletteColour(i);
     update();
 }
 
@@ -69,8 +66,7 @@ void DailyChart::setCountName(const QString& name) { m_countName = name; }
 bool DailyChart::isEmpty() const {
     for (const ChartSeries& s : m_series)
         for (double v : s.values)
-            if (v != 0)
-                return false;
+            if (v != 0) return false;
     return true;
 }
 
@@ -89,10 +85,8 @@ QRect DailyChart::plotRect() const {
 double DailyChart::axisMaximum() const {
     double top = 0;
     for (const ChartSeries& s : m_series)
-        for (double v : s.values)
-            top = std::max(top, v / m_divisor);
-    if (top <= 0)
-        return 1;
+        for (double v : s.values) top = std::max(top, v / m_divisor);
+    if (top <= 0) return 1;
     const double step = NiceStep(top / 5);
     return std::ceil(top / step) * step;
 }
@@ -112,23 +106,20 @@ QRectF DailyChart::barRect(int series, int day, const QRect& plot, double maximu
 
 QPair<int, int> DailyChart::barAt(const QPoint& point) const {
     const QRect plot = plotRect();
-    if (!plot.contains(point) || dayCount() == 0)
-        return {-1, -1};
+    if (!plot.contains(point) || dayCount() == 0) return {-1, -1};
     const double maximum = axisMaximum();
     for (int s = 0; s < m_series.size(); ++s)
         for (int d = 0; d < dayCount(); ++d) {
             QRectF r = barRect(s, d, plot, maximum);
             // Short bars are still easy to point at: the whole column of the bar counts.
             r.setTop(plot.top());
-            if (r.contains(point) && m_series[s].values.value(d) != 0)
-                return {s, d};
+            if (r.contains(point) && m_series[s].values.value(d) != 0) return {s, d};
         }
     return {-1, -1};
 }
 
 QString DailyChart::toolTipText(int series, int day) const {
-    if (series < 0 || series >= m_series.size() || day < 0 || day >= dayCount())
-        return {};
+    if (series < 0 || series >= m_series.size() || day < 0 || day >= dayCount()) return {};
     const ChartSeries& s = m_series[series];
     QString text = m_days.value(day) + QLatin1Char('\n') + s.name + QLatin1Char('\n') +
                    FormatNumber(s.values.value(day), QStringLiteral(",0.")) + QStringLiteral(" ریال");
@@ -182,8 +173,7 @@ void DailyChart::paintEvent(QPaintEvent*) {
         const double slot = double(plot.width()) / days;
         const int every = slot < fm.horizontalAdvance(QStringLiteral("00")) + 4 ? 2 : 1;
         for (int d = 0; d < days; ++d) {
-            if ((d + 1) % every != 0 && d != 0)
-                continue;
+            if ((d + 1) % every != 0 && d != 0) continue;
             const double right = plot.right() + 1 - d * slot;
             p.drawText(QRectF(right - slot, plot.bottom() + 3, slot, fm.height()), Qt::AlignCenter,
                        QString::number(d + 1));
@@ -193,16 +183,14 @@ void DailyChart::paintEvent(QPaintEvent*) {
     }
 
     if (isEmpty()) {
-        if (!m_emptyText.isEmpty())
-            p.drawText(plot, Qt::AlignCenter, m_emptyText);
+        if (!m_emptyText.isEmpty()) p.drawText(plot, Qt::AlignCenter, m_emptyText);
         return;
     }
 
     for (int s = 0; s < m_series.size(); ++s)
         for (int d = 0; d < days; ++d) {
             const QRectF r = barRect(s, d, plot, maximum);
-            if (r.height() > 0)
-                p.fillRect(r, m_series[s].colour);
+            if (r.height() > 0) p.fillRect(r, m_series[s].colour);
         }
 
     // Legend: from the right, a swatch and the name of each series.

@@ -36,10 +36,26 @@ void DrawTriangle(QPainter* p, const QRect& box, Qt::ArrowType arrow, const QCol
     const qreal s = 3.5;
     QPainterPath path;
     switch (arrow) {
-    case Qt::UpArrow: path.moveTo(c.x() - s, c.y() + s / 2); path.lineTo(c.x() + s, c.y() + s / 2); path.lineTo(c.x(), c.y() - s / 2 - 1); break;
-    case Qt::DownArrow: path.moveTo(c.x() - s, c.y() - s / 2); path.lineTo(c.x() + s, c.y() - s / 2); path.lineTo(c.x(), c.y() + s / 2 + 1); break;
-    case Qt::LeftArrow: path.moveTo(c.x() + s / 2, c.y() - s); path.lineTo(c.x() + s / 2, c.y() + s); path.lineTo(c.x() - s / 2 - 1, c.y()); break;
-    default: path.moveTo(c.x() - s / 2, c.y() - s); path.lineTo(c.x() - s / 2, c.y() + s); path.lineTo(c.x() + s / 2 + 1, c.y()); break;
+    case Qt::UpArrow:
+        path.moveTo(c.x() - s, c.y() + s / 2);
+        path.lineTo(c.x() + s, c.y() + s / 2);
+        path.lineTo(c.x(), c.y() - s / 2 - 1);
+        break;
+    case Qt::DownArrow:
+        path.moveTo(c.x() - s, c.y() - s / 2);
+        path.lineTo(c.x() + s, c.y() - s / 2);
+        path.lineTo(c.x(), c.y() + s / 2 + 1);
+        break;
+    case Qt::LeftArrow:
+        path.moveTo(c.x() + s / 2, c.y() - s);
+        path.lineTo(c.x() + s / 2, c.y() + s);
+        path.lineTo(c.x() - s / 2 - 1, c.y());
+        break;
+    default:
+        path.moveTo(c.x() - s / 2, c.y() - s);
+        path.lineTo(c.x() - s / 2, c.y() + s);
+        path.lineTo(c.x() + s / 2 + 1, c.y());
+        break;
     }
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -61,18 +77,15 @@ public:
         }
         const Key key{text, width};
         auto it = m_texts.constFind(key);
-        if (it != m_texts.constEnd())
-            return *it;
-        if (m_texts.size() >= kMaxTexts)
-            m_texts.clear();
+        if (it != m_texts.constEnd()) return *it;
+        if (m_texts.size() >= kMaxTexts) m_texts.clear();
         QStaticText shaped(text);
         shaped.setTextFormat(Qt::PlainText);
         QTextOption option(width < 0 ? Qt::Alignment() : Qt::Alignment(Qt::AlignHCenter));
         option.setTextDirection(direction);
         option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WordWrap);
         shaped.setTextOption(option);
-        if (width >= 0)
-            shaped.setTextWidth(width);
+        if (width >= 0) shaped.setTextWidth(width);
         shaped.prepare(QTransform(), font);
         return *m_texts.insert(key, shaped);
     }
@@ -117,11 +130,9 @@ public:
     }
 
     bool hasGroups() const {
-        if (!model())
-            return false;
+        if (!model()) return false;
         for (int c = 0; c < count(); ++c)
-            if (!model()->headerData(c, Qt::Horizontal, DatasetModel::UpperTitleRole).toString().isEmpty())
-                return true;
+            if (!model()->headerData(c, Qt::Horizontal, DatasetModel::UpperTitleRole).toString().isEmpty()) return true;
         return false;
     }
 
@@ -131,8 +142,7 @@ public:
 
 protected:
     void paintSection(QPainter* p, const QRect& rect, int logical) const override {
-        if (!rect.isValid() || !model())
-            return;
+        if (!rect.isValid() || !model()) return;
         const QColor fixed = palette().color(QPalette::Button);
         const QColor line = fixed.darker(135);
         const QString upper = model()->headerData(logical, Qt::Horizontal, DatasetModel::UpperTitleRole).toString();
@@ -147,10 +157,8 @@ protected:
             for (int step : {-1, 1}) {
                 for (int v = visualIndex(logical) + step; v >= 0 && v < count(); v += step) {
                     const int l = logicalIndex(v);
-                    if (isSectionHidden(l))
-                        continue;
-                    if (model()->headerData(l, Qt::Horizontal, DatasetModel::UpperTitleRole).toString() != upper)
-                        break;
+                    if (isSectionHidden(l)) continue;
+                    if (model()->headerData(l, Qt::Horizontal, DatasetModel::UpperTitleRole).toString() != upper) break;
                     upperRect = upperRect.united(QRect(sectionViewportPosition(l), rect.top(), sectionSize(l), half));
                 }
             }
@@ -159,7 +167,8 @@ protected:
             DrawCellFrame(p, upperRect, fixed, line);
             p->setPen(palette().color(QPalette::ButtonText));
             const QRect upperText = upperRect.adjusted(3, 1, -3, -1);
-            DrawShaped(p, upperText, m_texts.get(upper, p->font(), layoutDirection(), upperText.width()), Qt::AlignLeft);
+            DrawShaped(p, upperText, m_texts.get(upper, p->font(), layoutDirection(), upperText.width()),
+                       Qt::AlignLeft);
             p->restore();
         }
         DrawCellFrame(p, lowerRect, fixed, line);
@@ -219,8 +228,8 @@ protected:
             opt.initFrom(this);
             const int side = std::min(rect.height() - 4, 14);
             opt.rect = QRect(rtl ? rect.right() - side - 3 : rect.left() + 3, rect.center().y() - side / 2, side, side);
-            opt.state = QStyle::State_Enabled |
-                        (m_grid->gridModel()->isMarked(logical) ? QStyle::State_On : QStyle::State_Off);
+            opt.state =
+                QStyle::State_Enabled | (m_grid->gridModel()->isMarked(logical) ? QStyle::State_On : QStyle::State_Off);
             style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
         }
         if (m_grid->rowNumbers()) {
@@ -228,7 +237,8 @@ protected:
             const int box = m_grid->marksEnabled() ? 20 : 3;
             const QRect text = rtl ? rect.adjusted(12, 0, -box, 0) : rect.adjusted(box, 0, -12, 0);
             p->setPen(palette().color(QPalette::ButtonText));
-            DrawShaped(p, text, m_texts.get(QString::number(logical + 1), p->font(), Qt::LeftToRight), Qt::AlignHCenter);
+            DrawShaped(p, text, m_texts.get(QString::number(logical + 1), p->font(), Qt::LeftToRight),
+                       Qt::AlignHCenter);
         }
     }
 
@@ -255,17 +265,14 @@ protected:
         p.setFont(bold);
         const DatasetModel* model = m_grid->gridModel();
         for (int c = 0; c < model->columnCount(); ++c) {
-            if (m_grid->isColumnHidden(c))
-                continue;
+            if (m_grid->isColumnHidden(c)) continue;
             const QRect cell = m_grid->footerCellRect(c).translated(-pos());
-            if (!cell.intersects(rect()))
-                continue;
+            if (!cell.intersects(rect())) continue;
             p.setPen(line);
             p.drawLine(cell.topLeft(), cell.bottomLeft());
             p.drawLine(cell.topRight(), cell.bottomRight());
             const QString text = model->footerText(c);
-            if (text.isEmpty())
-                continue;
+            if (text.isEmpty()) continue;
             p.setPen(palette().color(QPalette::WindowText));
             // Aligned like the numbers above them: at the trailing edge, the left one in a right-to-left grid.
             DrawShaped(&p, cell.adjusted(3, 0, -3, 0), m_texts.get(text, bold, layoutDirection()),
@@ -305,10 +312,9 @@ public:
             return;
         }
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            return;
-        const Qt::Alignment align = QStyle::visualAlignment(
-            option.direction, Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
+        if (text.isEmpty()) return;
+        const Qt::Alignment align =
+            QStyle::visualAlignment(option.direction, Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
         const QVariant foreground = selected ? QVariant() : index.data(Qt::ForegroundRole);
         p->setPen(foreground.isValid() ? foreground.value<QColor>()
                                        : option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -322,8 +328,12 @@ private:
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent)
-    : QTableView(parent), m_model(new DatasetModel(this)), m_header(new GridHeader(this)),
-      m_indicator(new GridIndicator(this)), m_footer(new GridFooter(this)), m_loading(new QLabel(this)),
+    : QTableView(parent),
+      m_model(new DatasetModel(this)),
+      m_header(new GridHeader(this)),
+      m_indicator(new GridIndicator(this)),
+      m_footer(new GridFooter(this)),
+      m_loading(new QLabel(this)),
       m_loadingDelay(new QTimer(this)) {
     setLayoutDirection(Qt::RightToLeft);
     setHorizontalHeader(m_header);
@@ -355,8 +365,7 @@ DataGrid::DataGrid(QWidget* parent)
 
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!m_applyingLayout && size > 0 && column < m_widths.size())
-            m_widths[column] = size;
+        if (!m_applyingLayout && size > 0 && column < m_widths.size()) m_widths[column] = size;
         m_footer->update();
     });
     connect(m_header, &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
@@ -370,12 +379,10 @@ DataGrid::DataGrid(QWidget* parent)
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 m_indicator->viewport()->update();
-                if (m_syncing || !current.isValid() || current.row() == previous.row())
-                    return;
+                if (m_syncing || !current.isValid() || current.row() == previous.row()) return;
                 // The row showing the edit buffer is already the dataset's; leaving it posts the edit, and a
                 // post that fails keeps the grid on it.
-                if (current.row() == m_model->editRow() || m_model->isMovingEditRow())
-                    return;
+                if (current.row() == m_model->editRow() || m_model->isMovingEditRow()) return;
                 if (Dataset* ds = dataset(); ds && ds->isOpen()) {
                     try {
                         ds->moveTo(m_model->datasetRow(current.row()));
@@ -391,35 +398,27 @@ DataGrid::DataGrid(QWidget* parent)
 
 DataGrid::~DataGrid() = default;
 
-QString DataGrid::loadingText() {
-    return QStringLiteral("... خواهشمند است شکيبا باشيد");
-}
+QString DataGrid::loadingText() { return QStringLiteral("... خواهشمند است شکيبا باشيد"); }
 
 void DataGrid::setDataset(Dataset* dataset) {
-    if (Dataset* old = m_model->dataset())
-        disconnect(old, nullptr, this, nullptr);
+    if (Dataset* old = m_model->dataset()) disconnect(old, nullptr, this, nullptr);
     m_model->setDataset(dataset);
-    if (dataset)
-        connect(dataset, &Dataset::afterScroll, this, &DataGrid::followDatasetRow);
+    if (dataset) connect(dataset, &Dataset::afterScroll, this, &DataGrid::followDatasetRow);
 }
 
-Dataset* DataGrid::dataset() const {
-    return m_model->dataset();
-}
+Dataset* DataGrid::dataset() const { return m_model->dataset(); }
 
 void DataGrid::setColumns(const QList<GridColumn>& columns) {
     m_markers = QList<SortMarker>(columns.size(), SortMarker::None);
     m_widths.clear();
-    for (const GridColumn& c : columns)
-        m_widths.append(c.width);
+    for (const GridColumn& c : columns) m_widths.append(c.width);
     m_model->setColumns(columns);
     applyColumnLayout();
 }
 
 void DataGrid::applyColumnLayout() {
     const auto& columns = m_model->columns();
-    if (m_markers.size() != columns.size())
-        m_markers = QList<SortMarker>(columns.size(), SortMarker::None);
+    if (m_markers.size() != columns.size()) m_markers = QList<SortMarker>(columns.size(), SortMarker::None);
     // A reload resets the title sections; widths the user dragged survive it.
     m_applyingLayout = true;
     for (int c = 0; c < columns.size(); ++c) {
@@ -444,8 +443,7 @@ void DataGrid::setGridStyle(int style) {
 
 int DataGrid::columnIndexOfField(const QString& fieldName) const {
     QStringList fields;
-    for (const GridColumn& c : m_model->columns())
-        fields.append(c.field);
+    for (const GridColumn& c : m_model->columns()) fields.append(c.field);
     return GridColumnIndex(fields, fieldName);
 }
 
@@ -454,19 +452,15 @@ void DataGrid::setColumnPickList(int column, const QStringList& titles, const QV
     m_model->setPickList(column, titles, keys);
 }
 
-DataGrid::SortMarker DataGrid::sortMarker(int column) const {
-    return m_markers.value(column, SortMarker::None);
-}
+DataGrid::SortMarker DataGrid::sortMarker(int column) const { return m_markers.value(column, SortMarker::None); }
 
 void DataGrid::setSortMarker(int column, SortMarker marker) {
-    for (int c = 0; c < m_markers.size(); ++c)
-        m_markers[c] = c == column ? marker : SortMarker::None;
+    for (int c = 0; c < m_markers.size(); ++c) m_markers[c] = c == column ? marker : SortMarker::None;
     m_header->viewport()->update();
 }
 
 void DataGrid::onTitleClicked(int column) {
-    if (column < 0 || column >= m_model->columnCount())
-        return;
+    if (column < 0 || column >= m_model->columnCount()) return;
     const SortMarker next = sortMarker(column) == SortMarker::Up ? SortMarker::Down : SortMarker::Up;
     setSortMarker(column, next);
     if (m_localSort) {
@@ -474,8 +468,7 @@ void DataGrid::onTitleClicked(int column) {
         // To the first row of the new order; the dataset follows.
         if (m_model->rowCount() > 0) {
             Dataset* ds = dataset();
-            if (ds && ds->isOpen())
-                ds->moveTo(m_model->datasetRow(0));
+            if (ds && ds->isOpen()) ds->moveTo(m_model->datasetRow(0));
             followDatasetRow();
         }
     }
@@ -497,42 +490,31 @@ void DataGrid::setLoading(bool loading) {
 }
 
 void DataGrid::showLoadingNote() {
-    if (!m_isLoading)
-        return;
+    if (!m_isLoading) return;
     m_loading->adjustSize();
     const QRect vg = viewport()->geometry();
     m_loading->move(vg.center() - QPoint(m_loading->width() / 2, m_loading->height() / 2));
     m_loading->show();
     m_loading->raise();
     // The read that follows (or is running) blocks this thread: paint the note now.
-    if (isVisible())
-        m_loading->repaint();
+    if (isVisible()) m_loading->repaint();
 }
 
-bool DataGrid::isLoading() const {
-    return m_isLoading;
-}
+bool DataGrid::isLoading() const { return m_isLoading; }
 
-int DataGrid::loadingDelayMs() {
-    return 250;
-}
+int DataGrid::loadingDelayMs() { return 250; }
 
-void DataGrid::setLoadingDelay(int ms) {
-    m_loadingDelay->setInterval(std::max(0, ms));
-}
+void DataGrid::setLoadingDelay(int ms) { m_loadingDelay->setInterval(std::max(0, ms)); }
 
 void DataGrid::setMarksEnabled(bool enabled) {
-    if (!enabled)
-        m_model->clearMarks();
-    if (enabled == m_marksEnabled)
-        return;
+    if (!enabled) m_model->clearMarks();
+    if (enabled == m_marksEnabled) return;
     m_marksEnabled = enabled;
     updateIndicatorWidth();
 }
 
 void DataGrid::setRowNumbers(bool on) {
-    if (on == m_rowNumbers)
-        return;
+    if (on == m_rowNumbers) return;
     m_rowNumbers = on;
     updateIndicatorWidth();
 }
@@ -546,15 +528,13 @@ void DataGrid::updateIndicatorWidth() {
             m_numberDigits = int(QString::number(std::max(1, m_model->rowCount())).size());
         width += fontMetrics().horizontalAdvance(QString(m_numberDigits, u'9')) + 6;
     }
-    if (m_indicator->width() != width || m_indicator->minimumWidth() != width)
-        m_indicator->setFixedWidth(width);
+    if (m_indicator->width() != width || m_indicator->minimumWidth() != width) m_indicator->setFixedWidth(width);
     m_indicator->viewport()->update();
     updateGeometries();
 }
 
 void DataGrid::setLocalSort(bool on) {
-    if (on == m_localSort)
-        return;
+    if (on == m_localSort) return;
     m_localSort = on;
     if (!on) {
         m_model->clearSort();
@@ -569,22 +549,20 @@ void DataGrid::setFooterVisible(bool visible) {
 
 bool DataGrid::hasFooter() const {
     for (const GridColumn& c : m_model->columns())
-        if (c.footer != FooterKind::None)
-            return true;
+        if (c.footer != FooterKind::None) return true;
     return false;
 }
 
 QRect DataGrid::footerCellRect(int column) const {
     const QRect vg = viewport()->geometry();
-    return QRect(vg.left() + m_header->sectionViewportPosition(column), m_footer->y(),
-                 m_header->sectionSize(column), m_footer->height());
+    return QRect(vg.left() + m_header->sectionViewportPosition(column), m_footer->y(), m_header->sectionSize(column),
+                 m_footer->height());
 }
 
 void DataGrid::updateGeometries() {
     QTableView::updateGeometries();
     static thread_local bool inside = false;
-    if (inside)
-        return;
+    if (inside) return;
     inside = true;
     const int footerHeight = (m_footerVisible && hasFooter()) ? fontMetrics().height() + 8 : 0;
     QMargins margins = viewportMargins();
@@ -601,8 +579,7 @@ void DataGrid::updateGeometries() {
 
 void DataGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
-    if (dx != 0)
-        m_footer->update();
+    if (dx != 0) m_footer->update();
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {
@@ -616,17 +593,13 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
 
 void DataGrid::followDatasetRow() {
     Dataset* ds = dataset();
-    if (!ds || !ds->isOpen())
-        return;
+    if (!ds || !ds->isOpen()) return;
     const int row = m_model->editRow() >= 0 ? m_model->editRow() : m_model->viewRow(ds->recNo());
-    if (row < 0 || row >= m_model->rowCount())
-        return;
-    if (currentIndex().row() == row)
-        return;
+    if (row < 0 || row >= m_model->rowCount()) return;
+    if (currentIndex().row() == row) return;
     m_syncing = true;
     int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    while (column < m_model->columnCount() && isColumnHidden(column))
-        ++column;
+    while (column < m_model->columnCount() && isColumnHidden(column)) ++column;
     setCurrentIndex(m_model->index(row, std::min(column, m_model->columnCount() - 1)));
     scrollTo(currentIndex());
     m_syncing = false;

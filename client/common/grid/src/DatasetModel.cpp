@@ -11,17 +11,14 @@
 
 namespace {
 
-bool IsNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
+bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 }  // namespace
 
 DatasetModel::DatasetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DatasetModel::setDataset(Dataset* dataset) {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
+    if (m_ds) disconnect(m_ds, nullptr, this, nullptr);
     m_ds = dataset;
     if (m_ds) {
         connect(m_ds, &Dataset::afterOpen, this, &DatasetModel::reload);
@@ -42,11 +39,9 @@ void DatasetModel::setColumns(const QList<GridColumn>& columns) {
     beginResetModel();
     m_columns = columns;
     m_formats.clear();
-    for (const GridColumn& c : m_columns)
-        m_formats.append(NumberFormat(c.format));
+    for (const GridColumn& c : m_columns) m_formats.append(NumberFormat(c.format));
     m_fieldIndex.clear();
-    for (const GridColumn& c : m_columns)
-        m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
+    for (const GridColumn& c : m_columns) m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
     computeFooters();
     m_sortColumn = -1;  // new columns: the old sort column means nothing now
     applySort();
@@ -54,12 +49,10 @@ void DatasetModel::setColumns(const QList<GridColumn>& columns) {
 }
 
 void DatasetModel::setPickList(int column, const QStringList& titles, const QVariantList& keys) {
-    if (column < 0 || column >= m_columns.size())
-        return;
+    if (column < 0 || column >= m_columns.size()) return;
     m_columns[column].pickTitles = titles;
     m_columns[column].pickKeys = keys;
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0, column), index(int(m_rows.size()) - 1, column), {Qt::DisplayRole});
+    if (!m_rows.isEmpty()) emit dataChanged(index(0, column), index(int(m_rows.size()) - 1, column), {Qt::DisplayRole});
 }
 
 void DatasetModel::reload() {
@@ -74,13 +67,13 @@ void DatasetModel::reload() {
         m_rows = m_ds->rows();
     }
     m_fieldIndex.clear();
-    for (const GridColumn& c : m_columns)
-        m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
+    for (const GridColumn& c : m_columns) m_fieldIndex.append(GridColumnIndex(m_fieldNames, c.field));
     computeFooters();
     applySort();
     m_inserting = m_ds && m_ds->state() == Dataset::State::Insert;
-    m_editRow = m_inserting ? int(m_rows.size())
-                : (m_ds && m_ds->state() == Dataset::State::Edit) ? viewRow(m_ds->recNo()) : -1;
+    m_editRow = m_inserting                                       ? int(m_rows.size())
+                : (m_ds && m_ds->state() == Dataset::State::Edit) ? viewRow(m_ds->recNo())
+                                                                  : -1;
     endResetModel();
     emit reloaded();
 }
@@ -103,20 +96,16 @@ void DatasetModel::followEditState() {
             endRemoveRows();
         m_movingEditRow = false;
     }
-    if (!m_inserting)
-        m_editRow = (m_ds && m_ds->state() == Dataset::State::Edit) ? viewRow(m_ds->recNo()) : -1;
+    if (!m_inserting) m_editRow = (m_ds && m_ds->state() == Dataset::State::Edit) ? viewRow(m_ds->recNo()) : -1;
     for (int row : {old, m_editRow})
         if (row >= 0 && row < rowCount() && !m_columns.isEmpty())
             emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
-    if (old != m_editRow)
-        emit editRowChanged(m_editRow);
+    if (old != m_editRow) emit editRowChanged(m_editRow);
 }
 
 QVariant DatasetModel::cellValue(int row, int field) const {
-    if (field < 0)
-        return {};
-    if (row == m_editRow && m_ds)
-        return Field(m_ds.data(), field).value();
+    if (field < 0) return {};
+    if (row == m_editRow && m_ds) return Field(m_ds.data(), field).value();
     return rowAt(row).at(field);
 }
 
@@ -129,14 +118,12 @@ void DatasetModel::setColumnEditable(int column, bool editable) {
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_editable.contains(index.column()))
-        f |= Qt::ItemIsEditable;
+    if (index.isValid() && m_editable.contains(index.column())) f |= Qt::ItemIsEditable;
     return f;
 }
 
 void DatasetModel::sortRows(int column, bool descending) {
-    if (column < 0 || column >= m_columns.size())
-        return;
+    if (column < 0 || column >= m_columns.size()) return;
     beginResetModel();
     m_sortColumn = column;
     m_sortDescending = descending;
@@ -145,8 +132,7 @@ void DatasetModel::sortRows(int column, bool descending) {
 }
 
 void DatasetModel::clearSort() {
-    if (m_sortColumn < 0)
-        return;
+    if (m_sortColumn < 0) return;
     beginResetModel();
     m_sortColumn = -1;
     applySort();
@@ -157,8 +143,7 @@ void DatasetModel::applySort() {
     m_order.clear();
     m_viewOf.clear();
     const int f = m_sortColumn >= 0 ? fieldOf(m_sortColumn) : -1;
-    if (f < 0 || m_rows.size() < 2)
-        return;
+    if (f < 0 || m_rows.size() < 2) return;
     // One sort key per row: 0 NULL, 1 number, 2 text (texts as collation keys, computed once per row).
     struct Key {
         int kind;
@@ -184,35 +169,28 @@ void DatasetModel::applySort() {
     const auto less = [&](int a, int b) {
         const Key& x = keys.at(a);
         const Key& y = keys.at(b);
-        if (x.kind != y.kind)
-            return x.kind < y.kind;
-        if (x.kind == 1)
-            return x.number < y.number;
-        if (x.kind == 2)
-            return texts.at(x.text).compare(texts.at(y.text)) < 0;
+        if (x.kind != y.kind) return x.kind < y.kind;
+        if (x.kind == 1) return x.number < y.number;
+        if (x.kind == 2) return texts.at(x.text).compare(texts.at(y.text)) < 0;
         return false;
     };
     m_order.resize(m_rows.size());
-    for (int i = 0; i < m_order.size(); ++i)
-        m_order[i] = i;
+    for (int i = 0; i < m_order.size(); ++i) m_order[i] = i;
     if (m_sortDescending)
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
     else
         std::stable_sort(m_order.begin(), m_order.end(), less);
     m_viewOf.resize(m_order.size());
-    for (int v = 0; v < m_order.size(); ++v)
-        m_viewOf[m_order.at(v)] = v;
+    for (int v = 0; v < m_order.size(); ++v) m_viewOf[m_order.at(v)] = v;
 }
 
 int DatasetModel::datasetRow(int viewRow) const {
-    if (viewRow < 0 || viewRow >= m_rows.size())
-        return -1;
+    if (viewRow < 0 || viewRow >= m_rows.size()) return -1;
     return m_order.isEmpty() ? viewRow : m_order.at(viewRow);
 }
 
 int DatasetModel::viewRow(int datasetRow) const {
-    if (datasetRow < 0 || datasetRow >= m_rows.size())
-        return -1;
+    if (datasetRow < 0 || datasetRow >= m_rows.size()) return -1;
     return m_viewOf.isEmpty() ? datasetRow : m_viewOf.at(datasetRow);
 }
 
@@ -221,20 +199,17 @@ void DatasetModel::computeFooters() {
     for (int c = 0; c < m_columns.size(); ++c) {
         const FooterKind kind = m_columns[c].footer;
         const int f = fieldOf(c);
-        if (kind == FooterKind::None)
-            continue;
+        if (kind == FooterKind::None) continue;
         if (kind == FooterKind::Count) {
             m_footers[c] = double(m_rows.size());
             continue;
         }
-        if (f < 0)
-            continue;
+        if (f < 0) continue;
         double sum = 0;
         int n = 0;
         for (const QVariantList& row : std::as_const(m_rows)) {
             const QVariant& v = row.at(f);
-            if (IsNull(v))
-                continue;
+            if (IsNull(v)) continue;
             sum += v.toDouble();
             ++n;
         }
@@ -246,52 +221,41 @@ int DatasetModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size()) + (m_inserting ? 1 : 0);
 }
 
-int DatasetModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
+int DatasetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
+    if (!index.isValid() || index.row() >= rowCount()) return {};
     const GridColumn& col = m_columns.at(index.column());
     const int f = fieldOf(index.column());
     const QVariant v = cellValue(index.row(), f);
     switch (role) {
     case Qt::DisplayRole:
-        if (col.checkBox)
-            return {};
+        if (col.checkBox) return {};
         if (!col.pickKeys.isEmpty() && !IsNull(v)) {
             const QString key = v.toString();
             for (int i = 0; i < col.pickKeys.size(); ++i)
-                if (col.pickKeys.at(i).toString() == key)
-                    return col.pickTitles.value(i);
+                if (col.pickKeys.at(i).toString() == key) return col.pickTitles.value(i);
         }
         return m_formats.at(index.column()).formatCell(v);
     case Qt::CheckStateRole:
-        if (!col.checkBox)
-            return {};
+        if (!col.checkBox) return {};
         return (!IsNull(v) && v.toDouble() != 0) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         // Numbers line up at the trailing edge (left in a right-to-left grid), texts start at the leading one.
-        if (col.checkBox)
-            return int(Qt::AlignCenter);
-        if (col.leftToRight)
-            return int(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-        if (IsNumericValue(v) && col.pickKeys.isEmpty())
-            return int(Qt::AlignTrailing | Qt::AlignVCenter);
+        if (col.checkBox) return int(Qt::AlignCenter);
+        if (col.leftToRight) return int(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+        if (IsNumericValue(v) && col.pickKeys.isEmpty()) return int(Qt::AlignTrailing | Qt::AlignVCenter);
         return int(Qt::AlignLeading | Qt::AlignVCenter);
     case Qt::BackgroundRole:
         if (m_rowColour) {
             const QColor c = m_rowColour(*this, index.row());
-            if (c.isValid())
-                return c;
+            if (c.isValid()) return c;
         }
         return {};
     case Qt::ForegroundRole:
         if (m_rowTextColour) {
             const QColor c = m_rowTextColour(*this, index.row());
-            if (c.isValid())
-                return c;
+            if (c.isValid()) return c;
         }
         return {};
     // The raw value also answers EditRole, so exports write numbers as numbers.
@@ -304,31 +268,23 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Vertical)
-        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
-    if (section < 0 || section >= m_columns.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_columns.at(section).lowerTitle();
-    if (role == UpperTitleRole)
-        return m_columns.at(section).upperTitle();
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= m_columns.size()) return {};
+    if (role == Qt::DisplayRole) return m_columns.at(section).lowerTitle();
+    if (role == UpperTitleRole) return m_columns.at(section).upperTitle();
     return {};
 }
 
 QVariant DatasetModel::value(int row, const QString& field) const {
     const int f = GridColumnIndex(m_fieldNames, field);
-    if (f < 0 || row < 0 || row >= rowCount())
-        return {};
+    if (f < 0 || row < 0 || row >= rowCount()) return {};
     return cellValue(row, f);
 }
 
-double DatasetModel::footerValue(int column) const {
-    return m_footers.value(column, 0.0);
-}
+double DatasetModel::footerValue(int column) const { return m_footers.value(column, 0.0); }
 
 QString DatasetModel::footerText(int column) const {
-    if (column < 0 || column >= m_columns.size() || m_columns.at(column).footer == FooterKind::None)
-        return {};
+    if (column < 0 || column >= m_columns.size() || m_columns.at(column).footer == FooterKind::None) return {};
     const GridColumn& c = m_columns.at(column);
     const QString format = !c.footerFormat.isEmpty() ? c.footerFormat
                            : !c.format.isEmpty()     ? c.format
@@ -350,8 +306,7 @@ void DatasetModel::setRowTextColour(RowColour hook) {
 
 void DatasetModel::setMarked(int row, bool marked) {
     const int dsRow = datasetRow(row);
-    if (dsRow < 0 || marked == m_marks.contains(dsRow))
-        return;
+    if (dsRow < 0 || marked == m_marks.contains(dsRow)) return;
     if (marked) {
         m_marks.insert(dsRow);
         m_markOrder.append(dsRow);
@@ -370,8 +325,7 @@ QList<int> DatasetModel::markedRows() const {
 }
 
 void DatasetModel::clearMarks() {
-    if (m_marks.isEmpty())
-        return;
+    if (m_marks.isEmpty()) return;
     m_marks.clear();
     m_markOrder.clear();
     emit headerDataChanged(Qt::Vertical, 0, std::max(0, int(m_rows.size()) - 1));

@@ -14,8 +14,7 @@ Section Parse(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'0' || c == u'#' || c == u',' || c == u'.') {
-            if (first < 0)
-                first = i;
+            if (first < 0) first = i;
             last = i;
         }
     }
@@ -31,12 +30,10 @@ Section Parse(const QString& text) {
         if (c == u'.') {
             afterPoint = true;
         } else if (c == u',') {
-            if (!afterPoint)
-                s.grouping = true;
+            if (!afterPoint) s.grouping = true;
         } else if (afterPoint) {
             ++s.maxDecimals;
-            if (c == u'0')
-                s.minDecimals = s.maxDecimals;
+            if (c == u'0') s.minDecimals = s.maxDecimals;
         } else if (c == u'0') {
             ++s.minInteger;
         }
@@ -49,8 +46,7 @@ QString Group(const QString& digits) {
     out.reserve(digits.size() + digits.size() / 3);
     const qsizetype n = digits.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += u',';
+        if (i > 0 && (n - i) % 3 == 0) out += u',';
         out += digits.at(i);
     }
     return out;
@@ -63,29 +59,21 @@ QString Render(double magnitude, const Section& s) {
     QString digits = QString::number(scaled, 'f', 0);
     QString integer = digits, decimals;
     if (s.maxDecimals > 0) {
-        while (digits.size() <= s.maxDecimals)
-            digits.prepend(u'0');
+        while (digits.size() <= s.maxDecimals) digits.prepend(u'0');
         integer = digits.left(digits.size() - s.maxDecimals);
         decimals = digits.right(s.maxDecimals);
-        while (decimals.size() > s.minDecimals && decimals.endsWith(u'0'))
-            decimals.chop(1);
+        while (decimals.size() > s.minDecimals && decimals.endsWith(u'0')) decimals.chop(1);
     }
-    while (integer.size() > 1 && integer.startsWith(u'0') && integer.size() > s.minInteger)
-        integer.remove(0, 1);
-    if (integer == QLatin1String("0") && s.minInteger == 0 && !decimals.isEmpty())
-        integer.clear();
-    while (integer.size() < s.minInteger)
-        integer.prepend(u'0');
+    while (integer.size() > 1 && integer.startsWith(u'0') && integer.size() > s.minInteger) integer.remove(0, 1);
+    if (integer == QLatin1String("0") && s.minInteger == 0 && !decimals.isEmpty()) integer.clear();
+    while (integer.size() < s.minInteger) integer.prepend(u'0');
     QString out = s.grouping ? Group(integer) : integer;
-    if (!decimals.isEmpty())
-        out += u'.' + decimals;
+    if (!decimals.isEmpty()) out += u'.' + decimals;
     return out;
 }
 
 // True when the value shows as zero in the section (it rounds away).
-bool IsZeroIn(double magnitude, const Section& s) {
-    return std::round(magnitude * std::pow(10.0, s.maxDecimals)) == 0;
-}
+bool IsZeroIn(double magnitude, const Section& s) { return std::round(magnitude * std::pow(10.0, s.maxDecimals)) == 0; }
 
 }  // namespace
 
@@ -93,19 +81,15 @@ NumberFormat::NumberFormat(const QString& format) : m_empty(format.isEmpty()) {
     const QStringList sections = format.split(u';');
     m_positive = Parse(sections.value(0));
     m_hasNegative = sections.size() >= 2 && !sections.at(1).isEmpty();
-    if (m_hasNegative)
-        m_negative = Parse(sections.at(1));
+    if (m_hasNegative) m_negative = Parse(sections.at(1));
     m_hasZero = sections.size() >= 3 && !sections.at(2).isEmpty();
-    if (m_hasZero)
-        m_zero = Parse(sections.at(2));
+    if (m_hasZero) m_zero = Parse(sections.at(2));
 }
 
 QString NumberFormat::format(double value) const {
-    if (std::isnan(value) || std::isinf(value))
-        return QString::number(value);
+    if (std::isnan(value) || std::isinf(value)) return QString::number(value);
     const double magnitude = std::fabs(value);
-    if (m_hasZero && IsZeroIn(magnitude, m_positive))
-        return m_zero.prefix + Render(0, m_zero) + m_zero.suffix;
+    if (m_hasZero && IsZeroIn(magnitude, m_positive)) return m_zero.prefix + Render(0, m_zero) + m_zero.suffix;
     if (value < 0 && m_hasNegative) {
         if (IsZeroIn(magnitude, m_negative))  // rounds to zero: shown without a sign
             return m_positive.prefix + Render(0, m_positive) + m_positive.suffix;
@@ -117,20 +101,15 @@ QString NumberFormat::format(double value) const {
 }
 
 QString NumberFormat::formatCell(const QVariant& value) const {
-    if (!value.isValid() || value.isNull())
-        return {};
-    if (m_empty)
-        return value.toString();
-    if (IsNumericValue(value))
-        return format(value.toDouble());
+    if (!value.isValid() || value.isNull()) return {};
+    if (m_empty) return value.toString();
+    if (IsNumericValue(value)) return format(value.toDouble());
     bool ok = false;
     const double d = value.toString().trimmed().toDouble(&ok);
     return ok ? format(d) : value.toString();
 }
 
-QString FormatNumber(double value, const QString& format) {
-    return NumberFormat(format).format(value);
-}
+QString FormatNumber(double value, const QString& format) { return NumberFormat(format).format(value); }
 
 bool IsNumericValue(const QVariant& value) {
     switch (value.typeId()) {
@@ -146,6 +125,4 @@ bool IsNumericValue(const QVariant& value) {
     }
 }
 
-QString FormatCell(const QVariant& value, const QString& format) {
-    return NumberFormat(format).formatCell(value);
-}
+QString FormatCell(const QVariant& value, const QString& format) { return NumberFormat(format).formatCell(value); }

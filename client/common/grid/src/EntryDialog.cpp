@@ -9,8 +9,13 @@
 #include <QVBoxLayout>
 
 EntryDialog::EntryDialog(Connection& connection, QWidget* parent)
-    : QDialog(parent), m_conn(connection), m_mainQ(&connection), m_binding(m_mainQ), m_panel(new QWidget(this)),
-      m_buttons(new QHBoxLayout), m_save(new QPushButton(QStringLiteral("تائید"), this)),
+    : QDialog(parent),
+      m_conn(connection),
+      m_mainQ(&connection),
+      m_binding(m_mainQ),
+      m_panel(new QWidget(this)),
+      m_buttons(new QHBoxLayout),
+      m_save(new QPushButton(QStringLiteral("تائید"), this)),
       m_cancel(new QPushButton(QStringLiteral("صرفنظر"), this)) {
     setLayoutDirection(Qt::RightToLeft);
     // Enter belongs to the editors, not to a default button.
@@ -47,8 +52,7 @@ void EntryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Ctrl+Enter and Ctrl+X reach the dialog before the focused editor (a line edit would cut on Ctrl+X).
     installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     m_binding.setReadOnly(m_mode == View);
     loadRecord();
     if (m_mode == New && m_mainQ.isOpen() && m_mainQ.state() == Dataset::State::Browse) {
@@ -64,16 +68,13 @@ void EntryDialog::showEvent(QShowEvent* event) {
 }
 
 void EntryDialog::trySave() {
-    if (!m_save->isEnabled())
-        return;
+    if (!m_save->isEnabled()) return;
     m_binding.commitPending();
-    if (save() && m_closesOnSave)
-        accept();
+    if (save() && m_closesOnSave) accept();
 }
 
 void EntryDialog::tryCancel() {
-    if (!m_cancel->isEnabled())
-        return;
+    if (!m_cancel->isEnabled()) return;
     cancelEdit();
 }
 
@@ -99,8 +100,7 @@ void EntryDialog::done(int result) {
 }
 
 bool EntryDialog::handleKey(QKeyEvent* key) {
-    if (!(key->modifiers() & Qt::ControlModifier))
-        return false;
+    if (!(key->modifiers() & Qt::ControlModifier)) return false;
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_save->isEnabled()) {
         trySave();
         return true;

@@ -14,9 +14,7 @@
 
 namespace {
 
-bool IsNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
+bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 }  // namespace
 
@@ -28,13 +26,11 @@ FieldBinding::FieldBinding(Dataset& dataset, QObject* parent) : QObject(parent),
     connect(&m_ds, &Dataset::afterClose, this, &FieldBinding::refresh);
     connect(&m_ds, &Dataset::stateChanged, this, [this](Dataset::State state) {
         // A row appended by code starts empty: show it. (An edit the user's typing started keeps the typing.)
-        if (state == Dataset::State::Insert && !m_writing)
-            refresh();
+        if (state == Dataset::State::Insert && !m_writing) refresh();
         updateButtons();
     });
     connect(&m_ds, &Dataset::dataChanged, this, [this](const QString& field) {
-        if (!m_writing)
-            showField(field);
+        if (!m_writing) showField(field);
     });
 }
 
@@ -48,8 +44,7 @@ void FieldBinding::add(QWidget* widget, const QString& field, std::function<void
 }
 
 QVariant FieldBinding::fieldValue(const QString& field) const {
-    if (!m_ds.isOpen() || !m_ds.hasField(field))
-        return {};
+    if (!m_ds.isOpen() || !m_ds.hasField(field)) return {};
     return m_ds.value(field);
 }
 
@@ -58,12 +53,9 @@ bool FieldBinding::isEditing() const {
 }
 
 bool FieldBinding::beginChange() {
-    if (m_showing)
-        return false;
-    if (m_readOnly || !m_ds.isOpen())
-        return false;
-    if (isEditing())
-        return true;
+    if (m_showing) return false;
+    if (m_readOnly || !m_ds.isOpen()) return false;
+    if (isEditing()) return true;
     try {
         QScopedValueRollback guard(m_writing, true);
         m_ds.edit();
@@ -74,8 +66,7 @@ bool FieldBinding::beginChange() {
 }
 
 void FieldBinding::write(const QString& field, const QVariant& value) {
-    if (!m_ds.hasField(field))
-        return;
+    if (!m_ds.hasField(field)) return;
     QScopedValueRollback guard(m_writing, true);
     m_ds.setValue(field, value);
 }
@@ -83,31 +74,27 @@ void FieldBinding::write(const QString& field, const QVariant& value) {
 void FieldBinding::showField(const QString& field) {
     QScopedValueRollback guard(m_showing, true);
     for (const Binding& b : std::as_const(m_bindings))
-        if (b.widget && b.field.compare(field, Qt::CaseInsensitive) == 0)
-            b.show();
+        if (b.widget && b.field.compare(field, Qt::CaseInsensitive) == 0) b.show();
 }
 
 void FieldBinding::refresh() {
     {
         QScopedValueRollback guard(m_showing, true);
         for (const Binding& b : std::as_const(m_bindings))
-            if (b.widget)
-                b.show();
+            if (b.widget) b.show();
     }
     updateButtons();
 }
 
 void FieldBinding::commitPending() {
     for (const Binding& b : std::as_const(m_bindings))
-        if (b.widget && b.commit)
-            b.commit();
+        if (b.widget && b.commit) b.commit();
 }
 
 void FieldBinding::setReadOnly(bool readOnly) {
     m_readOnly = readOnly;
     for (const Binding& b : std::as_const(m_bindings))
-        if (b.widget)
-            b.setReadOnly();
+        if (b.widget) b.setReadOnly();
 }
 
 void FieldBinding::attachButtons(QAbstractButton* save, QAbstractButton* cancel) {
@@ -118,8 +105,7 @@ void FieldBinding::attachButtons(QAbstractButton* save, QAbstractButton* cancel)
 void FieldBinding::updateButtons() {
     const bool editing = isEditing();
     for (const auto& button : std::as_const(m_buttons))
-        if (button)
-            button->setEnabled(editing);
+        if (button) button->setEnabled(editing);
     if (editing != m_editing) {
         m_editing = editing;
         emit editingChanged(editing);
@@ -129,16 +115,14 @@ void FieldBinding::updateButtons() {
 // ---- editors -------------------------------------------------------------------------------------------------
 
 void FieldBinding::bind(QLineEdit* edit, const QString& field, int maxLength) {
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
+    if (maxLength > 0) edit->setMaxLength(maxLength);
     auto show = [this, edit, field] {
         const QVariant v = fieldValue(field);
         edit->setText(IsNull(v) ? QString() : v.toString());
         edit->setCursorPosition(0);
     };
     connect(edit, &QLineEdit::textChanged, this, [this, edit, field, show](const QString& text) {
-        if (m_showing)
-            return;
+        if (m_showing) return;
         if (!beginChange()) {
             QScopedValueRollback guard(m_showing, true);
             show();
@@ -156,8 +140,7 @@ void FieldBinding::bind(QPlainTextEdit* edit, const QString& field, int maxLengt
         edit->setPlainText(IsNull(v) ? QString() : v.toString());
     };
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field, maxLength, show] {
-        if (m_showing)
-            return;
+        if (m_showing) return;
         if (!beginChange()) {
             QScopedValueRollback guard(m_showing, true);
             show();
@@ -197,12 +180,10 @@ void FieldBinding::bind(NumericEdit* edit, const QString& field) {
             show();
             return;
         }
-        if (edit->kind() == NumericEdit::Kind::Digits)
-            write(field, text);
+        if (edit->kind() == NumericEdit::Kind::Digits) write(field, text);
     });
     connect(edit, &NumericEdit::valueChanged, this, [this, edit, field, show](double value) {
-        if (m_showing || edit->kind() == NumericEdit::Kind::Digits)
-            return;
+        if (m_showing || edit->kind() == NumericEdit::Kind::Digits) return;
         if (!beginChange()) {
             QScopedValueRollback guard(m_showing, true);
             show();
@@ -214,20 +195,17 @@ void FieldBinding::bind(NumericEdit* edit, const QString& field) {
         edit, field, show, [this, edit] { edit->setReadOnly(m_readOnly); },
         [edit] {
             // Reads typed text only; the formatted text it shows itself is left alone.
-            if (edit->kind() != NumericEdit::Kind::Digits)
-                emit edit->editingFinished();
+            if (edit->kind() != NumericEdit::Kind::Digits) emit edit->editingFinished();
         });
 }
 
 void FieldBinding::bind(ValComboBox* combo, const QString& field) {
     auto show = [this, combo, field] {
         const QVariant v = fieldValue(field);
-        if (IsNull(v) || !combo->setValue(v))
-            combo->setCurrentIndex(-1);
+        if (IsNull(v) || !combo->setValue(v)) combo->setCurrentIndex(-1);
     };
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, field, show](int) {
-        if (m_showing)
-            return;
+        if (m_showing) return;
         if (!beginChange()) {
             QScopedValueRollback guard(m_showing, true);
             show();
@@ -250,8 +228,7 @@ void FieldBinding::bind(SolarDateEdit* edit, const QString& field) {
         }
     });
     connect(edit, &SolarDateEdit::dateChanged, this, [this, field, show](const QString& date) {
-        if (m_showing)
-            return;
+        if (m_showing) return;
         if (!beginChange()) {
             QScopedValueRollback guard(m_showing, true);
             show();
@@ -270,8 +247,7 @@ void FieldBinding::bind(QCheckBox* box, const QString& field) {
         box->setChecked(!IsNull(v) && v.toDouble() != 0);
     };
     connect(box, &QCheckBox::toggled, this, [this, field, show](bool checked) {
-        if (m_showing)
-            return;
+        if (m_showing) return;
         if (!beginChange()) {
             QScopedValueRollback guard(m_showing, true);
             show();

@@ -50,11 +50,9 @@ public:
         const CellEdit edit = m_editing->columnEdit(index.column());
         switch (edit.kind) {
         case CellEdit::Kind::Text: {
-            if (m_editing->typingIgnored())
-                return nullptr;
+            if (m_editing->typingIgnored()) return nullptr;
             auto* e = new QLineEdit(parent);
-            if (edit.maxLength > 0)
-                e->setMaxLength(edit.maxLength);
+            if (edit.maxLength > 0) e->setMaxLength(edit.maxLength);
             return e;
         }
         case CellEdit::Kind::PickList: {
@@ -66,11 +64,11 @@ public:
             const int column = index.column();
             QPointer<GridEditing> editing = m_editing;
             return new EllipsisEditor(parent, [editing, column] {
-                if (editing)
-                    editing->runPicker(column);
+                if (editing) editing->runPicker(column);
             });
         }
-        default: return nullptr;
+        default:
+            return nullptr;
         }
     }
 
@@ -79,8 +77,7 @@ public:
         const QVariant value = index.data(DatasetModel::ValueRole);
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             for (int i = 0; i < edit.pickKeys.size(); ++i)
-                if (edit.pickKeys.at(i).toString() == value.toString())
-                    box->setCurrentIndex(i);
+                if (edit.pickKeys.at(i).toString() == value.toString()) box->setCurrentIndex(i);
         } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
             e->setText(value.toString());
         } else if (auto* ellipsis = dynamic_cast<EllipsisEditor*>(editor)) {
@@ -95,11 +92,9 @@ public:
         QVariant value;
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             value = edit.pickKeys.value(box->currentIndex());
-            if (!value.isValid() || value.toString() == old.toString())
-                return;
+            if (!value.isValid() || value.toString() == old.toString()) return;
         } else if (auto* e = qobject_cast<QLineEdit*>(editor)) {
-            if (e->text() == old.toString())
-                return;
+            if (e->text() == old.toString()) return;
             value = e->text();
         } else {
             return;  // ellipsis cells change through their picker only
@@ -134,8 +129,7 @@ void GridEditing::setColumnEdit(const QString& field, const CellEdit& edit) {
 
 CellEdit GridEditing::columnEdit(int column) const {
     const DatasetModel* model = m_grid->gridModel();
-    if (m_readOnly || column < 0 || column >= model->columnCount())
-        return {};
+    if (m_readOnly || column < 0 || column >= model->columnCount()) return {};
     return m_edits.value(model->column(column).field.toLower());
 }
 
@@ -154,16 +148,13 @@ void GridEditing::applyFlags() {
 
 bool GridEditing::writeValues(const QVariantMap& values) {
     Dataset* ds = m_grid->dataset();
-    if (!ds || !ds->isOpen() || m_readOnly)
-        return false;
+    if (!ds || !ds->isOpen() || m_readOnly) return false;
     try {
         if (ds->state() == Dataset::State::Browse) {
-            if (ds->recNo() < 0)
-                return false;
+            if (ds->recNo() < 0) return false;
             ds->edit();
         }
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            ds->setValue(it.key(), it.value());
+        for (auto it = values.cbegin(); it != values.cend(); ++it) ds->setValue(it.key(), it.value());
     } catch (const DbError&) {
         return false;
     }
@@ -172,22 +163,18 @@ bool GridEditing::writeValues(const QVariantMap& values) {
 
 bool GridEditing::runPicker(int column) {
     const CellEdit edit = columnEdit(column);
-    if (edit.kind != CellEdit::Kind::Ellipsis || !edit.picker)
-        return false;
+    if (edit.kind != CellEdit::Kind::Ellipsis || !edit.picker) return false;
     const std::optional<QVariantMap> values = edit.picker();
-    if (!values || values->isEmpty())
-        return false;
+    if (!values || values->isEmpty()) return false;
     const bool written = writeValues(*values);
     m_grid->viewport()->update();
     return written;
 }
 
 bool GridEditing::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_grid || event->type() != QEvent::KeyPress)
-        return QObject::eventFilter(watched, event);
+    if (watched != m_grid || event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (m_swallowCtrlDelete && key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier))
-        return true;
+    if (m_swallowCtrlDelete && key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) return true;
     const int column = m_grid->currentIndex().column();
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
         if (columnEdit(column).kind == CellEdit::Kind::Ellipsis) {
@@ -197,8 +184,7 @@ bool GridEditing::eventFilter(QObject* watched, QEvent* event) {
     }
     // Typing: ignored grid-wide when asked, and never into a column that is not typed.
     if (!key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
-        if (m_typingIgnored || columnEdit(column).kind != CellEdit::Kind::Text)
-            return true;
+        if (m_typingIgnored || columnEdit(column).kind != CellEdit::Kind::Text) return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -52,15 +52,13 @@ GridColumn HiddenColumn(const QString& field) {
 }
 
 std::optional<QString> CurrentText(const Dataset& dataset, const QString& field) {
-    if (!dataset.isOpen() || dataset.recNo() < 0 || !dataset.hasField(field))
-        return std::nullopt;
+    if (!dataset.isOpen() || dataset.recNo() < 0 || !dataset.hasField(field)) return std::nullopt;
     const Field f = dataset.field(field);
     return f.isNull() ? std::nullopt : std::optional<QString>(f.asString());
 }
 
 std::optional<double> CurrentNumber(const Dataset& dataset, const QString& field) {
-    if (!dataset.isOpen() || dataset.recNo() < 0 || !dataset.hasField(field))
-        return std::nullopt;
+    if (!dataset.isOpen() || dataset.recNo() < 0 || !dataset.hasField(field)) return std::nullopt;
     const Field f = dataset.field(field);
     return f.isNull() ? std::nullopt : std::optional<double>(f.asFloat());
 }
@@ -75,21 +73,20 @@ bool IsNumberSet(const QString& text) {
 }
 
 QString ShopListSql(const QString& userDeptList) {
-    return QStringLiteral("SELECT sh_dept vid,sh_name vtitle FROM sh_sale.dbo.sh_users where sh_flags=1 and sh_dept in ") +
+    return QStringLiteral(
+               "SELECT sh_dept vid,sh_name vtitle FROM sh_sale.dbo.sh_users where sh_flags=1 and sh_dept in ") +
            (IsNumberSet(userDeptList) ? userDeptList : QStringLiteral("(0) and 1=0")) +
            QStringLiteral(" order by sh_center");
 }
 
 QString ShopCondition(const QString& column, const QVariantList& tickedShops, const QString& userDeptList) {
     const QString head = QStringLiteral("and ") + column + QStringLiteral(" in ");
-    if (tickedShops.isEmpty())
-        return IsNumberSet(userDeptList) ? head + userDeptList : kNoRows;
+    if (tickedShops.isEmpty()) return IsNumberSet(userDeptList) ? head + userDeptList : kNoRows;
     QStringList numbers;
     for (const QVariant& v : tickedShops) {
         bool isInt = false;
         const qint64 n = v.toLongLong(&isInt);
-        if (!isInt)
-            return kNoRows;
+        if (!isInt) return kNoRows;
         numbers << QString::number(n);
     }
     return head + u'(' + numbers.join(u',') + u')';
@@ -105,8 +102,8 @@ void FillShopFilter(CheckedComboBox& box, Connection& connection, const QString&
     box.setVisible(box.itemCount() > 1);
 }
 
-void SetDateRange(SolarDateEdit& fromEdit, SolarDateEdit& toEdit, const QString& periodBegin,
-                  const QString& periodEnd, const QString& from, const QString& to) {
+void SetDateRange(SolarDateEdit& fromEdit, SolarDateEdit& toEdit, const QString& periodBegin, const QString& periodEnd,
+                  const QString& from, const QString& to) {
     fromEdit.setRange(periodBegin, periodEnd);
     toEdit.setRange(periodBegin, periodEnd);
     fromEdit.setText(from);

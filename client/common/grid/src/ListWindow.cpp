@@ -33,13 +33,11 @@ public:
     void hidePopup() override {
         const bool wasOpen = view() && view()->isVisible();
         QComboBox::hidePopup();
-        if (!wasOpen || m_closing)
-            return;
+        if (!wasOpen || m_closing) return;
         m_closing = true;
         QTimer::singleShot(0, this, [this] {
             m_closing = false;
-            if (onClosed)
-                onClosed();
+            if (onClosed) onClosed();
         });
     }
 
@@ -54,8 +52,7 @@ int LatinKeyOfPersianLetter(int key) {
         const char16_t persian[] = u"ضصثقفغعهخحجچشسیبلاتنمکگظطزرذدپو";
         const char latin[] = "QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,";
         QHash<int, int> map;
-        for (int i = 0; persian[i] && latin[i]; ++i)
-            map.insert(int(persian[i]), int(latin[i]));
+        for (int i = 0; persian[i] && latin[i]; ++i) map.insert(int(persian[i]), int(latin[i]));
         map.insert(0x064A, 'D');  // Arabic yeh
         map.insert(0x0643, ';');  // Arabic kaf
         return map;
@@ -66,15 +63,25 @@ int LatinKeyOfPersianLetter(int key) {
 }  // namespace
 
 ListWindow::ListWindow(Connection& connection, QWidget* parent)
-    : QWidget(parent), m_mainQ(&connection), m_ownSettings(std::make_unique<Settings>()),
-      m_settings(m_ownSettings.get()), m_grid(new DataGrid(this)), m_menu(new QMenu(this)),
-      m_actionBtn(new QToolButton(this)), m_filterPanel(new QFrame(this)) {
+    : QWidget(parent),
+      m_mainQ(&connection),
+      m_ownSettings(std::make_unique<Settings>()),
+      m_settings(m_ownSettings.get()),
+      m_grid(new DataGrid(this)),
+      m_menu(new QMenu(this)),
+      m_actionBtn(new QToolButton(this)),
+      m_filterPanel(new QFrame(this)) {
     init();
 }
 
 ListWindow::ListWindow(Connection& connection, Settings& settings, QWidget* parent)
-    : QWidget(parent), m_mainQ(&connection), m_settings(&settings), m_grid(new DataGrid(this)),
-      m_menu(new QMenu(this)), m_actionBtn(new QToolButton(this)), m_filterPanel(new QFrame(this)) {
+    : QWidget(parent),
+      m_mainQ(&connection),
+      m_settings(&settings),
+      m_grid(new DataGrid(this)),
+      m_menu(new QMenu(this)),
+      m_actionBtn(new QToolButton(this)),
+      m_filterPanel(new QFrame(this)) {
     init();
 }
 
@@ -173,7 +180,8 @@ QList<QAction*> ListWindow::addCommands(const QList<CommandSpec>& table) {
     for (const CommandSpec& spec : table) {
         QAction* action = spec.caption.isEmpty()
                               ? addSeparator(spec.name)
-                              : addCommand(spec.name, spec.caption, spec.shortcut, spec.run ? spec.run : [] {});
+                              : addCommand(
+                                    spec.name, spec.caption, spec.shortcut, spec.run ? spec.run : [] {});
         m_table.append({action, spec.right, spec.enabled});
         actions.append(action);
     }
@@ -182,14 +190,12 @@ QList<QAction*> ListWindow::addCommands(const QList<CommandSpec>& table) {
 
 void ListWindow::applyCommandRights() {
     for (const TableRow& row : std::as_const(m_table))
-        if (row.right)
-            row.action->setVisible(row.right());
+        if (row.right) row.action->setVisible(row.right());
 }
 
 void ListWindow::updateCommands() {
     for (const TableRow& row : std::as_const(m_table))
-        if (row.enabled)
-            row.action->setEnabled(row.enabled());
+        if (row.enabled) row.action->setEnabled(row.enabled());
 }
 
 QAction* ListWindow::commandForKey(const QKeyCombination& key) const {
@@ -199,11 +205,9 @@ QAction* ListWindow::commandForKey(const QKeyCombination& key) const {
         candidates.append(QKeySequence(QKeyCombination(modifiers, Qt::Key(latin))));
     for (const QKeySequence& pressed : candidates) {
         for (QAction* a : m_menu->actions()) {
-            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
-                continue;
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
             for (const QKeySequence& s : a->shortcuts())
-                if (s == pressed)
-                    return a;
+                if (s == pressed) return a;
         }
     }
     return nullptr;
@@ -211,15 +215,12 @@ QAction* ListWindow::commandForKey(const QKeyCombination& key) const {
 
 bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || !(widget == this || isAncestorOf(widget)))
-        return QWidget::eventFilter(watched, event);
+    if (!widget || !(widget == this || isAncestorOf(widget))) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     QAction* action = commandForKey(key->keyCombination());
-    if (!action)
-        return QWidget::eventFilter(watched, event);
+    if (!action) return QWidget::eventFilter(watched, event);
     if (type == QEvent::ShortcutOverride) {
         // Claimed for the key press that follows, so neither the focused widget's own use of the key nor
         // another shortcut of the same keys (the MDI frame's) takes it.
@@ -232,14 +233,11 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
 
 QAction* ListWindow::command(const QString& name) const {
     for (QAction* a : m_menu->actions())
-        if (a->objectName() == name)
-            return a;
+        if (a->objectName() == name) return a;
     return nullptr;
 }
 
-QList<int> ListWindow::rowLimitValues() {
-    return {0, 100, 200, 300, 400, 500, 1000};
-}
+QList<int> ListWindow::rowLimitValues() { return {0, 100, 200, 300, 400, 500, 1000}; }
 
 void ListWindow::enableRowLimit(const QString& allCaption, bool remember) {
     if (!m_rowLimit) {
@@ -250,15 +248,13 @@ void ListWindow::enableRowLimit(const QString& allCaption, bool remember) {
         // made with the keys while it is closed re-reads at once.
         box->onClosed = [this] { refreshList(); };
         connect(m_rowLimit, &QComboBox::activated, this, [this, box] {
-            if (!box->closing())
-                refreshList();
+            if (!box->closing()) refreshList();
         });
         m_topPanel->insertWidget(m_topPanel->count() - 1, m_rowLimit);
     }
     m_rowLimit->clear();
     m_rowLimit->addItem(allCaption, 0);
-    for (int v : rowLimitValues().mid(1))
-        m_rowLimit->addItem(QString::number(v) + QStringLiteral(" مورد اول"), v);
+    for (int v : rowLimitValues().mid(1)) m_rowLimit->addItem(QString::number(v) + QStringLiteral(" مورد اول"), v);
     m_rowLimit->setCurrentIndex(1);
     m_rememberRowLimit = remember;
 }
@@ -269,13 +265,10 @@ int ListWindow::storedRowLimit() const {
 }
 
 void ListWindow::resetRowLimit() {
-    if (m_rowLimit)
-        m_rowLimit->setCurrentIndex(storedRowLimit());
+    if (m_rowLimit) m_rowLimit->setCurrentIndex(storedRowLimit());
 }
 
-int ListWindow::rowLimit() const {
-    return m_rowLimit ? m_rowLimit->currentData().toInt() : 0;
-}
+int ListWindow::rowLimit() const { return m_rowLimit ? m_rowLimit->currentData().toInt() : 0; }
 
 void ListWindow::showFilterPanel() {
     m_filterPanel->adjustSize();
@@ -292,13 +285,11 @@ void ListWindow::setWaitHooks(std::function<void(const QString&)> show, std::fun
 }
 
 void ListWindow::showWait(const QString& text) {
-    if (m_showWait)
-        m_showWait(text);
+    if (m_showWait) m_showWait(text);
 }
 
 void ListWindow::hideWait() {
-    if (m_hideWait)
-        m_hideWait();
+    if (m_hideWait) m_hideWait();
 }
 
 bool ListWindow::openList(const QStringList& sql) {
@@ -345,17 +336,14 @@ bool ListWindow::openListKeepingRows(const QStringList& sql) {
 
 void ListWindow::refreshAndReturn(const QString& keyField) {
     QVariant key;
-    if (m_mainQ.isOpen() && m_mainQ.recNo() >= 0 && m_mainQ.hasField(keyField))
-        key = m_mainQ.value(keyField);
+    if (m_mainQ.isOpen() && m_mainQ.recNo() >= 0 && m_mainQ.hasField(keyField)) key = m_mainQ.value(keyField);
     refreshList();
-    if (key.isValid() && m_mainQ.isOpen() && m_mainQ.hasField(keyField))
-        m_mainQ.locate(keyField, key);
+    if (key.isValid() && m_mainQ.isOpen() && m_mainQ.hasField(keyField)) m_mainQ.locate(keyField, key);
 }
 
 void ListWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_shown)
-        return;
+    if (m_shown) return;
     m_shown = true;
     resetRowLimit();
     applyCommandRights();
@@ -364,8 +352,7 @@ void ListWindow::showEvent(QShowEvent* event) {
 
 void ListWindow::closeEvent(QCloseEvent* event) {
     // A window closed before it was ever shown never read the stored choice: it must not overwrite it.
-    if (m_rowLimit && m_rememberRowLimit && m_shown)
-        m_settings->setShowProformasCount(m_rowLimit->currentIndex());
+    if (m_rowLimit && m_rememberRowLimit && m_shown) m_settings->setShowProformasCount(m_rowLimit->currentIndex());
     m_mainQ.close();
     QWidget::closeEvent(event);
 }

@@ -28,8 +28,7 @@ void NumericEdit::setDisplayFormat(const QString& format) {
 
 void NumericEdit::setMaximum(double maximum) {
     m_max = maximum;
-    if (m_max > 0 && m_value > m_max)
-        setValue(m_max);
+    if (m_max > 0 && m_value > m_max) setValue(m_max);
 }
 
 void NumericEdit::updateValidator() {
@@ -40,37 +39,31 @@ void NumericEdit::updateValidator() {
 }
 
 void NumericEdit::setValue(double value) {
-    if (m_kind == Kind::Integer)
-        value = std::round(value);
-    if (m_max > 0 && value > m_max)
-        value = m_max;
+    if (m_kind == Kind::Integer) value = std::round(value);
+    if (m_max > 0 && value > m_max) value = m_max;
     const bool changed = value != m_value;
     m_value = value;
     showValue(hasFocus());
-    if (changed)
-        emit valueChanged(m_value);
+    if (changed) emit valueChanged(m_value);
 }
 
 void NumericEdit::commit() {
     // The formatted text as shown is not read back: it may have dropped decimals (0.25 shown as "0"), and
     // reading it (a late editingFinished after leaving the editor) would change the value.
-    if (m_kind == Kind::Digits || (!m_editing && text() == m_shown))
-        return;
+    if (m_kind == Kind::Digits || (!m_editing && text() == m_shown)) return;
     QString t = text().trimmed();
     const bool parenthesised = t.startsWith(u'(') && t.endsWith(u')');
     t.remove(u',').remove(u'(').remove(u')');
     bool ok = false;
     double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);
-    if (!t.isEmpty() && !ok)
-        v = m_value;
+    if (!t.isEmpty() && !ok) v = m_value;
     setValue(parenthesised ? -std::fabs(v) : v);
     showValue(hasFocus());
 }
 
 void NumericEdit::showValue(bool editing) {
     m_editing = editing;
-    if (m_kind == Kind::Digits)
-        return;
+    if (m_kind == Kind::Digits) return;
     if (editing)
         setText(m_kind == Kind::Integer ? QString::number(qint64(m_value)) : QString::number(m_value, 'g', 15));
     else

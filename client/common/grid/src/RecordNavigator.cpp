@@ -50,8 +50,7 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent) {
 }
 
 void RecordNavigator::setDataset(Dataset* dataset) {
-    if (m_ds)
-        disconnect(m_ds, nullptr, this, nullptr);
+    if (m_ds) disconnect(m_ds, nullptr, this, nullptr);
     m_ds = dataset;
     if (m_ds) {
         for (auto signal : {&Dataset::afterOpen, &Dataset::afterClose, &Dataset::afterScroll, &Dataset::afterPost,
@@ -62,28 +61,31 @@ void RecordNavigator::setDataset(Dataset* dataset) {
     updateButtons();
 }
 
-void RecordNavigator::setAction(Button button, std::function<void()> action) {
-    m_actions[button] = std::move(action);
-}
+void RecordNavigator::setAction(Button button, std::function<void()> action) { m_actions[button] = std::move(action); }
 
 bool RecordNavigator::isVisibleFor(Button button, int formVal) {
     const bool del = formVal & 2, post = formVal & 4;
     switch (button) {
-    case Exit: return true;
-    case Insert: return formVal & 1;
-    case Delete: return del;
-    case Post: return post;
-    case Edit: return formVal & 8;
+    case Exit:
+        return true;
+    case Insert:
+        return formVal & 1;
+    case Delete:
+        return del;
+    case Post:
+        return post;
+    case Edit:
+        return formVal & 8;
     case Cancel:
-    case Refresh: return post || del;
+    case Refresh:
+        return post || del;
     }
     return false;
 }
 
 void RecordNavigator::setFormVal(int formVal) {
     m_formVal = formVal;
-    for (int b = 0; b < ButtonCount; ++b)
-        m_buttons[b]->setVisible(isVisibleFor(Button(b), formVal));
+    for (int b = 0; b < ButtonCount; ++b) m_buttons[b]->setVisible(isVisibleFor(Button(b), formVal));
 }
 
 void RecordNavigator::updateButtons() {
@@ -100,10 +102,8 @@ void RecordNavigator::updateButtons() {
 }
 
 void RecordNavigator::click(Button button) {
-    if (!m_buttons[button]->isVisible() && !isVisibleFor(button, m_formVal))
-        return;
-    if (button != Exit && !m_buttons[button]->isEnabled())
-        return;
+    if (!m_buttons[button]->isVisible() && !isVisibleFor(button, m_formVal)) return;
+    if (button != Exit && !m_buttons[button]->isEnabled()) return;
     if (m_actions[button])
         m_actions[button]();
     else
@@ -113,22 +113,33 @@ void RecordNavigator::click(Button button) {
 
 void RecordNavigator::runDefault(Button button) {
     if (button == Exit) {
-        if (QWidget* w = window(); w && w != this)
-            w->close();
+        if (QWidget* w = window(); w && w != this) w->close();
         emit exitRequested();
         return;
     }
-    if (!m_ds)
-        return;
+    if (!m_ds) return;
     try {
         switch (button) {
-        case Insert: m_ds->append(); break;
-        case Delete: m_ds->deleteRecord(); break;
-        case Post: m_ds->post(); break;
-        case Cancel: m_ds->cancel(); break;
-        case Refresh: m_ds->refresh(); break;
-        case Edit: m_ds->edit(); break;
-        default: break;
+        case Insert:
+            m_ds->append();
+            break;
+        case Delete:
+            m_ds->deleteRecord();
+            break;
+        case Post:
+            m_ds->post();
+            break;
+        case Cancel:
+            m_ds->cancel();
+            break;
+        case Refresh:
+            m_ds->refresh();
+            break;
+        case Edit:
+            m_ds->edit();
+            break;
+        default:
+            break;
         }
     } catch (const DbError&) {
         // The default actions fail quietly; a window that reports failures replaces the action.

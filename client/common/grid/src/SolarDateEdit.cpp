@@ -13,28 +13,24 @@
 #include <QToolButton>
 
 int SolarMonthDays(int year, int month) {
-    if (month >= 1 && month <= 6)
-        return 31;
-    if (month >= 7 && month <= 11)
-        return 30;
-    if (month == 12)
-        return IsSolarLeapYear(year) ? 30 : 29;
+    if (month >= 1 && month <= 6) return 31;
+    if (month >= 7 && month <= 11) return 30;
+    if (month == 12) return IsSolarLeapYear(year) ? 30 : 29;
     return 0;
 }
 
 bool IsValidSolarDate(const QString& text) {
     static const QRegularExpression shape(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}$"));
-    if (!shape.match(text).hasMatch())
-        return false;
+    if (!shape.match(text).hasMatch()) return false;
     const int y = text.left(4).toInt(), m = text.mid(5, 2).toInt(), d = text.mid(8, 2).toInt();
     return y >= 1279 && y <= 1478 && d >= 1 && d <= SolarMonthDays(y, m);
 }
 
 int SolarWeekDay(const QString& text) {
-    if (!IsValidSolarDate(text))
-        return -1;
+    if (!IsValidSolarDate(text)) return -1;
     try {
-        const DateParts g = SolarToGregorian(DateParts{text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()});
+        const DateParts g =
+            SolarToGregorian(DateParts{text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()});
         const int dow = QDate(g.year, g.month, g.day).dayOfWeek();  // Monday 1 .. Sunday 7
         return dow <= 0 ? -1 : (dow + 1) % 7;                       // Saturday 6 -> 0
     } catch (const CoreError&) {
@@ -45,7 +41,10 @@ int SolarWeekDay(const QString& text) {
 // ---- SolarDateEdit -------------------------------------------------------------------------------------------
 
 SolarDateEdit::SolarDateEdit(QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)), m_popup(new SolarMonthPopup(this)) {
+    : QWidget(parent),
+      m_edit(new QLineEdit(this)),
+      m_button(new QToolButton(this)),
+      m_popup(new SolarMonthPopup(this)) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,18 +67,15 @@ SolarDateEdit::SolarDateEdit(QWidget* parent)
 }
 
 QString SolarDateEdit::clamp(const QString& date) const {
-    if (!m_min.isEmpty() && date < m_min)
-        return m_min;
-    if (!m_max.isEmpty() && date > m_max)
-        return m_max;
+    if (!m_min.isEmpty() && date < m_min) return m_min;
+    if (!m_max.isEmpty() && date > m_max) return m_max;
     return date;
 }
 
 void SolarDateEdit::setText(const QString& date) {
     const QString next = IsValidSolarDate(date) ? clamp(date) : QString();
     m_edit->setText(next);
-    if (next == m_date)
-        return;
+    if (next == m_date) return;
     m_date = next;
     emit dateChanged(m_date);
 }
@@ -88,8 +84,7 @@ void SolarDateEdit::setRange(const QString& minimum, const QString& maximum) {
     m_min = IsValidSolarDate(minimum) ? minimum : QString();
     m_max = IsValidSolarDate(maximum) ? maximum : QString();
     m_popup->setRange(m_min, m_max);
-    if (!m_date.isEmpty())
-        setText(m_date);
+    if (!m_date.isEmpty()) setText(m_date);
 }
 
 void SolarDateEdit::commitTyped() {
@@ -102,8 +97,7 @@ void SolarDateEdit::commitTyped() {
 
 void SolarDateEdit::showPopup() {
     QString shown = !m_date.isEmpty() ? m_date : !m_max.isEmpty() ? m_max : m_min;
-    if (shown.isEmpty())
-        shown = QStringLiteral("1400/01/01");
+    if (shown.isEmpty()) shown = QStringLiteral("1400/01/01");
     m_popup->showMonth(shown.left(4).toInt(), shown.mid(5, 2).toInt(), m_date);
     m_popup->adjustSize();
     const QPoint below = mapToGlobal(QPoint(width() - m_popup->sizeHint().width(), height()));
@@ -145,9 +139,8 @@ SolarMonthPopup::SolarMonthPopup(QWidget* parent) : QFrame(parent, Qt::Popup), m
 }
 
 QString SolarMonthPopup::monthName(int month) {
-    static const QStringList names = {u"فروردین"_qs, u"اردیبهشت"_qs, u"خرداد"_qs, u"تیر"_qs,
-                                      u"مرداد"_qs,   u"شهریور"_qs,   u"مهر"_qs,   u"آبان"_qs,
-                                      u"آذر"_qs,     u"دی"_qs,       u"بهمن"_qs,  u"اسفند"_qs};
+    static const QStringList names = {u"فروردین"_qs, u"اردیبهشت"_qs, u"خرداد"_qs, u"تیر"_qs, u"مرداد"_qs, u"شهریور"_qs,
+                                      u"مهر"_qs,     u"آبان"_qs,     u"آذر"_qs,   u"دی"_qs,  u"بهمن"_qs,  u"اسفند"_qs};
     return names.value(month - 1);
 }
 
@@ -188,8 +181,7 @@ QString SolarMonthPopup::dayAt(int row, int column) const {
 }
 
 void SolarMonthPopup::chooseDay(int day) {
-    if (day < 1 || day > SolarMonthDays(m_year, m_month))
-        return;
+    if (day < 1 || day > SolarMonthDays(m_year, m_month)) return;
     emit chosen(JoinDateText(m_year, m_month, day, true));
 }
 

@@ -20,21 +20,24 @@ class FieldBindingTest : public gridtest::WidgetTest {
 protected:
     static void SetUpTestSuite() {
         WidgetTest::SetUpTestSuite();
-        sqlite("create table t_bind (id integer primary key, name nvarchar(20), note nvarchar(200), amount int, "
-               "price float, code nvarchar(10), kind int, sdate nvarchar(10), active int)");
+        sqlite(
+            "create table t_bind (id integer primary key, name nvarchar(20), note nvarchar(200), amount int, "
+            "price float, code nvarchar(10), kind int, sdate nvarchar(10), active int)");
     }
 
     void SetUp() override {
         sqlite("delete from t_bind");
-        sqlite("insert into t_bind values (1, 'علی', 'یادداشت', 1500, 2.5, '007', 2, '1405/09/22', 1), "
-               "(2, null, null, null, null, null, null, null, null)");
+        sqlite(
+            "insert into t_bind values (1, 'علی', 'یادداشت', 1500, 2.5, '007', 2, '1405/09/22', 1), "
+            "(2, null, null, null, null, null, null, null, null)");
         ds = std::make_unique<Dataset>(conn.get());
         ds->sql() = {QStringLiteral("select * from t_bind order by id")};
         ds->setUpdateTable(QStringLiteral("t_bind"));
         ds->setKeyFields({QStringLiteral("id")});
 
         auto* layout = new QVBoxLayout(&window);
-        for (QWidget* w : std::initializer_list<QWidget*>{name, note, amount, price, code, kind, date, active, save, cancel})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{name, note, amount, price, code, kind, date, active, save, cancel})
             layout->addWidget(w);
         price->setKind(NumericEdit::Kind::Float);
         code->setKind(NumericEdit::Kind::Digits);
@@ -60,10 +63,8 @@ protected:
     QVariant stored(const char* column, int id) {
         const auto rows = rawRows(std::string("select ") + column + " from t_bind where id = " + std::to_string(id));
         const auto& v = rows.at(0).at(0);
-        if (v.is_null())
-            return {};
-        if (v.is_string())
-            return QString::fromStdString(v.get<std::string>());
+        if (v.is_null()) return {};
+        if (v.is_string()) return QString::fromStdString(v.get<std::string>());
         return v.get<double>();
     }
 

@@ -97,7 +97,7 @@ TEST_F(EditorsTest, ValComboBoxSelectsByValue) {
     FillValComboBox(QStringLiteral("select 1 vid, 'نقدی' vtitle union all select 2, 'چکی' union all select 3, 'کیپا'"),
                     box, *conn, true);
     EXPECT_EQ(box.currentText(), QStringLiteral("کیپا"));  // the last one, as asked
-    EXPECT_TRUE(box.setValue(QStringLiteral("2")));          // a number typed as text finds the number
+    EXPECT_TRUE(box.setValue(QStringLiteral("2")));        // a number typed as text finds the number
     EXPECT_EQ(box.value().toInt(), 2);
     EXPECT_FALSE(box.setValue(9));
     EXPECT_EQ(box.value().toInt(), 2);

@@ -49,8 +49,9 @@ class EntryDialogTest : public gridtest::WidgetTest {
 protected:
     static void SetUpTestSuite() {
         WidgetTest::SetUpTestSuite();
-        sqlite("create table t_entry (id integer primary key, name nvarchar(20) not null, "
-               "amount int check (amount >= 0))");
+        sqlite(
+            "create table t_entry (id integer primary key, name nvarchar(20) not null, "
+            "amount int check (amount >= 0))");
         sqlite("insert into t_entry values (1, 'تشک طبی', 1500)");
     }
 
@@ -64,8 +65,7 @@ protected:
         timer->setInterval(10);
         QObject::connect(timer.get(), &QTimer::timeout, [&texts] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
+            if (!box || !box->isVisible()) return;
             texts << box->text();
             box->button(QMessageBox::Ok)->click();
         });
@@ -181,8 +181,7 @@ TEST_F(EntryDialogTest, ButtonEditButtonsSitLeftAndRight) {
     QSignalSpy clear(edit, &ButtonEdit::clearClicked);
     const auto button = [&](QAction* action) -> QToolButton* {
         for (QToolButton* b : edit->findChildren<QToolButton*>())
-            if (b->defaultAction() == action && b->isVisible())
-                return b;
+            if (b->defaultAction() == action && b->isVisible()) return b;
         return nullptr;
     };
     // Clear at the left edge, search at the right edge.

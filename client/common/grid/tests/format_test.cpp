@@ -11,14 +11,14 @@ TEST(DisplayFormat, FormatsAsTheWindowsStateThem) {
         const char* shown;
     };
     const Case cases[] = {
-        {1234567.5, ",0.", "1,234,568"},   // rounded half away from zero
+        {1234567.5, ",0.", "1,234,568"},  // rounded half away from zero
         {-1500, ",0.", "-1,500"},
         {0, ",0.", "0"},
         {999, ",0.", "999"},
         {1000, ",0.", "1,000"},
         {-1500, ",0;(,0)", "(1,500)"},
         {1500, ",0;(,0)", "1,500"},
-        {-0.4, ",0;(,0)", "0"},            // rounds to zero: no parentheses
+        {-0.4, ",0;(,0)", "0"},  // rounds to zero: no parentheses
         {12, "0.", "12"},
         {12.5, "0.", "13"},
         {1234567, "0.", "1234567"},
@@ -31,8 +31,7 @@ TEST(DisplayFormat, FormatsAsTheWindowsStateThem) {
         {1e15, ",0.", "1,000,000,000,000,000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatNumber(c.value, QLatin1String(c.format)), QLatin1String(c.shown))
-            << c.value << " " << c.format;
+        EXPECT_EQ(FormatNumber(c.value, QLatin1String(c.format)), QLatin1String(c.shown)) << c.value << " " << c.format;
 }
 
 TEST(DisplayFormat, CellsShowNullsEmptyAndTextsAsTheyAre) {

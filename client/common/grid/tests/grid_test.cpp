@@ -17,7 +17,8 @@ protected:
     static void SetUpTestSuite() {
         WidgetTest::SetUpTestSuite();
         sqlite("create table t_grid (id int, name nvarchar(20), kind int, amount float, done int)");
-        sqlite("insert into t_grid values (1, 'الف', 1, 1500.4, 1), (2, 'ب', 2, -250, 0), (3, 'پ', 1, null, 2), "
+        sqlite(
+            "insert into t_grid values (1, 'الف', 1, 1500.4, 1), (2, 'ب', 2, -250, 0), (3, 'پ', 1, null, 2), "
             "(4, 'ت', 9, 1000000, 0)");
     }
 
@@ -32,8 +33,10 @@ protected:
         id.footerFormat = QStringLiteral("0.");
         GridColumn name{QStringLiteral("NAME"), QStringLiteral("مشخصات|نام"), 120};
         GridColumn kind{QStringLiteral("kind"), QStringLiteral("مشخصات|نوع"), 80};
-        GridColumn amount{QStringLiteral("amount"), QStringLiteral("مبلغ"), 120, QStringLiteral(",0;(,0)"), FooterKind::Sum};
-        GridColumn average{QStringLiteral("amount"), QStringLiteral("میانگین"), 120, QStringLiteral(",0."), FooterKind::Average};
+        GridColumn amount{QStringLiteral("amount"), QStringLiteral("مبلغ"), 120, QStringLiteral(",0;(,0)"),
+                          FooterKind::Sum};
+        GridColumn average{QStringLiteral("amount"), QStringLiteral("میانگین"), 120, QStringLiteral(",0."),
+                           FooterKind::Average};
         GridColumn done{QStringLiteral("done"), QStringLiteral("انجام"), 50};
         done.checkBox = true;
         GridColumn hidden{QStringLiteral("id"), QStringLiteral("کلید"), 40};
@@ -44,9 +47,7 @@ protected:
         ds->open();
     }
 
-    QString cell(int row, int column) const {
-        return grid->model()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) const { return grid->model()->index(row, column).data().toString(); }
 
     // Clicks a title in the middle of its section.
     void clickTitle(int column) {
@@ -64,7 +65,7 @@ TEST_F(DataGridTest, ShowsFormatsCheckBoxesHiddenColumnsAndPickLists) {
     ASSERT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(cell(0, 3), QStringLiteral("1,500"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("(250)"));
-    EXPECT_EQ(cell(2, 3), QString());  // NULL
+    EXPECT_EQ(cell(2, 3), QString());              // NULL
     EXPECT_EQ(cell(0, 1), QStringLiteral("الف"));  // bound by name whatever the letter case
     EXPECT_EQ(grid->model()->index(0, 5).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(grid->model()->index(1, 5).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -122,8 +123,7 @@ TEST_F(DataGridTest, TitleClicksCycleTheSortMarkerAndReportTheOrder) {
     clickTitle(1);
     ASSERT_EQ(clicked.size(), 4);
     const bool expectedDesc[] = {false, true, false, false};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(clicked[i][2].toBool(), expectedDesc[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(clicked[i][2].toBool(), expectedDesc[i]) << i;
     EXPECT_EQ(clicked[0][1].toString(), QStringLiteral("amount"));
     EXPECT_EQ(clicked[3][1].toString(), QStringLiteral("NAME"));
     EXPECT_EQ(grid->sortMarker(1), DataGrid::SortMarker::Up);
@@ -169,8 +169,7 @@ TEST_F(DataGridTest, MarksAreTickedInTheIndicatorAndClearedWhenSwitchedOff) {
     clickRow(1);
     EXPECT_TRUE(grid->gridModel()->markedRows().isEmpty());  // marks are off
     grid->setMarksEnabled(true);
-    for (int row : {3, 1, 3, 0})
-        clickRow(row);
+    for (int row : {3, 1, 3, 0}) clickRow(row);
     EXPECT_EQ(grid->gridModel()->markedRows(), (QList<int>{0, 1}));
     ds->open();  // a new list has no marks
     EXPECT_TRUE(grid->gridModel()->markedRows().isEmpty());
@@ -193,8 +192,7 @@ TEST_F(DataGridTest, LocalSortOrdersTheReadRowsAndKeepsTheDatasetInStep) {
     QSignalSpy clicked(grid.get(), &DataGrid::titleClicked);
     const auto ids = [&] {
         QStringList out;
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            out.append(cell(r, 0));
+        for (int r = 0; r < grid->model()->rowCount(); ++r) out.append(cell(r, 0));
         return out.join(u',');
     };
     ds->last();
@@ -259,8 +257,7 @@ TEST_F(DataGridTest, RowTextColourAndRowNumbers) {
         const QImage img = grid->verticalHeader()->grab().toImage();
         int dark = 0;
         for (int y = 2; y < grid->verticalHeader()->sectionSize(0) - 2; ++y)
-            for (int x = 0; x < img.width(); ++x)
-                dark += qGray(img.pixel(x, y)) < 100;
+            for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 100;
         return dark;
     };
     grid->setMarksEnabled(false);
@@ -273,8 +270,7 @@ TEST_F(DataGridTest, RowTextColourAndRowNumbers) {
 TEST_F(DataGridTest, LoadingNoteWaitsForASlowReadAndGoesWithIt) {
     QLabel* note = nullptr;
     for (QLabel* l : grid->findChildren<QLabel*>())
-        if (l->text() == DataGrid::loadingText())
-            note = l;
+        if (l->text() == DataGrid::loadingText()) note = l;
     ASSERT_NE(note, nullptr);
 
     // A read still running after the delay gets the note, from the event loop its wait runs.

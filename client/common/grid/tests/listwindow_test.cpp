@@ -27,15 +27,31 @@ public:
         enableRowLimit(QStringLiteral("همه"), true);
         const auto count = [this](const char* name) { return [this, name] { ++runs[QLatin1String(name)]; }; };
         addCommands({
-            {QStringLiteral("Payments"), QStringLiteral("پرداختی ها"), QKeySequence(QStringLiteral("Ctrl+W")), {}, {},
+            {QStringLiteral("Payments"),
+             QStringLiteral("پرداختی ها"),
+             QKeySequence(QStringLiteral("Ctrl+W")),
+             {},
+             {},
              count("Payments")},
-            {QStringLiteral("SendPrint"), QStringLiteral("چاپ حواله"), QKeySequence(QStringLiteral("Alt+P")), {},
-             [this] { return mainQ().isOpen() && !mainQ().isEmpty(); }, count("SendPrint")},
+            {QStringLiteral("SendPrint"),
+             QStringLiteral("چاپ حواله"),
+             QKeySequence(QStringLiteral("Alt+P")),
+             {},
+             [this] { return mainQ().isOpen() && !mainQ().isEmpty(); },
+             count("SendPrint")},
             {QStringLiteral("Dash"), QString(), {}, [this] { return dashShown; }, {}, {}},
-            {QStringLiteral("Defaults"), QStringLiteral("پیش فرض"), QKeySequence(QStringLiteral("Ctrl+Z")), {}, {},
+            {QStringLiteral("Defaults"),
+             QStringLiteral("پیش فرض"),
+             QKeySequence(QStringLiteral("Ctrl+Z")),
+             {},
+             {},
              count("Defaults")},
-            {QStringLiteral("Boss"), QStringLiteral("تخفیف مدیریتی"), QKeySequence(QStringLiteral("Ctrl+B")),
-             [] { return false; }, {}, count("Boss")},
+            {QStringLiteral("Boss"),
+             QStringLiteral("تخفیف مدیریتی"),
+             QKeySequence(QStringLiteral("Ctrl+B")),
+             [] { return false; },
+             {},
+             count("Boss")},
         });
     }
     void refreshList() override {

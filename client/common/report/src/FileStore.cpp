@@ -12,16 +12,13 @@ namespace report {
 
 namespace {
 
-QString Table() {
-    return QString::fromLatin1(obj::FastReport);
-}
+QString Table() { return QString::fromLatin1(obj::FastReport); }
 
 // Device names Windows opens instead of a file, whatever extension follows.
 bool IsDeviceName(const QString& name) {
     const QString base = name.section(u'.', 0, 0).trimmed().toUpper();
     static const QStringList devices = {u"CON"_qs, u"PRN"_qs, u"AUX"_qs, u"NUL"_qs};
-    if (devices.contains(base))
-        return true;
+    if (devices.contains(base)) return true;
     return base.size() == 4 && (base.startsWith(u"COM"_qs) || base.startsWith(u"LPT"_qs)) && base[3] >= u'1' &&
            base[3] <= u'9';
 }
@@ -29,11 +26,9 @@ bool IsDeviceName(const QString& name) {
 }  // namespace
 
 bool IsPlainFileName(const QString& name) {
-    if (name.trimmed().isEmpty() || name.contains(u".."_qs) || name.endsWith(u' ') || name.endsWith(u'.'))
-        return false;
+    if (name.trimmed().isEmpty() || name.contains(u".."_qs) || name.endsWith(u' ') || name.endsWith(u'.')) return false;
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
-            return false;
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c)) return false;
     }
     return !IsDeviceName(name);
 }
@@ -56,50 +51,37 @@ void FileStore::close() {
     emit changed();
 }
 
-bool FileStore::isOpen() const {
-    return open_;
-}
+bool FileStore::isOpen() const { return open_; }
 
-QStringList FileStore::names() const {
-    return names_;
-}
+QStringList FileStore::names() const { return names_; }
 
 void FileStore::setCurrent(int row) {
     current_ = row >= 0 && row < names_.size() ? row : (names_.isEmpty() ? -1 : current_);
     emit changed();
 }
 
-QString FileStore::currentName() const {
-    return current_ >= 0 ? names_.at(current_) : QString();
-}
+QString FileStore::currentName() const { return current_ >= 0 ? names_.at(current_) : QString(); }
 
-bool FileStore::canDelete() const {
-    return open_ && !writing_ && current_ >= 0;
-}
+bool FileStore::canDelete() const { return open_ && !writing_ && current_ >= 0; }
 
 void FileStore::reload(const QString& keep) {
-    const ExecResult result =
-        connection_.execute(u"select filename from %1\r\norder by filename"_qs.arg(Table()));
+    const ExecResult result = connection_.execute(u"select filename from %1\r\norder by filename"_qs.arg(Table()));
     const int oldRow = current_;
     names_.clear();
     if (const ResultSet* rows = result.lastRows()) {
-        for (const QVariantList& row : rows->rows)
-            names_.append(row.value(0).toString());
+        for (const QVariantList& row : rows->rows) names_.append(row.value(0).toString());
     }
     current_ = -1;
     for (int i = 0; i < names_.size() && !keep.isEmpty(); ++i) {
-        if (names_[i].compare(keep, Qt::CaseInsensitive) == 0)
-            current_ = i;
+        if (names_[i].compare(keep, Qt::CaseInsensitive) == 0) current_ = i;
     }
-    if (current_ < 0 && !names_.isEmpty())
-        current_ = std::clamp(oldRow, 0, int(names_.size()) - 1);
+    if (current_ < 0 && !names_.isEmpty()) current_ = std::clamp(oldRow, 0, int(names_.size()) - 1);
     emit changed();
 }
 
 FileStore::Result FileStore::upload(const QString& localPath) {
     const QString name = QFileInfo(localPath).fileName();
-    if (!IsPlainFileName(name))
-        return {false, u"نام فایل مجاز نیست."_qs, {}};
+    if (!IsPlainFileName(name)) return {false, u"نام فایل مجاز نیست."_qs, {}};
     if (name.size() > kStoredNameLength)
         return {false, u"نام فایل بیش از %1 حرف است و در بانک جا نمی گیرد."_qs.arg(kStoredNameLength), {}};
     QFile file(localPath);
@@ -110,8 +92,7 @@ FileStore::Result FileStore::upload(const QString& localPath) {
     // The row of that name keeps its stored spelling; the store's key ignores letter case.
     QString stored = name;
     for (const QString& existing : names_) {
-        if (existing.compare(name, Qt::CaseInsensitive) == 0)
-            stored = existing;
+        if (existing.compare(name, Qt::CaseInsensitive) == 0) stored = existing;
     }
     const Params params{{u"name"_qs, stored}, {u"prn"_qs, content}};
     writing_ = true;
@@ -136,13 +117,11 @@ FileStore::Result FileStore::upload(const QString& localPath) {
 }
 
 bool FileStore::removeCurrent() {
-    if (!canDelete())
-        return false;
+    if (!canDelete()) return false;
     bool deleted = false;
     try {
         deleted = connection_
-                      .execute(u"delete from %1\r\nwhere filename=:name"_qs.arg(Table()),
-                               {{u"name"_qs, currentName()}})
+                      .execute(u"delete from %1\r\nwhere filename=:name"_qs.arg(Table()), {{u"name"_qs, currentName()}})
                       .rowsAffected > 0;
         reload(QString());
     } catch (const DbError&) {
@@ -153,11 +132,9 @@ bool FileStore::removeCurrent() {
 
 FileStore::Result FileStore::downloadCurrent() {
     const QString name = currentName();
-    if (name.isEmpty())
-        return {false, u"فایلی انتخاب نشده است."_qs, {}};
+    if (name.isEmpty()) return {false, u"فایلی انتخاب نشده است."_qs, {}};
     // The name comes from the database: it must not lead the file out of the template folder.
-    if (!IsPlainFileName(name))
-        return {false, u"نام این فایل مجاز نیست؛ فایل نوشته نشد."_qs, {}};
+    if (!IsPlainFileName(name)) return {false, u"نام این فایل مجاز نیست؛ فایل نوشته نشد."_qs, {}};
     const QDir folder(folder_);
     const QString target = folder.absoluteFilePath(name);
     if (QDir::cleanPath(QFileInfo(target).absolutePath()) != QDir::cleanPath(folder.absolutePath()))
@@ -165,11 +142,10 @@ FileStore::Result FileStore::downloadCurrent() {
 
     QByteArray content;
     try {
-        const ExecResult result = connection_.execute(
-            u"select fileprn from %1\r\nwhere filename=:name"_qs.arg(Table()), {{u"name"_qs, name}});
+        const ExecResult result = connection_.execute(u"select fileprn from %1\r\nwhere filename=:name"_qs.arg(Table()),
+                                                      {{u"name"_qs, name}});
         const ResultSet* rows = result.lastRows();
-        if (!rows || rows->rows.isEmpty())
-            return {false, u"این فایل دیگر در بانک نیست."_qs, {}};
+        if (!rows || rows->rows.isEmpty()) return {false, u"این فایل دیگر در بانک نیست."_qs, {}};
         content = rows->rows.first().value(0).toByteArray();
     } catch (const DbError& e) {
         return {false, u"خواندن فایل از بانک انجام نشد: %1"_qs.arg(e.message()), {}};

@@ -45,11 +45,9 @@ FilesManageForm::FilesManageForm(Connection& connection, const QString& template
     connect(deleteButton_, &QPushButton::clicked, this, &FilesManageForm::deleteCurrent);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(grid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { downloadRow(index.row()); });
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() != store_.current())
-                    store_.setCurrent(current.row());
-            });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.row() != store_.current()) store_.setCurrent(current.row());
+    });
     connect(&store_, &FileStore::changed, this, &FilesManageForm::showList);
 
     auto* buttons = new QHBoxLayout;
@@ -75,8 +73,7 @@ QString FilesManageForm::PickFile(QWidget* parent) {
 
 void FilesManageForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (store_.isOpen())
-        return;
+    if (store_.isOpen()) return;
     try {
         store_.open();
     } catch (const DbError& e) {
@@ -92,41 +89,33 @@ void FilesManageForm::done(int result) {
 void FilesManageForm::showList() {
     const QStringList names = store_.names();
     bool same = model_->rowCount() == names.size();
-    for (int i = 0; same && i < names.size(); ++i)
-        same = model_->item(i)->text() == names[i];
+    for (int i = 0; same && i < names.size(); ++i) same = model_->item(i)->text() == names[i];
     if (!same) {
         model_->setRowCount(0);
-        for (const QString& name : names)
-            model_->appendRow(new QStandardItem(name));
+        for (const QString& name : names) model_->appendRow(new QStandardItem(name));
     }
     const int row = store_.current();
-    if (row >= 0 && grid_->currentIndex().row() != row)
-        grid_->setCurrentIndex(model_->index(row, 0));
+    if (row >= 0 && grid_->currentIndex().row() != row) grid_->setCurrentIndex(model_->index(row, 0));
     deleteButton_->setEnabled(store_.canDelete());
 }
 
 void FilesManageForm::newOrEdit() {
     const QString path = picker_ ? picker_(this) : QString();
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     const FileStore::Result result = store_.upload(path);
-    if (!result.ok)
-        InfoBox(result.message);
+    if (!result.ok) InfoBox(result.message);
 }
 
 void FilesManageForm::deleteCurrent() {
-    if (!store_.canDelete() || !ConfirmBox(u"مطمئن هستید؟"_qs))
-        return;
+    if (!store_.canDelete() || !ConfirmBox(u"مطمئن هستید؟"_qs)) return;
     store_.removeCurrent();  // a failure leaves the row; nothing to report
 }
 
 void FilesManageForm::downloadRow(int row) {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     store_.setCurrent(row);
     const FileStore::Result result = store_.downloadCurrent();
-    if (!result.ok)
-        InfoBox(result.message);
+    if (!result.ok) InfoBox(result.message);
 }
 
 }  // namespace report

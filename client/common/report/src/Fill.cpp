@@ -49,8 +49,8 @@ bool ParseExpression(const QString& text, Expression& out, QString& error) {
     for (const QString& piece : pieces) {
         const QString format = piece.trimmed().toLower();
         if (!kFormats.contains(format)) {
-            error = u"قالب عدد ناشناخته «%1» در {{%2}}؛ قالب‌های مجاز: %3"_qs.arg(piece.trimmed(), text,
-                                                                               kFormats.join(u", "));
+            error = u"قالب عدد ناشناخته «%1» در {{%2}}؛ قالب‌های مجاز: %3"_qs.arg(
+                piece.trimmed(), text, kFormats.join(u", "));
             return false;
         }
         out.formats << format;
@@ -89,10 +89,8 @@ QVariant Evaluate(const Expression& e, const QHash<QString, QVariant>& values) {
 }
 
 mstch::node Node(const QVariant& v) {
-    if (v.isNull())
-        return nullptr;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
+    if (v.isNull()) return nullptr;
+    if (v.typeId() == QMetaType::Bool) return v.toBool();
     return PlainText(v).toStdString();
 }
 
@@ -100,19 +98,14 @@ mstch::node Node(const QVariant& v) {
 // expressions whose fields the row holds.
 mstch::map Map(const QVariantMap& row, const QList<Expression>& expressions, int rowNumber = 0) {
     QHash<QString, QVariant> values;
-    for (auto it = row.begin(); it != row.end(); ++it)
-        values.insert(it.key().toLower(), it.value());
-    if (rowNumber > 0)
-        values.insert(u"_row"_qs, rowNumber);
+    for (auto it = row.begin(); it != row.end(); ++it) values.insert(it.key().toLower(), it.value());
+    if (rowNumber > 0) values.insert(u"_row"_qs, rowNumber);
     mstch::map map;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        map.emplace(it.key().toStdString(), Node(it.value()));
+    for (auto it = values.begin(); it != values.end(); ++it) map.emplace(it.key().toStdString(), Node(it.value()));
     for (const Expression& e : expressions) {
         bool all = true;
-        for (const QString& f : e.fields)
-            all = all && values.contains(f);
-        if (all)
-            map.emplace(e.key.toStdString(), Node(Evaluate(e, values)));
+        for (const QString& f : e.fields) all = all && values.contains(f);
+        if (all) map.emplace(e.key.toStdString(), Node(Evaluate(e, values)));
     }
     return map;
 }
@@ -124,12 +117,23 @@ std::string EscapeHtml(const std::string& in) {
     out.reserve(in.size());
     for (const char c : in) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -140,7 +144,7 @@ std::string EscapeHtml(const std::string& in) {
 Compiled Compile(const QString& templateText) {
     Compiled out;
     QHash<QString, QString> keyOf;  // normalised expression -> key
-    QStringList open;  // section names still open
+    QStringList open;               // section names still open
     QString text;
     text.reserve(templateText.size());
     qsizetype at = 0;
@@ -179,8 +183,7 @@ Compiled Compile(const QString& templateText) {
             name = body.toLower();
         } else {
             Expression e;
-            if (!ParseExpression(body, e, out.error))
-                return out;
+            if (!ParseExpression(body, e, out.error)) return out;
             QString normal = body.toLower();
             normal.remove(QRegularExpression(uR"(\s)"_qs));
             name = keyOf.value(normal);
@@ -195,9 +198,8 @@ Compiled Compile(const QString& templateText) {
             open << name;
         } else if (sigil == u"/") {
             if (open.isEmpty() || open.last() != name) {
-                out.error = open.isEmpty()
-                                ? u"بخش {{/%1}} بدون آغاز است."_qs.arg(body)
-                                : u"بخش {{#%1}} با {{/%2}} بسته شده است."_qs.arg(open.last(), body);
+                out.error = open.isEmpty() ? u"بخش {{/%1}} بدون آغاز است."_qs.arg(body)
+                                           : u"بخش {{#%1}} با {{/%2}} بسته شده است."_qs.arg(open.last(), body);
                 return out;
             }
             open.removeLast();
@@ -214,24 +216,21 @@ Compiled Compile(const QString& templateText) {
 
 QString Fill(const Compiled& part, const ReportData& data, const QVariantMap& root, QString* error) {
     if (!part.error.isEmpty()) {
-        if (error)
-            *error = part.error;
+        if (error) *error = part.error;
         return {};
     }
     mstch::map context = Map(root, part.expressions);
     for (const QString& name : data.datasetNames()) {
         mstch::array rows;
         int number = 0;
-        for (const ReportData::Row& row : data.rows(name))
-            rows.push_back(Map(row, part.expressions, ++number));
+        for (const ReportData::Row& row : data.rows(name)) rows.push_back(Map(row, part.expressions, ++number));
         context[name.toLower().toStdString()] = std::move(rows);
     }
     mstch::config::escape = EscapeHtml;
     try {
         return QString::fromStdString(mstch::render(part.text, context));
     } catch (const std::exception& e) {
-        if (error)
-            *error = u"خطا در پر کردن قالب: %1"_qs.arg(QString::fromLocal8Bit(e.what()));
+        if (error) *error = u"خطا در پر کردن قالب: %1"_qs.arg(QString::fromLocal8Bit(e.what()));
         return {};
     }
 }

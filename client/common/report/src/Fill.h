@@ -17,11 +17,11 @@ namespace report::detail {
 // fields receives, computed.
 struct Expression {
     QString key;
-    QStringList fields;  // lower case
-    QList<int> signs;  // +1 or -1, one per field
-    double constant = 0;  // the sum of the number literals ("val-1")
+    QStringList fields;        // lower case
+    QList<int> signs;          // +1 or -1, one per field
+    double constant = 0;       // the sum of the number literals ("val-1")
     bool passThrough = false;  // one field, nothing added: its value as it is, text included
-    QStringList formats;  // lower case, checked
+    QStringList formats;       // lower case, checked
 };
 
 struct Compiled {

@@ -21,8 +21,7 @@ bool EhlibGridExport(QWidget* parent, const QAbstractItemModel& model, const QLi
     dialog.setNameFilters({u"Excel (*.xlsx)"_qs, u"All files (*)"_qs});
     dialog.setDefaultSuffix(u"XLSX"_qs);
     dialog.selectFile(fileName + u".xlsx"_qs);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString path = dialog.selectedFiles().constFirst();
 
     const ExportResult result = ExportToXlsx(model, columns, path, options);
@@ -30,8 +29,7 @@ bool EhlibGridExport(QWidget* parent, const QAbstractItemModel& model, const QLi
         InfoBox(result.error);
         return false;
     }
-    if (openIt)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (openIt) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 struct Tag {
     qsizetype start = 0, end = 0;  // [start, end) of the tag text
-    QString name;  // lower case, "/td" for a closing tag
+    QString name;                  // lower case, "/td" for a closing tag
     QString text;
 };
 
@@ -70,8 +70,7 @@ QString Mirror(const QString& html, const QList<Tag>& tags, qsizetype& i, qsizet
             mirrorStack << !IsLeftToRight(t.text);
             ++i;
         } else if (t.name == u"/table") {
-            if (mirrorStack.size() > 1)
-                mirrorStack.removeLast();
+            if (mirrorStack.size() > 1) mirrorStack.removeLast();
             ++i;
         } else if ((t.name == u"td" || t.name == u"th") && mirrorStack.last()) {
             // The cells of one row, up to the next row or table boundary, reversed.

@@ -23,9 +23,7 @@ namespace report {
 
 // ---- Names and files ----------------------------------------------------------------------------------
 
-QString NormalizedTemplateName(const QString& name) {
-    return name.trimmed().toUpper();
-}
+QString NormalizedTemplateName(const QString& name) { return name.trimmed().toUpper(); }
 
 bool SameTemplateName(const QString& a, const QString& b) {
     return NormalizedTemplateName(a) == NormalizedTemplateName(b);
@@ -33,21 +31,17 @@ bool SameTemplateName(const QString& a, const QString& b) {
 
 QString TemplateText(const QByteArray& bytes) {
     QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
+    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
     return QString::fromUtf8(b);
 }
 
 QString FindTemplateFile(const QString& folder, const QString& name) {
     const QString wanted = name.trimmed();
-    if (wanted.isEmpty() || wanted.contains(u'/') || wanted.contains(u'\\') || wanted.contains(u".."))
-        return {};
+    if (wanted.isEmpty() || wanted.contains(u'/') || wanted.contains(u'\\') || wanted.contains(u"..")) return {};
     const QDir dir(folder);
-    if (QFileInfo(dir.filePath(wanted)).isFile())
-        return dir.filePath(wanted);
+    if (QFileInfo(dir.filePath(wanted)).isFile()) return dir.filePath(wanted);
     for (const QString& entry : dir.entryList(QDir::Files)) {
-        if (SameTemplateName(entry, wanted))
-            return dir.filePath(entry);
+        if (SameTemplateName(entry, wanted)) return dir.filePath(entry);
     }
     return {};
 }
@@ -91,8 +85,7 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
-        if (type != QTextDocument::ImageResource)
-            return QVariant();
+        if (type != QTextDocument::ImageResource) return QVariant();
         QImage image;
         const QString text = name.toString();
         if (text.startsWith(u"data:", Qt::CaseInsensitive)) {
@@ -153,12 +146,11 @@ PageLine ParsePageLine(const QString& text) {
     out.layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                              QPageLayout::Millimeter);
     // "<!--page" written together, so an ordinary comment that begins with the word is not taken for it.
-    static const QRegularExpression line(uR"(<!--page\s(.*?)-->)"_qs,
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression line(
+        uR"(<!--page\s(.*?)-->)"_qs,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = line.match(text);
-    if (!m.hasMatch())
-        return out;
+    if (!m.hasMatch()) return out;
     for (const QString& word : m.captured(1).split(QRegularExpression(uR"(\s+)"_qs), Qt::SkipEmptyParts)) {
         const QString w = word.toLower();
         if (w == u"a4")
@@ -184,10 +176,11 @@ PageLine ParsePageLine(const QString& text) {
                 }
                 mm << n;
             }
-            if (mm.size() == 1)
-                mm = {mm[0], mm[0], mm[0], mm[0]};
+            if (mm.size() == 1) mm = {mm[0], mm[0], mm[0], mm[0]};
             if (mm.size() != 4) {
-                out.error = u"حاشیه‌ها یک عدد یا چهار عدد (بالا، راست، پایین، چپ) هستند: %1"_qs.arg(word);
+                out.error =
+                    u"حاشیه‌ها یک عدد یا چهار عدد (بالا، راست، پایین، چپ) هستند: %1"_qs
+                        .arg(word);
                 return out;
             }
             out.layout.setMinimumMargins(QMarginsF());
@@ -202,30 +195,26 @@ PageLine ParsePageLine(const QString& text) {
 
 // Cuts the block "<!--name--> ... <!--/name-->" out of `text`; returns its inside (empty when absent).
 QString TakeBlock(QString& text, const QString& name) {
-    const QRegularExpression block(uR"(<!--\s*%1\s*-->(.*?)<!--\s*/%1\s*-->)"_qs.arg(name),
-                                   QRegularExpression::CaseInsensitiveOption |
-                                       QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression block(
+        uR"(<!--\s*%1\s*-->(.*?)<!--\s*/%1\s*-->)"_qs.arg(name),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto m = block.match(text);
-    if (!m.hasMatch())
-        return {};
+    if (!m.hasMatch()) return {};
     const QString inside = m.captured(1);
     text.remove(m.capturedStart(), m.capturedLength());
     return inside;
 }
 
 QString StyleSheets(const QString& text) {
-    static const QRegularExpression style(uR"(<style[^>]*>(.*?)</style>)"_qs,
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression style(
+        uR"(<style[^>]*>(.*?)</style>)"_qs,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QString css;
-    for (auto it = style.globalMatch(text); it.hasNext();)
-        css += it.next().captured(1) + u'\n';
+    for (auto it = style.globalMatch(text); it.hasNext();) css += it.next().captured(1) + u'\n';
     return css;
 }
 
-QVariantMap PageValues(int page, int pages) {
-    return {{u"page"_qs, page}, {u"pages"_qs, pages}};
-}
+QVariantMap PageValues(int page, int pages) { return {{u"page"_qs, page}, {u"pages"_qs, pages}}; }
 
 }  // namespace
 
@@ -259,8 +248,8 @@ Report::Report(const QString& templateText, const ReportData& data)
         const QString inside = TakeBlock(body, name);
         part->present = !inside.trimmed().isEmpty();
         if (part->present) {
-            const QString wrapped = u"<html><head><style>"_qs + css + u"</style></head><body dir=\"rtl\">"_qs +
-                                    inside + u"</body></html>"_qs;
+            const QString wrapped = u"<html><head><style>"_qs + css + u"</style></head><body dir=\"rtl\">"_qs + inside +
+                                    u"</body></html>"_qs;
             part->compiled = detail::Compile(wrapped);
             if (!part->compiled.error.isEmpty()) {
                 error_ = part->compiled.error;
@@ -269,14 +258,11 @@ Report::Report(const QString& templateText, const ReportData& data)
         }
     }
     bodyHtml_ = detail::Fill(detail::Compile(body), data_, {}, &error_);
-    if (!error_.isEmpty())
-        return;
+    if (!error_.isEmpty()) return;
     // Filling the frames once here reports their errors before anything is shown.
     for (Part* part : {header_.get(), footer_.get()}) {
-        if (part->present)
-            detail::Fill(part->compiled, data_, PageValues(1, 1), &error_);
-        if (!error_.isEmpty())
-            return;
+        if (part->present) detail::Fill(part->compiled, data_, PageValues(1, 1), &error_);
+        if (!error_.isEmpty()) return;
     }
 }
 
@@ -300,17 +286,14 @@ std::unique_ptr<QTextDocument> Report::frameDocument(const QString& html, qreal 
 
 void Report::layOut(const QPageLayout& layout) {
     const QSizeF inches = layout.paintRect(QPageLayout::Inch).size();
-    if (layout_ && layout_->contentInches == inches)
-        return;
+    if (layout_ && layout_->contentInches == inches) return;
     auto l = std::make_unique<Layout>();
     l->contentInches = inches;
     l->width = inches.width() * kLayoutDpi;
     l->height = inches.height() * kLayoutDpi;
     // The frames are measured with a page number as wide as any the report will have.
-    if (header_->present)
-        l->headerHeight = frameDocument(headerHtml(999, 999), l->width)->size().height();
-    if (footer_->present)
-        l->footerHeight = frameDocument(footerHtml(999, 999), l->width)->size().height();
+    if (header_->present) l->headerHeight = frameDocument(headerHtml(999, 999), l->width)->size().height();
+    if (footer_->present) l->footerHeight = frameDocument(footerHtml(999, 999), l->width)->size().height();
     l->bodyHeight = std::max<qreal>(l->height - l->headerHeight - l->footerHeight, kLayoutDpi);
     l->body = frameDocument(bodyHtml_, l->width);
     l->body->setPageSize(QSizeF(l->width, l->bodyHeight));
@@ -324,8 +307,7 @@ QTextDocument* Report::body(const QPageLayout& layout) {
 }
 
 int Report::pageCount(const QPageLayout& layout) {
-    if (!ok())
-        return 0;
+    if (!ok()) return 0;
     layOut(layout);
     return layout_->pages;
 }
@@ -366,22 +348,17 @@ void Report::paintPage(QPainter& painter, const QPageLayout& layout, int index, 
 }
 
 bool Report::print(QPagedPaintDevice* device, qreal pictureDpi) {
-    if (!ok() || !device)
-        return false;
+    if (!ok() || !device) return false;
     const QPageLayout layout = device->pageLayout();
     const int pages = pageCount(layout);
     QPageRanges ranges;
-    if (auto* printer = dynamic_cast<QPrinter*>(device))
-        ranges = printer->pageRanges();
+    if (auto* printer = dynamic_cast<QPrinter*>(device)) ranges = printer->pageRanges();
     QPainter painter;
-    if (!painter.begin(device))
-        return false;
+    if (!painter.begin(device)) return false;
     bool first = true;
     for (int i = 0; i < pages; ++i) {
-        if (!ranges.isEmpty() && !ranges.contains(i + 1))
-            continue;
-        if (!first && !device->newPage())
-            return false;
+        if (!ranges.isEmpty() && !ranges.contains(i + 1)) continue;
+        if (!first && !device->newPage()) return false;
         first = false;
         if (pictureDpi <= 0) {
             paintPage(painter, layout, i, device->logicalDpiY());
@@ -394,7 +371,8 @@ bool Report::print(QPagedPaintDevice* device, qreal pictureDpi) {
         page.setDotsPerMeterY(qRound(pictureDpi / 0.0254));
         {
             QPainter onPage(&page);
-            onPage.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            onPage.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                  QPainter::SmoothPixmapTransform);
             paintPage(onPage, layout, i, pictureDpi);
         }
         painter.drawImage(QRectF(QPointF(0, 0), inches * device->logicalDpiY()), page);
@@ -403,8 +381,7 @@ bool Report::print(QPagedPaintDevice* device, qreal pictureDpi) {
 }
 
 QByteArray Report::pdf(const QPageLayout& layout) {
-    if (!ok())
-        return {};
+    if (!ok()) return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -413,16 +390,14 @@ QByteArray Report::pdf(const QPageLayout& layout) {
         writer.setCreator(u"vezured"_qs);
         writer.setResolution(1200);
         writer.setPageLayout(layout);
-        if (!print(&writer))
-            return {};
+        if (!print(&writer)) return {};
     }
     return bytes;
 }
 
 bool Report::writePdf(const QString& path, const QPageLayout& layout) {
     const QByteArray bytes = pdf(layout);
-    if (bytes.isEmpty())
-        return false;
+    if (bytes.isEmpty()) return false;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }

@@ -12,20 +12,12 @@ void ReportData::setImage(const QString& name, const QByteArray& bytes) {
     images_.insert(name.trimmed().toLower(), bytes);
 }
 
-QStringList ReportData::datasetNames() const {
-    return names_.values();
-}
+QStringList ReportData::datasetNames() const { return names_.values(); }
 
-QList<ReportData::Row> ReportData::rows(const QString& name) const {
-    return datasets_.value(name.toLower());
-}
+QList<ReportData::Row> ReportData::rows(const QString& name) const { return datasets_.value(name.toLower()); }
 
-bool ReportData::hasDataset(const QString& name) const {
-    return datasets_.contains(name.toLower());
-}
+bool ReportData::hasDataset(const QString& name) const { return datasets_.contains(name.toLower()); }
 
-QByteArray ReportData::image(const QString& name) const {
-    return images_.value(name.trimmed().toLower());
-}
+QByteArray ReportData::image(const QString& name) const { return images_.value(name.trimmed().toLower()); }
 
 }  // namespace report

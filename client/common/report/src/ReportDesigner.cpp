@@ -31,8 +31,7 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
 
     preview_ = NewReportPreview(&printer_, this);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
-        if (report_)
-            report_->print(p, kPreviewDpi);
+        if (report_) report_->print(p, kPreviewDpi);
     });
     problem_ = new QLabel(this);
     problem_->setWordWrap(true);
@@ -72,34 +71,25 @@ ReportDesigner::ReportDesigner(const QString& path, const ReportData& data, QWid
     connect(editor_, &QPlainTextEdit::textChanged, &pause_, qOverload<>(&QTimer::start));
 
     QFile file(path_);
-    if (file.open(QIODevice::ReadOnly))
-        editor_->setPlainText(TemplateText(file.readAll()));
+    if (file.open(QIODevice::ReadOnly)) editor_->setPlainText(TemplateText(file.readAll()));
     editor_->document()->setModified(false);
     refreshPreview();
 }
 
 ReportDesigner::~ReportDesigner() = default;
 
-QString ReportDesigner::text() const {
-    return editor_->toPlainText();
-}
+QString ReportDesigner::text() const { return editor_->toPlainText(); }
 
 void ReportDesigner::setText(const QString& text) {
     editor_->setPlainText(text);
     editor_->document()->setModified(true);
 }
 
-bool ReportDesigner::isModified() const {
-    return editor_->document()->isModified();
-}
+bool ReportDesigner::isModified() const { return editor_->document()->isModified(); }
 
-QString ReportDesigner::problem() const {
-    return problem_->text();
-}
+QString ReportDesigner::problem() const { return problem_->text(); }
 
-int ReportDesigner::previewPages() const {
-    return report_ ? report_->pageCount(printer_.pageLayout()) : 0;
-}
+int ReportDesigner::previewPages() const { return report_ ? report_->pageCount(printer_.pageLayout()) : 0; }
 
 void ReportDesigner::refreshPreview() {
     pause_.stop();

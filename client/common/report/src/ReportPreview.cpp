@@ -43,8 +43,10 @@ ReportPreviewDialog::ReportPreviewDialog(Report& report, const QString& title, Q
     pageSetupAction_ = bar->addAction(u"تنظیم صفحه"_qs, this, &ReportPreviewDialog::pageSetup);
     pdfAction_ = bar->addAction(u"ذخیره PDF"_qs, this, &ReportPreviewDialog::askAndSavePdf);
     bar->addSeparator();
-    bar->addAction(u"بزرگ‌نمایی"_qs, preview_, [this] { preview_->zoomIn(); })->setShortcut(QKeySequence::ZoomIn);
-    bar->addAction(u"کوچک‌نمایی"_qs, preview_, [this] { preview_->zoomOut(); })->setShortcut(QKeySequence::ZoomOut);
+    bar->addAction(u"بزرگ‌نمایی"_qs, preview_, [this] { preview_->zoomIn(); })
+        ->setShortcut(QKeySequence::ZoomIn);
+    bar->addAction(u"کوچک‌نمایی"_qs, preview_, [this] { preview_->zoomOut(); })
+        ->setShortcut(QKeySequence::ZoomOut);
     bar->addAction(u"تمام صفحه"_qs, preview_, &QPrintPreviewWidget::fitInView);
     bar->addAction(u"هم‌عرض پنجره"_qs, preview_, &QPrintPreviewWidget::fitToWidth);
     bar->addSeparator();
@@ -67,44 +69,35 @@ void ReportPreviewDialog::updatePageLabel() {
 }
 
 bool ReportPreviewDialog::printTo(QPrinter* printer) {
-    if (!report_.print(printer))
-        return false;
+    if (!report_.print(printer)) return false;
     printed_ = true;
     emit reportPrinted();
     return true;
 }
 
-bool ReportPreviewDialog::saveAsPdf(const QString& path) {
-    return report_.writePdf(path, printer_.pageLayout());
-}
+bool ReportPreviewDialog::saveAsPdf(const QString& path) { return report_.writePdf(path, printer_.pageLayout()); }
 
 void ReportPreviewDialog::askAndPrint() {
     if (printerDialog_) {
         QPrintDialog dialog(&printer_, this);
         dialog.setOption(QAbstractPrintDialog::PrintPageRange);
         dialog.setMinMax(1, report_.pageCount(printer_.pageLayout()));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
+        if (dialog.exec() != QDialog::Accepted) return;
     }
-    if (!printTo(&printer_))
-        InfoBox(u"چاپ انجام نشد."_qs);
+    if (!printTo(&printer_)) InfoBox(u"چاپ انجام نشد."_qs);
     preview_->updatePreview();
 }
 
 void ReportPreviewDialog::askAndSavePdf() {
     QString path = QFileDialog::getSaveFileName(this, u"ذخیره PDF"_qs, windowTitle() + u".pdf"_qs, u"PDF (*.pdf)"_qs);
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(u".pdf", Qt::CaseInsensitive))
-        path += u".pdf"_qs;
-    if (!saveAsPdf(path))
-        InfoBox(u"فایل PDF ذخیره نشد."_qs);
+    if (path.isEmpty()) return;
+    if (!path.endsWith(u".pdf", Qt::CaseInsensitive)) path += u".pdf"_qs;
+    if (!saveAsPdf(path)) InfoBox(u"فایل PDF ذخیره نشد."_qs);
 }
 
 void ReportPreviewDialog::pageSetup() {
     QPageSetupDialog dialog(&printer_, this);
-    if (dialog.exec() == QDialog::Accepted)
-        preview_->updatePreview();
+    if (dialog.exec() == QDialog::Accepted) preview_->updatePreview();
 }
 
 QString TemplateProblemMessage(const QString& name, const QString& error, bool missing) {

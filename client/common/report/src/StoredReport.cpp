@@ -16,16 +16,14 @@ namespace report {
 QList<ReportData::Row> DatasetRows(Dataset& dataset) {
     QList<ReportData::Row> rows;
     // Moving the cursor of a row being edited would post it: a print must not write.
-    if (dataset.state() != Dataset::State::Browse || dataset.isEmpty())
-        return rows;
+    if (dataset.state() != Dataset::State::Browse || dataset.isEmpty()) return rows;
     const QStringList fields = dataset.fieldNames();
     const int current = dataset.recNo();
     rows.reserve(dataset.recordCount());
     for (int i = 0; i < dataset.recordCount(); ++i) {
         dataset.moveTo(i);
         ReportData::Row row;
-        for (const QString& field : fields)
-            row.insert(field, dataset.value(field));
+        for (const QString& field : fields) row.insert(field, dataset.value(field));
         rows.append(std::move(row));
     }
     dataset.moveTo(std::max(current, 0));
@@ -40,8 +38,7 @@ QByteArray LoadStoredTemplate(Connection& connection, const QString& name) {
     try {
         const ExecResult result = connection.execute(sql, {{u"fn"_qs, NormalizedTemplateName(name)}});
         const ResultSet* rows = result.lastRows();
-        if (!rows || rows->rows.isEmpty())
-            return {};
+        if (!rows || rows->rows.isEmpty()) return {};
         const int column = rows->indexOf(u"fileprn"_qs);
         return column < 0 ? QByteArray() : rows->rows.first().value(column).toByteArray();
     } catch (const DbError&) {
@@ -52,8 +49,7 @@ QByteArray LoadStoredTemplate(Connection& connection, const QString& name) {
 QByteArray LoadTemplateFile(const QString& templateFolder, const QString& name) {
     const QString path = FindTemplateFile(templateFolder, name);
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
@@ -65,8 +61,7 @@ void DesignReport(const QString& templateFolder, const ReportData& data, QWidget
     QString path = FindTemplateFile(templateFolder, name);
     if (path.isEmpty() && IsPlainFileName(name.trimmed()))
         path = QDir(templateFolder).filePath(NormalizedTemplateName(name));
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     ReportDesigner designer(path, data, parent);
     designer.exec();
 }

@@ -28,8 +28,7 @@ QList<ExportColumn> ColumnsOf(const QAbstractItemModel& model) {
         col.column = c;
         col.field = model.headerData(c, Qt::Horizontal, Qt::UserRole).toString();
         col.title = model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (col.field.isEmpty())
-            col.field = col.title;
+        if (col.field.isEmpty()) col.field = col.title;
         columns << col;
     }
     return columns;
@@ -41,19 +40,14 @@ struct WorkbookCloser {
     void operator()(lxw_workbook* wb) const { workbook_close(wb); }
 };
 
-lxw_color_t Rgb(const QColor& c) {
-    return lxw_color_t(c.rgb() & 0xFFFFFF);
-}
+lxw_color_t Rgb(const QColor& c) { return lxw_color_t(c.rgb() & 0xFFFFFF); }
 
 lxw_format* CellFormat(lxw_workbook* wb, const QFont& font, const QColor& fill) {
     lxw_format* f = workbook_add_format(wb);
     format_set_font_name(f, font.family().toUtf8().constData());
-    if (font.pointSizeF() > 0)
-        format_set_font_size(f, font.pointSizeF());
-    if (font.bold())
-        format_set_bold(f);
-    if (font.italic())
-        format_set_italic(f);
+    if (font.pointSizeF() > 0) format_set_font_size(f, font.pointSizeF());
+    if (font.bold()) format_set_bold(f);
+    if (font.italic()) format_set_italic(f);
     if (fill.isValid()) {
         format_set_pattern(f, LXW_PATTERN_SOLID);
         format_set_bg_color(f, Rgb(fill));
@@ -65,8 +59,7 @@ lxw_format* CellFormat(lxw_workbook* wb, const QFont& font, const QColor& fill) 
 
 // The model column of an export column; -1 when the field is not in the model.
 int ModelColumn(const QAbstractItemModel& model, const ExportColumn& col) {
-    if (col.column >= 0)
-        return col.column < model.columnCount() ? col.column : -1;
+    if (col.column >= 0) return col.column < model.columnCount() ? col.column : -1;
     for (int c = 0; c < model.columnCount(); ++c) {
         for (int role : {int(Qt::UserRole), int(Qt::DisplayRole)}) {
             if (model.headerData(c, Qt::Horizontal, role).toString().compare(col.field, Qt::CaseInsensitive) == 0)
@@ -90,8 +83,7 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
     ExportResult result;
     QList<Column> cols;
     for (const ExportColumn& desc : columns) {
-        if (!desc.visible)
-            continue;
+        if (!desc.visible) continue;
         Column c{desc, ModelColumn(model, desc)};
         if (c.source < 0) {
             result.error = u"ستون «%1» در فهرست نیست."_qs.arg(desc.field);
@@ -127,8 +119,7 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
         }
     }
     bool hasFooter = false;
-    for (const Column& c : cols)
-        hasFooter = hasFooter || c.desc.footerValue.isValid() || !c.desc.footerText.isEmpty();
+    for (const Column& c : cols) hasFooter = hasFooter || c.desc.footerValue.isValid() || !c.desc.footerText.isEmpty();
     hasFooter = hasFooter && options.footers;
 
     const int rows = model.rowCount();
@@ -141,10 +132,8 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
             name = options.sheetName == u"Sheet1" ? u"Sheet%1"_qs.arg(result.sheets)
                                                   : u"%1 %2"_qs.arg(options.sheetName).arg(result.sheets);
         sheet = workbook_add_worksheet(wb, name.toUtf8().constData());
-        if (!sheet)
-            return false;
-        if (options.rightToLeft)
-            worksheet_right_to_left(sheet);
+        if (!sheet) return false;
+        if (options.rightToLeft) worksheet_right_to_left(sheet);
         for (int i = 0; i < cols.size(); ++i) {
             worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), cols[i].desc.width, nullptr);
             const QString title = cols[i].desc.title.isEmpty() ? cols[i].desc.field : cols[i].desc.title;
@@ -181,8 +170,7 @@ ExportResult ExportToXlsx(const QAbstractItemModel& model, const QList<ExportCol
             // Numbers from the stored value, texts as the grid shows them (pick lists show their captions).
             const QModelIndex index = model.index(r, c.source);
             QVariant value = model.data(index, c.desc.numeric ? Qt::EditRole : Qt::DisplayRole);
-            if (!value.isValid() && c.desc.numeric)
-                value = model.data(index, Qt::DisplayRole);
+            if (!value.isValid() && c.desc.numeric) value = model.data(index, Qt::DisplayRole);
             writeCell(lxw_col_t(i), c, value, c.cell);
         }
         ++sheetRow;

@@ -20,8 +20,7 @@ inline QString PdfText(const QByteArray& pdf, int first = 0, int last = 0, const
     f.write(pdf);
     f.close();
     QStringList args{u"-enc"_qs, u"UTF-8"_qs};
-    if (first > 0)
-        args << u"-f"_qs << QString::number(first) << u"-l"_qs << QString::number(last);
+    if (first > 0) args << u"-f"_qs << QString::number(first) << u"-l"_qs << QString::number(last);
     QProcess p;
     p.start(u"pdftotext"_qs, args << path << u"-"_qs);
     EXPECT_TRUE(p.waitForFinished(30000));

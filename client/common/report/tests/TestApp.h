@@ -25,8 +25,7 @@ inline std::unique_ptr<QTimer> WhenModal(std::function<bool(QWidget*)> act) {
     timer->setInterval(20);
     QObject::connect(timer.get(), &QTimer::timeout, [act, t = timer.get()] {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && act(w))
-            t->stop();
+        if (w && w->isVisible() && act(w)) t->stop();
     });
     timer->start();
     return timer;
@@ -36,8 +35,7 @@ inline std::unique_ptr<QTimer> WhenModal(std::function<bool(QWidget*)> act) {
 inline std::unique_ptr<QTimer> AnswerBox(QString& text, QMessageBox::StandardButton button = QMessageBox::Ok) {
     return WhenModal([&text, button](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return false;
+        if (!box) return false;
         text = box->text();
         box->button(button)->click();
         return true;

@@ -49,8 +49,8 @@ for ws in wb.worksheets:
 print(json.dumps({"sheets": out}))
 )PY";
     QProcess p;
-    p.start(QStringLiteral(REPORT_PYTHON3), {u"-c"_qs, QString::fromUtf8(script), path, QString::number(cells),
-                                                  big ? u"big"_qs : u"small"_qs});
+    p.start(QStringLiteral(REPORT_PYTHON3),
+            {u"-c"_qs, QString::fromUtf8(script), path, QString::number(cells), big ? u"big"_qs : u"small"_qs});
     EXPECT_TRUE(p.waitForFinished(180000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << "(python3-openpyxl installed?)";
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -68,8 +68,7 @@ TEST(XlsxExport, ListWithFooters) {
     App();
     QStandardItemModel model(0, 4);
     const QStringList fields{u"pr_Num"_qs, u"ic_Name"_qs, u"net_Price"_qs, u"flags"_qs};
-    for (int c = 0; c < 4; ++c)
-        model.setHeaderData(c, Qt::Horizontal, fields[c], Qt::UserRole);
+    for (int c = 0; c < 4; ++c) model.setHeaderData(c, Qt::Horizontal, fields[c], Qt::UserRole);
     const QList<QList<QVariant>> rows{{10482, u"مهدی رضایی"_qs, 145273000.0, u"2"_qs},
                                       {10483, u"زهرا کریمی"_qs, QVariant(), u"1"_qs},
                                       {10484, u"شرکت آلفا & پسران"_qs, u"n/a"_qs, u"3"_qs},
@@ -86,8 +85,12 @@ TEST(XlsxExport, ListWithFooters) {
     QList<ExportColumn> columns{
         {.field = u"PR_NUM"_qs, .title = u"شماره"_qs, .width = 8, .numeric = true},
         {.field = u"ic_Name"_qs, .title = u"نام مشتری"_qs, .width = 30, .footerText = u"جمع"_qs},
-        {.field = u"net_Price"_qs, .title = u"مبلغ خالص"_qs, .width = 16, .numeric = true,
-         .numberFormat = u"#,##0"_qs, .footerValue = 145270500.0},
+        {.field = u"net_Price"_qs,
+         .title = u"مبلغ خالص"_qs,
+         .width = 16,
+         .numeric = true,
+         .numberFormat = u"#,##0"_qs,
+         .footerValue = 145270500.0},
         {.field = u"flags"_qs, .title = u"وضعیت"_qs, .width = 6, .visible = false},
     };
 
@@ -190,8 +193,7 @@ TEST(EhlibGridExport, RightAndSaveDialog) {
     QString suffix, suggested;
     answer = WhenModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog)
-            return false;
+        if (!dialog) return false;
         suffix = dialog->defaultSuffix();
         suggested = dialog->selectedFiles().value(0);
         dialog->reject();
@@ -204,8 +206,7 @@ TEST(EhlibGridExport, RightAndSaveDialog) {
     const QString target = dir.filePath(u"Report"_qs);  // no extension typed: the default one is added
     answer = WhenModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog)
-            return false;
+        if (!dialog) return false;
         dialog->selectFile(target);
         QMetaObject::invokeMethod(dialog, "accept");
         return true;

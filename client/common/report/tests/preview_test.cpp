@@ -23,7 +23,8 @@ using namespace report;
 
 namespace {
 
-const QString kTemplate = uR"(<!--page A4 portrait margins=10-->
+const QString kTemplate =
+    uR"(<!--page A4 portrait margins=10-->
 <!--footer--><p>صفحه {{page}} از {{pages}}</p><!--/footer-->
 {{#mFactor}}<h2>پیش فاکتور {{pr_Num}}</h2><p>{{ic_Name}}: {{net_Price|amount}}</p>{{/mFactor}})"_qs;
 
@@ -67,8 +68,7 @@ TEST(ReportPreviewDialog, PrintedOnlyWhenReallyPrinted) {
     {  // closed without printing, through the stored-template entry point
         auto close = WhenModal([](QWidget* w) {
             auto* d = qobject_cast<ReportPreviewDialog*>(w);
-            if (d)
-                d->reject();
+            if (d) d->reject();
             return d != nullptr;
         });
         EXPECT_FALSE(PreviewReport(u"PROFORMAS.FR3"_qs, kTemplate.toUtf8(), ProformaData()));
@@ -103,8 +103,7 @@ TEST(ReportPreviewDialog, PrintedOnlyWhenReallyPrinted) {
     const QString out = pdfPrinter(dialog, u"printed.pdf"_qs);
     auto cancel = WhenModal([](QWidget* w) {
         auto* d = qobject_cast<QPrintDialog*>(w);
-        if (d)
-            d->reject();
+        if (d) d->reject();
         return d != nullptr;
     });
     dialog.printAction()->trigger();
@@ -114,8 +113,7 @@ TEST(ReportPreviewDialog, PrintedOnlyWhenReallyPrinted) {
 
     auto accept = WhenModal([](QWidget* w) {
         auto* d = qobject_cast<QPrintDialog*>(w);
-        if (d)
-            QMetaObject::invokeMethod(d, "accept");
+        if (d) QMetaObject::invokeMethod(d, "accept");
         return d != nullptr;
     });
     dialog.printAction()->trigger();
@@ -179,8 +177,7 @@ TEST(DesignReport, OpensTheFolderTemplate) {
     auto look = [&] {
         return WhenModal([&](QWidget* w) {
             auto* d = qobject_cast<ReportDesigner*>(w);
-            if (!d)
-                return false;
+            if (!d) return false;
             opened = d->path();
             text = d->text();
             d->reject();

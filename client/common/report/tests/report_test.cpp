@@ -21,9 +21,7 @@
 using namespace report;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
 namespace {
@@ -41,9 +39,7 @@ QString TemplateFile(const QString& name) {
 }
 
 // How many times `what` occurs in `text`.
-int Count(const QString& text, const QString& what) {
-    return int(text.count(what));
-}
+int Count(const QString& text, const QString& what) { return int(text.count(what)); }
 
 // A logo of 120x60 pixels as PNG bytes.
 QByteArray Logo() {
@@ -76,9 +72,7 @@ QStringList PdfImageSizes(const QByteArray& pdf) {
     return sizes;
 }
 
-int PdfImages(const QByteArray& pdf) {
-    return int(PdfImageSizes(pdf).size());
-}
+int PdfImages(const QByteArray& pdf) { return int(PdfImageSizes(pdf).size()); }
 
 }  // namespace
 
@@ -155,8 +149,7 @@ TEST(Fill, FieldsSectionsAndFormats) {
         {u"{{#mfactor}}{{ic_Name}}{{/MFACTOR}}", u"&lt;علی &amp; رضا&gt;"},
         {u"{{#mFactor}}{{net_price}}|{{net_Price|amount}}|{{net_Price|amount|fa}}{{/mFactor}}",
          u"1250000|1,250,000|۱٬۲۵۰٬۰۰۰"},
-        {u"{{#mFactor}}{{net_Price-cust_pay|remain}} {{net_Price - cust_pay|amount}}{{/mFactor}}",
-         u"(50,000) -50,000"},
+        {u"{{#mFactor}}{{net_Price-cust_pay|remain}} {{net_Price - cust_pay|amount}}{{/mFactor}}", u"(50,000) -50,000"},
         {u"{{#mFactor}}{{net_Price|words}}{{/mFactor}}", u"یک میلیون و دویست و پنجاه هزار"},
         {u"{{#mFactor}}{{sdate|fa}}{{/mFactor}}", u"۱۴۰۳/۰۵/۲۱"},
         // sections: rows, number literals to pick rows, zero and empty values are false
@@ -227,8 +220,7 @@ TEST(Templates, ProformaAndDispatchNoteFillAnA4Page) {
     ReportData goodsOnly = data;
     QList<ReportData::Row> lines;
     for (const ReportData::Row& row : data.rows(u"fFactor"_qs))
-        if (row.value(u"prtr_TransKind"_qs).toInt() == 0)
-            lines << row;
+        if (row.value(u"prtr_TransKind"_qs).toInt() == 0) lines << row;
     goodsOnly.setRows(u"fFactor"_qs, lines);
     Report note(TemplateFile(u"SENDPROFORMAS.FR3"_qs), goodsOnly);
     ASSERT_TRUE(note.ok()) << note.error().toStdString();
@@ -255,9 +247,9 @@ TEST(Templates, LongProformaRunsOverNumberedPages) {
         SCOPED_TRACE(page);
         const QString text = PdfText(pdf, page, page);
         EXPECT_TRUE(Holds(text, u"صفحه %1 از %2"_qs.arg(page).arg(pages)));
-        EXPECT_TRUE(Holds(text, u"شرح کالا"_qs));  // the title row of the lines
+        EXPECT_TRUE(Holds(text, u"شرح کالا"_qs));          // the title row of the lines
         EXPECT_TRUE(Holds(text, u"پیش فاکتور شماره"_qs));  // the page header
-        goodsLines += Count(text, u"عدد"_qs);  // the unit of every goods line
+        goodsLines += Count(text, u"عدد"_qs);              // the unit of every goods line
     }
     EXPECT_EQ(goodsLines, 70);
     EXPECT_TRUE(PdfText(pdf, pages, pages).contains(u"مانده"_qs));  // totals after the last line
@@ -267,7 +259,8 @@ TEST(Templates, LongProformaRunsOverNumberedPages) {
 // physical side, paragraphs right to left unless marked otherwise.
 TEST(Layout, TablesAndAlignmentRightToLeft) {
     App();
-    const QString html = uR"(<table width="100%"><tr><td width="30%">اول</td><td>دوم</td></tr></table>
+    const QString html =
+        uR"(<table width="100%"><tr><td width="30%">اول</td><td>دوم</td></tr></table>
 <table width="100%" dir="ltr"><tr><td width="30%">first</td><td>second</td></tr></table>
 <p>سطر</p><p style="text-align: left">چپ</p><p align="left">چپ۲</p><p dir="ltr" style="text-align: right">R</p>)"_qs;
     Report r(html, ReportData());
@@ -322,9 +315,10 @@ TEST(Layout, ImagesOnlyFromTheReportData) {
     ASSERT_TRUE(onDisk.save(file));
     ReportData data;
     data.setImage(u"LOGO.PNG"_qs, Logo());
-    const QString html = u"<img src=\"logo.png\"><img src=\"data:image/png;base64,%1\">"
-                         "<img src=\"%2\"><img src=\"%3\"><img src=\"NOLOGO.JPG\">"_qs.arg(
-                             QString::fromLatin1(Logo().toBase64()), QUrl::fromLocalFile(file).toString(), file);
+    const QString html =
+        u"<img src=\"logo.png\"><img src=\"data:image/png;base64,%1\">"
+        "<img src=\"%2\"><img src=\"%3\"><img src=\"NOLOGO.JPG\">"_qs.arg(QString::fromLatin1(Logo().toBase64()),
+                                                                          QUrl::fromLocalFile(file).toString(), file);
     Report r(html, data);
     ASSERT_TRUE(r.ok());
     QStringList sizes = PdfImageSizes(r.pdf());

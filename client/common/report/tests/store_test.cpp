@@ -32,8 +32,7 @@ namespace {
 
 QByteArray AllByteValues() {
     QByteArray bytes;
-    for (int i = 0; i < 256; ++i)
-        bytes.append(char(i));
+    for (int i = 0; i < 256; ++i) bytes.append(char(i));
     return bytes;
 }
 
@@ -79,14 +78,12 @@ protected:
         delete gateway;
         gateway = nullptr;
     }
-    void SetUp() override {
-        dbtest::openDemoConnection(connection, *gateway);
-    }
+    void SetUp() override { dbtest::openDemoConnection(connection, *gateway); }
 
     // The stored content of `name`; null when there is no such row.
     QVariant Stored(const QString& name) {
-        const ExecResult r = connection.execute(
-            u"select fileprn from sh_sale.dbo.sh_fastreport where filename=:n"_qs, {{u"n"_qs, name}});
+        const ExecResult r = connection.execute(u"select fileprn from sh_sale.dbo.sh_fastreport where filename=:n"_qs,
+                                                {{u"n"_qs, name}});
         return r.lastRows()->rows.isEmpty() ? QVariant() : QVariant(r.lastRows()->rows[0][0].toByteArray());
     }
     int Rows(const QString& name) {
@@ -113,9 +110,9 @@ TEST(IsPlainFileName, RefusesFoldersAndInvalidNames) {
     for (const QString& name : {u"PROFORMAS.FR3"_qs, u"لوگو فروشگاه.JPG"_qs, u"a b.pdf"_qs, u".hidden"_qs})
         EXPECT_TRUE(IsPlainFileName(name)) << name.toStdString();
     for (const QString& name :
-         {u""_qs, u" "_qs, u".."_qs, u"..\\x.dll"_qs, u"../x"_qs, u"a/b"_qs, u"a\\b"_qs, u"C:x.dll"_qs, u"x?.FR3"_qs,
-          u"x*"_qs, u"<x>"_qs, u"x|y"_qs, u"a\"b"_qs, u"x."_qs, u"x "_qs, u"a\tb"_qs, u"CON"_qs, u"nul.txt"_qs,
-          u"LPT1.FR3"_qs, u"..."_qs})
+         {u""_qs,        u" "_qs,      u".."_qs,  u"..\\x.dll"_qs, u"../x"_qs,     u"a/b"_qs,  u"a\\b"_qs,
+          u"C:x.dll"_qs, u"x?.FR3"_qs, u"x*"_qs,  u"<x>"_qs,       u"x|y"_qs,      u"a\"b"_qs, u"x."_qs,
+          u"x "_qs,      u"a\tb"_qs,   u"CON"_qs, u"nul.txt"_qs,   u"LPT1.FR3"_qs, u"..."_qs})
         EXPECT_FALSE(IsPlainFileName(name)) << name.toStdString();
 }
 
@@ -146,10 +143,11 @@ TEST_F(StoreTest, UploadReplaceDownloadDeleteRoundTrip) {
     EXPECT_EQ(store.currentName(), u"LOGO.BIN"_qs);  // the stored spelling stays
     EXPECT_EQ(Stored(u"LOGO.BIN"_qs).toByteArray(), second);
 
-    WriteFile(dirs.fr3() + u"/LOGO.BIN"_qs, "an older copy, longer than the stored file ............................"
-                                            "................................................................"
-                                            "................................................................"
-                                            "................................................................");
+    WriteFile(dirs.fr3() + u"/LOGO.BIN"_qs,
+              "an older copy, longer than the stored file ............................"
+              "................................................................"
+              "................................................................"
+              "................................................................");
     const FileStore::Result written = store.downloadCurrent();
     ASSERT_TRUE(written.ok) << written.message.toStdString();
     EXPECT_EQ(written.path, QDir(dirs.fr3()).absoluteFilePath(u"LOGO.BIN"_qs));
@@ -170,8 +168,7 @@ TEST_F(StoreTest, UploadReplaceDownloadDeleteRoundTrip) {
 TEST_F(StoreTest, HostileStoredNamesAreRefused) {
     Folders dirs;
     const QStringList hostile = {u"..\\x.dll"_qs, u"../x"_qs, u"a/b"_qs, u"C:evil.dll"_qs};
-    for (const QString& name : hostile)
-        Put(name, "MZ-not-a-template");
+    for (const QString& name : hostile) Put(name, "MZ-not-a-template");
     FileStore store(connection, dirs.fr3());
     store.open();
     for (const QString& name : hostile) {
@@ -226,8 +223,7 @@ TEST_F(StoreTest, GetFastReportPreviewsTheStoredTemplateAndAnswersPrinted) {
     {
         auto print = WhenModal([&](QWidget* w) {
             auto* d = qobject_cast<ReportPreviewDialog*>(w);
-            if (!d)
-                return false;
+            if (!d) return false;
             pages = d->preview()->pageCount();
             d->printer()->setOutputFormat(QPrinter::PdfFormat);  // a printer that writes a PDF file
             d->printer()->setOutputFileName(out);

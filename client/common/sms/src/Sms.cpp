@@ -16,9 +16,7 @@ namespace {
 constexpr char kSoap12[] = "http://www.w3.org/2003/05/soap-envelope";
 constexpr char kOperation[] = "SendGroupSmsSimple";
 
-QString SoapAction(const SmsAccount& account) {
-    return account.serviceNamespace + QLatin1String(kOperation);
-}
+QString SoapAction(const SmsAccount& account) { return account.serviceNamespace + QLatin1String(kOperation); }
 
 // Reads SendGroupSmsSimpleResult from the answer, or the fault's reason.
 int ParseResult(const QByteArray& body, const QString& ns) {
@@ -44,8 +42,8 @@ int ParseResult(const QByteArray& body, const QString& ns) {
 }  // namespace
 
 bool SmsAccount::isProvisioned() const {
-    return !serviceAddress.trimmed().isEmpty() && !serviceNamespace.trimmed().isEmpty() &&
-           !token.trimmed().isEmpty() && !senderLine.trimmed().isEmpty();
+    return !serviceAddress.trimmed().isEmpty() && !serviceNamespace.trimmed().isEmpty() && !token.trimmed().isEmpty() &&
+           !senderLine.trimmed().isEmpty();
 }
 
 SmsAccount SmsAccount::fromSettings(const Settings& settings) {

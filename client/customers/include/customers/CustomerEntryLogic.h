@@ -33,11 +33,11 @@ struct CustomerField {
     const char* control;  // object name of the edit
     const char* caption;
     bool leftToRight;
-    int maxLength;        // the column's length; 0 = not a text edit
+    int maxLength;  // the column's length; 0 = not a text edit
 };
 const std::array<CustomerField, 10>& CustomerFields();  // every bound field; eSex has maxLength 0
-QStringList GenderCaptions();  // eSex: 0, 1, 2
-QStringList KindCaptions();    // cbType: 0, 1
+QStringList GenderCaptions();                           // eSex: 0, 1, 2
+QStringList KindCaptions();                             // cbType: 0, 1
 
 // The keys and codes of a customer the creation wrote.
 struct CreatedCustomer {
@@ -61,7 +61,9 @@ public:
 
     static QString caption() { return QStringLiteral("فرم ثبت و ویرایش اطلاعات مشتری"); }
     static QString createdText() { return QStringLiteral("مشتری جدید با موفقیت تعریف شد."); }
-    static QString createFailedText() { return QStringLiteral("ایراد در ایجاد مشتری جدید، با راهبر سامانه تماس بگیرید."); }
+    static QString createFailedText() {
+        return QStringLiteral("ایراد در ایجاد مشتری جدید، با راهبر سامانه تماس بگیرید.");
+    }
     static QString saveFailedText() { return QStringLiteral("ایراد در ذخیره سازی، با راهبر سامانه تماس بگیرید."); }
     // Any mode but view and new edits.
     static Mode modeOf(int csMode) { return csMode == 1 ? View : csMode == 2 ? New : Edit; }

@@ -22,7 +22,7 @@ inline constexpr int kCustomerCommandCount = 7;
 
 struct CustomerCommandInfo {
     CustomerCommand id;
-    const char* name;      // object name of the menu item
+    const char* name;  // object name of the menu item
     const char* caption;
     bool separatorBefore;  // a separator line above the item
 };

@@ -17,11 +17,11 @@ class TEnterCustomerForm : public EntryDialog {
 public:
     TEnterCustomerForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
 
-    int csMode = 2;                                   // 1 view, 2 new, 4 edit (others: edit)
-    qint64 csABKey = 0, csDetkey = 0, csICKey = 0;    // in for 1/4; after a creation: the new keys
-    qint64 csParentKey = 0, csICParentKey = 0;        // parents of a new customer
-    QString csDetCode, csICCode;                      // after a creation: the codes the database formed
-    int csModalresult = 2;                            // 1 after a successful save; exec() == Accepted exactly then
+    int csMode = 2;                                 // 1 view, 2 new, 4 edit (others: edit)
+    qint64 csABKey = 0, csDetkey = 0, csICKey = 0;  // in for 1/4; after a creation: the new keys
+    qint64 csParentKey = 0, csICParentKey = 0;      // parents of a new customer
+    QString csDetCode, csICCode;                    // after a creation: the codes the database formed
+    int csModalresult = 2;                          // 1 after a successful save; exec() == Accepted exactly then
 
     // The edit of a field (by its _AddressBook column), the kind and the close button.
     QWidget* editor(const QString& field) const { return m_editors.value(field.toLower()); }

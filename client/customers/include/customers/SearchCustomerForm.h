@@ -20,8 +20,8 @@ public:
     // The one instance of the process (made by CreateSearchCustomerForm).
     static TSearchCustomerForm& instance();
 
-    qint64 csKey = 0;           // ic_key           (results; reset to 0 / "" on every show)
-    qint64 csCustGroupKey = 0;  // ic_SalesCalcGroupKey, 0 for NULL
+    qint64 csKey = 0;                                 // ic_key           (results; reset to 0 / "" on every show)
+    qint64 csCustGroupKey = 0;                        // ic_SalesCalcGroupKey, 0 for NULL
     QString csTitle, csMobile, csDetCode, csAddress;  // ic_name, mobile, det_Code, address
 
     QLineEdit* eCode() const { return m_eCode; }

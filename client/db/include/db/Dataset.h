@@ -112,10 +112,8 @@ public:
 
     // Finds the first row whose fields equal the values (numbers compared as numbers, texts as texts) and
     // makes it current. False leaves the current row where it was.
-    bool locate(const QString& fieldName, const QVariant& value,
-                Qt::CaseSensitivity cs = Qt::CaseSensitive);
-    bool locate(const QStringList& fieldNames, const QVariantList& values,
-                Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    bool locate(const QString& fieldName, const QVariant& value, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    bool locate(const QStringList& fieldNames, const QVariantList& values, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
     Bookmark bookmark() const;
     // False when the row no longer exists; the current row is then unchanged.

@@ -11,7 +11,9 @@ class DbError : public std::runtime_error {
 public:
     DbError(QString errorClass, QString message, int httpStatus = 0)
         : std::runtime_error((errorClass + ": " + message).toStdString()),
-          m_class(std::move(errorClass)), m_message(std::move(message)), m_status(httpStatus) {}
+          m_class(std::move(errorClass)),
+          m_message(std::move(message)),
+          m_status(httpStatus) {}
 
     const QString& errorClass() const { return m_class; }
     const QString& message() const { return m_message; }

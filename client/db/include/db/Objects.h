@@ -100,18 +100,18 @@ enum class ProformaState : char {
 };
 QString ProformaStateCaption(ProformaState state);
 
-enum class PaymentMethod { Cash = 1, Cheque = 2 };                 // pr_PaymentMethodKey, pm_code
-enum class SalesKind { Normal = 1, Promotion = 2, Company = 4 };   // pr_SalesKindKey
-enum class DeliveryTerms { ShopDoor = 1, CustomerHome = 2 };       // pr_DeliveryCondKey
-enum class PaymentType { Cash = 1, Cheque = 2, CardService = 3 };  // sh_CustomerPay.paytype
+enum class PaymentMethod { Cash = 1, Cheque = 2 };                            // pr_PaymentMethodKey, pm_code
+enum class SalesKind { Normal = 1, Promotion = 2, Company = 4 };              // pr_SalesKindKey
+enum class DeliveryTerms { ShopDoor = 1, CustomerHome = 2 };                  // pr_DeliveryCondKey
+enum class PaymentType { Cash = 1, Cheque = 2, CardService = 3 };             // sh_CustomerPay.paytype
 enum class PaymentNature { Payment = 0, Refund = 1, GoodsCancellation = 2 };  // sh_CustomerPay.payflags
-enum class ShopAccountKind { BankOrPos = 0, CardService = 1 };    // sh_branchpos.bp_type
-enum class VatState { NotDone = 0, ClientCreated = 1, SystemAccepted = 2 };  // sart_OCEcoCode, `flags`
-enum class VoucherState { Note = 0, Operational = 1 };            // art_state
+enum class ShopAccountKind { BankOrPos = 0, CardService = 1 };                // sh_branchpos.bp_type
+enum class VatState { NotDone = 0, ClientCreated = 1, SystemAccepted = 2 };   // sart_OCEcoCode, `flags`
+enum class VoucherState { Note = 0, Operational = 1 };                        // art_state
 enum class UserKind { User = 0, Reporter = 1, Administrator = 2, Role = 3 };  // sh_usertype
-enum class UserPlace { HeadOffice = 0, Shop = 1 };                // sh_users.sh_flags
-enum class TariffRuleResult { Discount = 0, Tax = 2 };            // tcr_ResultKind; other values take no part
-enum class BossDiscountKind { WriteOff = 11, Management = 12 };   // fourth argument of sh_GenerateBossDiscount
+enum class UserPlace { HeadOffice = 0, Shop = 1 };                            // sh_users.sh_flags
+enum class TariffRuleResult { Discount = 0, Tax = 2 };           // tcr_ResultKind; other values take no part
+enum class BossDiscountKind { WriteOff = 11, Management = 12 };  // fourth argument of sh_GenerateBossDiscount
 
 QString PaymentMethodCaption(PaymentMethod m);
 QString SalesKindCaption(SalesKind k);

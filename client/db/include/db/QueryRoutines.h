@@ -23,8 +23,8 @@ void FillValComboBox(const ResultSet& rows, ValComboTarget& box, bool selectLast
 QVariant GetNextNumber(const QString& table, const QString& field, Connection& connection, const QString& where,
                        qint64 defaultValue, const Params& params = {});
 // The same rule; a failure raises DbError instead of giving 0.
-qint64 GetNextNumberChecked(const QString& table, const QString& field, Connection& connection,
-                            const QString& where, qint64 defaultValue, const Params& params = {});
+qint64 GetNextNumberChecked(const QString& table, const QString& field, Connection& connection, const QString& where,
+                            qint64 defaultValue, const Params& params = {});
 
 // GetNextNumber's rule as an SQL expression, for computing a number inside the unit of work that stores it:
 // "insert into T (num, ...) select <NextNumberSql(...)>, ..." runs the look-up and the insert in one transaction,
@@ -34,8 +34,8 @@ QString NextNumberSql(const QString& table, const QString& field, const QString&
 // One value: "select expression val from table". A NULL value (also no row) gives "" when the column is a plain
 // string (ansitext), else 0 - a NULL Unicode text gives 0 as well. Any failure gives 0. For display only: a
 // caller that writes based on the value uses GetFieldValueChecked.
-QVariant GetFieldValue(const QString& table, const QString& expression, Connection& connection,
-                       const QString& where, const Params& params = {});
+QVariant GetFieldValue(const QString& table, const QString& expression, Connection& connection, const QString& where,
+                       const Params& params = {});
 // The same NULL rule; a failure raises DbError instead of giving 0.
 QVariant GetFieldValueChecked(const QString& table, const QString& expression, Connection& connection,
                               const QString& where, const Params& params = {});

@@ -13,9 +13,9 @@ class DbError;
 
 // The stock report's filters as the window's controls hold them.
 struct BalanceFilters {
-    QString code;          // eCode: part of the goods code
-    QString title;         // eTitle: words of the goods name
-    QVariantList stores;   // ticked store keys of cbStocks; none = every store
+    QString code;                // eCode: part of the goods code
+    QString title;               // eTitle: words of the goods name
+    QVariantList stores;         // ticked store keys of cbStocks; none = every store
     std::array<bool, 3> show{};  // cbShow: has firm, reserved, total balance
 };
 
@@ -30,7 +30,9 @@ public:
     // stores only as whole numbers (anything else gives an empty report: "and 1=0").
     QStringList buildSql(const BalanceFilters& filters) const;
 
-    static QString storeListSql() { return QStringLiteral("select st_key vid,st_name vtitle from _Stocks order by st_key"); }
+    static QString storeListSql() {
+        return QStringLiteral("select st_key vid,st_name vtitle from _Stocks order by st_key");
+    }
     static QString storeHint() { return QStringLiteral("انتخاب انبار"); }
     // cbShow: the three balance filters and their lines, in item order.
     static QStringList showCaptions();

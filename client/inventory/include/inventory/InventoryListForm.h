@@ -18,8 +18,7 @@ class TInventoryListForm : public ListWindow {
     Q_OBJECT
 public:
     TInventoryListForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
-    TInventoryListForm(Connection& connection, const Session& session, Settings& settings,
-                       QWidget* parent = nullptr);
+    TInventoryListForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent = nullptr);
 
     static QString caption() { return QStringLiteral("لیست نقل و انتقال انبار"); }
 
@@ -61,5 +60,4 @@ private:
 };
 
 // For the main window: a new transfer list, to be shown under TInventoryListForm::caption().
-QWidget* CreateInventoryListForm(Connection& connection, const Session& session, Settings& settings,
-                                 QWidget* parent);
+QWidget* CreateInventoryListForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent);

@@ -14,13 +14,21 @@ class Connection;
 
 // The commands of the transfer list's menu, in menu order.
 enum class InventoryCommand {
-    Refresh, Items, Detect, DeleteArtKey, EnterDirectArtKey, EnterArtKey, GenerateReceive, Excel, Exit,
+    Refresh,
+    Items,
+    Detect,
+    DeleteArtKey,
+    EnterDirectArtKey,
+    EnterArtKey,
+    GenerateReceive,
+    Excel,
+    Exit,
 };
 inline constexpr int kInventoryCommandCount = 9;
 
 struct InventoryCommandInfo {
     InventoryCommand id;
-    const char* name;      // object name of the menu item
+    const char* name;  // object name of the menu item
     const char* caption;
     const char* shortcut;  // QKeySequence text, empty for none
     bool separatorAfter;
@@ -49,11 +57,11 @@ inline constexpr qint64 kTransferKind = 13;
 // How a manual pairing ended. Every outcome but Paired shows its message.
 enum class PairOutcome {
     Paired,
-    OwnKey,          // the key of the current row
-    NotInList,       // no row of the list has that key
-    TargetPaired,    // two-way: the target is already paired (also when another workstation paired it meanwhile)
-    SameKind,        // one-way: both vouchers of the same kind
-    Failed,          // the write failed (silent, as every update of the window)
+    OwnKey,        // the key of the current row
+    NotInList,     // no row of the list has that key
+    TargetPaired,  // two-way: the target is already paired (also when another workstation paired it meanwhile)
+    SameKind,      // one-way: both vouchers of the same kind
+    Failed,        // the write failed (silent, as every update of the window)
 };
 
 // What the transfer list decides without a screen: the list query, the store list, the commands' visibility

@@ -12,10 +12,10 @@
 
 // The sales invoice list's filters, as the window's controls hold them.
 struct InvoiceFilters {
-    QString artKeys;     // eArtkey: voucher keys, comma-separated
-    QString numbers;     // eNum: invoice numbers, comma-separated
-    QString title;       // eTitle: words of the customer name
-    int rowLimit = 100;  // 0 = no limit
+    QString artKeys;      // eArtkey: voucher keys, comma-separated
+    QString numbers;      // eNum: invoice numbers, comma-separated
+    QString title;        // eTitle: words of the customer name
+    int rowLimit = 100;   // 0 = no limit
     QVariantList shops;   // ticked shops; none = every shop of UserDeptList
     QVariantList flags;   // ticked VAT states (0, 1, 2); none = no condition
     QVariantList states;  // ticked operational states (0, 1); none = no condition
@@ -24,14 +24,24 @@ struct InvoiceFilters {
 
 // The commands of the list's menu, in menu order.
 enum class InvoiceCommand {
-    Conditions, Defaults, Refresh, Customer, ViewArticle, Taxpayer, Moadian, EditMoadian, CalcTax, AcceptTax, Excel,
+    Conditions,
+    Defaults,
+    Refresh,
+    Customer,
+    ViewArticle,
+    Taxpayer,
+    Moadian,
+    EditMoadian,
+    CalcTax,
+    AcceptTax,
+    Excel,
     Exit,
 };
 inline constexpr int kInvoiceCommandCount = 12;
 
 struct InvoiceCommandInfo {
     InvoiceCommand id;
-    const char* name;      // object name of the menu item
+    const char* name;  // object name of the menu item
     const char* caption;
     const char* shortcut;  // QKeySequence text, empty for none
     bool separatorAfter;
@@ -44,10 +54,10 @@ struct InvoiceRow {
     std::optional<double> artState;
     std::optional<double> taxAmount;
     std::optional<double> itemsCount;
-    std::optional<double> number;   // sart_Num
+    std::optional<double> number;  // sart_Num
     std::optional<double> icDetKey;
-    std::optional<qint64> key;      // sart_Key
-    std::optional<qint64> artKey;   // sart_ArtKey
+    std::optional<qint64> key;     // sart_Key
+    std::optional<qint64> artKey;  // sart_ArtKey
     std::optional<qint64> icKey;
     std::optional<qint64> addressBookKey;
     QString numberText;  // sart_Num as text ("" for NULL)
@@ -68,7 +78,7 @@ public:
     explicit InvoiceListLogic(const Session& session) : m_session(session) {}
 
     static QString defaultOrder() { return QStringLiteral("order by sart_key desc"); }
-    static QStringList flagCaptions();   // "انجام نشده", "ایجاد شده", "سیستمی ایجاد شده" (values 0, 1, 2)
+    static QStringList flagCaptions();  // "انجام نشده", "ایجاد شده", "سیستمی ایجاد شده" (values 0, 1, 2)
     static QStringList stateCaptions();  // "یادداشت", "عملیاتی" (values 0, 1)
 
     // The filters SetDefaultFilters puts back: empty edits, no shop or state ticked, VAT state "انجام نشده",

@@ -47,14 +47,16 @@ public:
 
     // What the rows of a condition will hold, asked in one request before they are shown.
     struct Check {
-        int rows = 0;              // rows the query would give without its cap
-        QStringList missing;       // numbers of invoices that give no row (no address-book row or no lines)
+        int rows = 0;         // rows the query would give without its cap
+        QStringList missing;  // numbers of invoices that give no row (no address-book row or no lines)
         bool tooMany() const { return rows > kMaxRows; }
     };
     static constexpr int kMaxRows = 1000;
     // Throws DbError.
     static Check check(Connection& connection, const QString& condition);
-    static QString tooManyText() { return QStringLiteral("تعداد ردیف ها بیش از ۱۰۰۰ است؛ فاکتورهای کمتری علامت بزنید."); }
+    static QString tooManyText() {
+        return QStringLiteral("تعداد ردیف ها بیش از ۱۰۰۰ است؛ فاکتورهای کمتری علامت بزنید.");
+    }
     static QString missingText(const QStringList& numbers) {
         return QStringLiteral("این فاکتورها در فایل نیامده اند: ") + numbers.join(QStringLiteral("، "));
     }

@@ -12,9 +12,7 @@ struct AccountSearch {
 };
 
 // The message of a failed save of both maintenance dialogs.
-inline QString AccountSaveMessage() {
-    return QStringLiteral("ایراد در ذخیره اطلاعات، با راهبر سامانه تماس بگیرید.");
-}
+inline QString AccountSaveMessage() { return QStringLiteral("ایراد در ذخیره اطلاعات، با راهبر سامانه تماس بگیرید."); }
 
 // Ledger-account search, shared by both dialogs.
 AccountSearch LedgerAccountSearch(qint64 startKey);

@@ -43,8 +43,8 @@ public:
     QLabel* lbAcc;
     ValComboBox* cbAcc;
     QLineEdit* eDesc;
-    ValComboBox* cbChOwner = nullptr;      // payment entry dialog
-    QCheckBox* cbCompanyOwner = nullptr;   // advance dialog
+    ValComboBox* cbChOwner = nullptr;     // payment entry dialog
+    QCheckBox* cbCompanyOwner = nullptr;  // advance dialog
     QPushButton* SaveBtn;
     QPushButton* CancelBtn;
     // Advance dialog.

@@ -14,8 +14,14 @@
 struct ValueList : ValComboTarget {
     QStringList titles;
     QVariantList values;
-    void clearItems() override { titles.clear(); values.clear(); }
-    void addItem(const QString& title, const QVariant& value) override { titles.append(title); values.append(value); }
+    void clearItems() override {
+        titles.clear();
+        values.clear();
+    }
+    void addItem(const QString& title, const QVariant& value) override {
+        titles.append(title);
+        values.append(value);
+    }
     int itemCount() const override { return int(titles.size()); }
     void setDropDownCount(int) override {}
     void setCurrentIndex(int) override {}
@@ -24,11 +30,11 @@ struct ValueList : ValComboTarget {
 
 // What a payment row holds that the person enters.
 struct PaymentInput {
-    int payType = 1;     // 1 cash, 2 cheque, 3 card service
-    int payFlags = 0;    // 0 payment, 1 refund, 2 goods cancellation
-    qint64 amount = 0;   // rials
-    QString date;        // Solar "yyyy/mm/dd"
-    QString fishNo;      // receipt or cheque number, as typed
+    int payType = 1;    // 1 cash, 2 cheque, 3 card service
+    int payFlags = 0;   // 0 payment, 1 refund, 2 goods cancellation
+    qint64 amount = 0;  // rials
+    QString date;       // Solar "yyyy/mm/dd"
+    QString fishNo;     // receipt or cheque number, as typed
     QString desc;
     qint64 bpKey = 0;
     qint64 chOwner = 1;
@@ -84,14 +90,15 @@ class PaymentEntryLogic {
 public:
     enum class Kind { Entry, Advance };
 
-    PaymentEntryLogic(Kind kind, Connection& connection, const Session& session,
-                      std::function<QString()> todayReader);
+    PaymentEntryLogic(Kind kind, Connection& connection, const Session& session, std::function<QString()> todayReader);
 
     static QString caption() { return QStringLiteral("فرم ثبت و ویرایش پرداخت های مشتریان"); }
     static QString futureCashMessage() {
         return QStringLiteral("تاريخ سند واريز نقدي نمي توانند براي روزهاي آتي باشد، لطفا اصلاح فرماييد.");
     }
-    static QStringList payTypeTitles() { return {QStringLiteral("نقدی"), QStringLiteral("چک"), QStringLiteral("کیپا")}; }
+    static QStringList payTypeTitles() {
+        return {QStringLiteral("نقدی"), QStringLiteral("چک"), QStringLiteral("کیپا")};
+    }
 
     // Set by the opener.
     qint64 csprKey = 0;

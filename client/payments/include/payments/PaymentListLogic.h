@@ -11,22 +11,38 @@
 
 // The filters of the customer payment list as the window's controls hold them.
 struct PaymentListFilters {
-    int rowLimit = 0;        // 0: no limit
-    bool noArts = false;     // only payments without voucher
-    QString bDate, eDate;    // Solar "yyyy/mm/dd"
-    int payType = 0;         // 0 all, else paytype
-    QVariantList shops;      // ticked shop numbers; none = every shop of the user
-    QVariantList flags;      // ticked natures; none = all
-    QString num;             // proforma number as typed
-    QString title;           // customer name as typed
+    int rowLimit = 0;      // 0: no limit
+    bool noArts = false;   // only payments without voucher
+    QString bDate, eDate;  // Solar "yyyy/mm/dd"
+    int payType = 0;       // 0 all, else paytype
+    QVariantList shops;    // ticked shop numbers; none = every shop of the user
+    QVariantList flags;    // ticked natures; none = all
+    QString num;           // proforma number as typed
+    QString title;         // customer name as typed
 };
 
 // TInputPayCustomerForm without widgets: the list's SQL, its commands' rules and its writes.
 class PaymentListLogic {
 public:
     enum class Command {
-        Filters, Refresh, CancelItems, Refund, New, Edit, Show, Delete, DateActions, DateChange, DateSync,
-        GenerateArt, ShowArt, DelArts, ShowProforma, PrintProforma, Excel, Exit,
+        Filters,
+        Refresh,
+        CancelItems,
+        Refund,
+        New,
+        Edit,
+        Show,
+        Delete,
+        DateActions,
+        DateChange,
+        DateSync,
+        GenerateArt,
+        ShowArt,
+        DelArts,
+        ShowProforma,
+        PrintProforma,
+        Excel,
+        Exit,
     };
 
     PaymentListLogic(Connection& connection, const Session& session);

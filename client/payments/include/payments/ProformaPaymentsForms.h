@@ -28,9 +28,9 @@ class ValComboBox;
 
 // Dialogs of other subsystems, handed over by the main window. Until one is set its command says
 // "این عملیات هنوز در دسترس نیست.".
-using VoucherViewer = std::function<void(qint64 artKey, QWidget* parent)>;    // TShowArtsForm
-using ProformaViewer = std::function<void(qint64 prKey, QWidget* parent)>;    // the proforma entry, view mode
-using ProformaPrinter = std::function<void(qint64 prKey, QWidget* parent)>;   // the proforma print
+using VoucherViewer = std::function<void(qint64 artKey, QWidget* parent)>;   // TShowArtsForm
+using ProformaViewer = std::function<void(qint64 prKey, QWidget* parent)>;   // the proforma entry, view mode
+using ProformaPrinter = std::function<void(qint64 prKey, QWidget* parent)>;  // the proforma print
 
 // Runs one write command at a time: a second activation while one runs (or a click delivered after its
 // request) is ignored.
@@ -38,8 +38,7 @@ class OneShot {
 public:
     template <typename F>
     void run(F&& f) {
-        if (m_running)
-            return;
+        if (m_running) return;
         m_running = true;
         struct Reset {
             bool& flag;
@@ -168,14 +167,13 @@ private:
 // The proforma list's payments command: reads the proforma's customer, remainder, state and date, refreshes
 // the server's date (with a data module), shows TEnterPayForm and answers csEdited.
 bool RunEnterPayForm(Connection& connection, const Session& session, DataModule* dm, qint64 prKey, int mode,
-                     qint64 dept, qint64 artDept, int payType, QWidget* parent,
-                     VoucherViewer voucherViewer = {});
+                     qint64 dept, qint64 artDept, int payType, QWidget* parent, VoucherViewer voucherViewer = {});
 // The proforma entry dialog's payments command: only the entry dialog's fields, so "جدید" and the surplus
 // transfer stay off.
-bool RunEnterPayFormFromEntry(Connection& connection, const Session& session, DataModule* dm, qint64 prKey,
-                              int mode, qint64 dept, qint64 artDept, int payType, QWidget* parent,
+bool RunEnterPayFormFromEntry(Connection& connection, const Session& session, DataModule* dm, qint64 prKey, int mode,
+                              qint64 dept, qint64 artDept, int payType, QWidget* parent,
                               VoucherViewer voucherViewer = {});
 
 // For the main window: a new payment list, shown in its MDI area under TInputPayCustomerForm::caption().
-TInputPayCustomerForm* CreateInputPayCustomerForm(Connection& connection, const Session& session,
-                                                  Settings& settings, QWidget* parent = nullptr);
+TInputPayCustomerForm* CreateInputPayCustomerForm(Connection& connection, const Session& session, Settings& settings,
+                                                  QWidget* parent = nullptr);

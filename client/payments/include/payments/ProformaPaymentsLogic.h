@@ -15,8 +15,8 @@ PaymentRow CurrentPayment(const Dataset& dataset);
 
 // What a payment command needs to tell the window.
 struct PaymentCommandResult {
-    bool ok = false;        // something was written
-    QString message;        // shown when not empty
+    bool ok = false;           // something was written
+    QString message;           // shown when not empty
     bool focusAmount = false;  // the transfer's amount edit takes the focus (its panel stays open)
 };
 
@@ -24,7 +24,17 @@ struct PaymentCommandResult {
 class ProformaPaymentsLogic {
 public:
     enum class Command {
-        CancelItems, Refund, New, Edit, Delete, SelectArtkey, GenerateArt, ShowArt, DelArts, EraseArts, SendPay,
+        CancelItems,
+        Refund,
+        New,
+        Edit,
+        Delete,
+        SelectArtkey,
+        GenerateArt,
+        ShowArt,
+        DelArts,
+        EraseArts,
+        SendPay,
         Close,
     };
 
@@ -40,9 +50,9 @@ public:
     qint64 csCustKey = 0;
     int csPayType = 1;
     qint64 csDept = 0;
-    double csAmount = 0;   // the proforma's remainder when the dialog opened; negative = paid more than due
+    double csAmount = 0;  // the proforma's remainder when the dialog opened; negative = paid more than due
     bool csCanEdit = false;
-    QString csDate;        // the proforma's Solar date
+    QString csDate;  // the proforma's Solar date
     int csMode = 4;
     qint64 csArtDept = 0;
     // Set by the dialog: true after every successful write, so the opener re-reads its rows.

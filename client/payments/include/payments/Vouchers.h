@@ -10,8 +10,8 @@ struct PaymentRow {
     qint64 payNum = 0;
     int payType = 0;
     int payFlags = 0;
-    qint64 artKey = -1;   // payartkey; -1 when NULL (neither with nor without voucher)
-    double amount = 0;    // payamount as stored
+    qint64 artKey = -1;  // payartkey; -1 when NULL (neither with nor without voucher)
+    double amount = 0;   // payamount as stored
     QString payDate;
 
     bool isValid() const { return prKey > 0 && payNum > 0; }

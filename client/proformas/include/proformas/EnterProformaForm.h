@@ -47,8 +47,8 @@ public:
     ~TEnterProformaForm() override;
 
     qint64 csID = 0;
-    int csMode = 4;          // 1 view, 2 new, 4 edit
-    int csModalresult = 2;   // the result "بستن" closes with; 2 on every show
+    int csMode = 4;         // 1 view, 2 new, 4 edit
+    int csModalresult = 2;  // the result "بستن" closes with; 2 on every show
 
     // The customer search and the payments dialog; until given, their commands say the operation is not
     // available.

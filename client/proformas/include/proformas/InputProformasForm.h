@@ -28,8 +28,7 @@ class TInputProformasForm : public ListWindow {
     Q_OBJECT
 public:
     TInputProformasForm(Connection& connection, const Session& session, QWidget* parent = nullptr);
-    TInputProformasForm(Connection& connection, const Session& session, Settings& settings,
-                        QWidget* parent = nullptr);
+    TInputProformasForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent = nullptr);
 
     static QString caption() { return QStringLiteral("ليست پيش فاکتور"); }
     static QString loadingMessage() { return QStringLiteral("درحال بارگذاري اطلاعات پيش فاکتورها مي باشد."); }
@@ -124,5 +123,4 @@ QList<GridColumn> ProformaListColumns();
 
 // For the main window: a new proforma list, to be shown in its MDI area under TInputProformasForm::caption().
 QWidget* CreateInputProformasForm(Connection& connection, const Session& session, QWidget* parent);
-QWidget* CreateInputProformasForm(Connection& connection, const Session& session, Settings& settings,
-                                  QWidget* parent);
+QWidget* CreateInputProformasForm(Connection& connection, const Session& session, Settings& settings, QWidget* parent);

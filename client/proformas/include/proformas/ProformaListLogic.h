@@ -12,13 +12,13 @@
 
 // The proforma list's filters, as the window's controls hold them.
 struct ProformaFilters {
-    QString numbers;      // eNum: proforma numbers, comma-separated
-    QString title;        // eTitle: words of the customer name
-    QString code;         // eCode: exact customer code
-    int rowLimit = 100;   // 0 = no limit
-    QVariantList shops;   // ticked shop numbers; none = every shop of UserDeptList
-    int state = 5;        // cbFlags index: 0..4 a state code, 5 "همه موارد"
-    int payType = 0;      // cbPayType index: 0 all, 1 cash, 2 cheque
+    QString numbers;     // eNum: proforma numbers, comma-separated
+    QString title;       // eTitle: words of the customer name
+    QString code;        // eCode: exact customer code
+    int rowLimit = 100;  // 0 = no limit
+    QVariantList shops;  // ticked shop numbers; none = every shop of UserDeptList
+    int state = 5;       // cbFlags index: 0..4 a state code, 5 "همه موارد"
+    int payType = 0;     // cbPayType index: 0 all, 1 cash, 2 cheque
     QString fromDate, toDate;
     bool remaining = false;  // cbRemAmount
     double remFrom = 0, remTo = 0;
@@ -27,15 +27,37 @@ struct ProformaFilters {
 
 // The commands of the list's menu, in menu order.
 enum class ProformaCommand {
-    Conditions, Defaults, FilterByCustomer, Refresh, BackToEdit, CustomerNote, New, Edit, Delete, View, Final,
-    UnFinal, Clearing, BossDiscount, Reject, UnReject, GeneratePreInv, Payments, CustomerInfo, Excel, Print,
-    CancelPrint, SendPrint, EditPrintForm, Exit,
+    Conditions,
+    Defaults,
+    FilterByCustomer,
+    Refresh,
+    BackToEdit,
+    CustomerNote,
+    New,
+    Edit,
+    Delete,
+    View,
+    Final,
+    UnFinal,
+    Clearing,
+    BossDiscount,
+    Reject,
+    UnReject,
+    GeneratePreInv,
+    Payments,
+    CustomerInfo,
+    Excel,
+    Print,
+    CancelPrint,
+    SendPrint,
+    EditPrintForm,
+    Exit,
 };
 inline constexpr int kProformaCommandCount = 25;
 
 struct ProformaCommandInfo {
     ProformaCommand id;
-    const char* name;     // object name of the menu item
+    const char* name;  // object name of the menu item
     const char* caption;
     const char* shortcut;  // QKeySequence text, empty for none
 };

@@ -22,8 +22,8 @@ struct ProformaPayments {
 struct PrintedProforma {
     qint64 key = 0;
     qint64 customerKey = 0;
-    QString shop;   // dpt_Name
-    QString sdate;  // the proforma's Solar date
+    QString shop;    // dpt_Name
+    QString sdate;   // the proforma's Solar date
     double net = 0;  // net_Price
 };
 
@@ -76,8 +76,7 @@ public:
     // no decimals), each line ended by a line break.
     static QString customerSms(const QString& today, const QString& shop, double net, double paid);
     // The managers' text: proforma date, time of the print (HH:mm) and shop, net amount and paid.
-    static QString managersSms(const QString& sdate, const QTime& time, const QString& shop, double net,
-                               double paid);
+    static QString managersSms(const QString& sdate, const QTime& time, const QString& shop, double net, double paid);
     // The customer's mobile number from the customer view; empty when none or unreadable.
     QString customerMobile(qint64 customerKey) const;
 

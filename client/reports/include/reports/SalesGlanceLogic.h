@@ -33,11 +33,11 @@ QString SolarMonthName(int month);
 struct GlancePeriod {
     SolarMonth month;
     SolarMonth previous;
-    int days = 0;         // length of the chosen month
-    int cutDay = 0;       // last day counted "so far": today's day in the current month, the whole of a past
-                          // month, 0 for a month still to come
-    int previousDays = 0;   // length of the month before
-    int previousCut = 0;    // min(cutDay, previousDays)
+    int days = 0;          // length of the chosen month
+    int cutDay = 0;        // last day counted "so far": today's day in the current month, the whole of a past
+                           // month, 0 for a month still to come
+    int previousDays = 0;  // length of the month before
+    int previousCut = 0;   // min(cutDay, previousDays)
 };
 GlancePeriod GlancePeriodOf(SolarMonth month, const QString& today);
 

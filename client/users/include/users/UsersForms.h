@@ -24,10 +24,11 @@ class TreeGrid;
 class TEnterUsersForm : public QDialog {
     Q_OBJECT
 public:
-    TEnterUsersForm(Connection& connection, const Session& session, const Settings& settings, QWidget* parent = nullptr);
+    TEnterUsersForm(Connection& connection, const Session& session, const Settings& settings,
+                    QWidget* parent = nullptr);
 
-    QString csUserCode;  // the user to show, or the code proposed for a new user
-    int csMode = 4;      // 2 new; anything else an existing user
+    QString csUserCode;    // the user to show, or the code proposed for a new user
+    int csMode = 4;        // 2 new; anything else an existing user
     bool csActive = true;  // false: every field read-only
 
     UserEntryLogic& logic() { return m_logic; }
@@ -124,13 +125,16 @@ private:
 class TDefineUsersForm : public QWidget {
     Q_OBJECT
 public:
-    TDefineUsersForm(Connection& connection, const Session& session, const Settings& settings, QWidget* parent = nullptr);
+    TDefineUsersForm(Connection& connection, const Session& session, const Settings& settings,
+                     QWidget* parent = nullptr);
 
     static QString caption() { return UsersText::ListTab; }
 
     // The two dialogs of the payments subsystem, handed over by the main window: the shop's bank accounts (with
     // the shop's number) and the cheque owners. Without them the commands say the operation is not available yet.
-    void setBankAccountsDialog(std::function<void(qint64 dept, QWidget* parent)> open) { m_bankAccounts = std::move(open); }
+    void setBankAccountsDialog(std::function<void(qint64 dept, QWidget* parent)> open) {
+        m_bankAccounts = std::move(open);
+    }
     void setChequeOwnersDialog(std::function<void(QWidget* parent)> open) { m_chequeOwners = std::move(open); }
     // The dialogs this window opens; tests replace them (code, mode, active) -> accepted.
     void setEntryDialog(std::function<bool(const QString&, int, bool)> open) { m_entry = std::move(open); }

@@ -74,7 +74,7 @@ struct Table {
     std::string name;
     std::vector<std::string> columns;
     std::vector<bool> binary;  // bytea columns take every value as bytes (hex), text included
-    std::string identity;  // the key column PostgreSQL numbers, or empty
+    std::string identity;      // the key column PostgreSQL numbers, or empty
 };
 
 std::vector<Table> sourceTables(sqlite3* db) {
@@ -137,11 +137,20 @@ void appendValue(std::string& out, sqlite3_stmt* st, int c, bool binary) {
         for (int i = 0; i < n; ++i) {
             char ch = p[i];
             switch (ch) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += ch;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
             }
         }
     }
@@ -180,7 +189,8 @@ void copyTable(sqlite3* source, PGconn* conn, const Table& t) {
         failure = e.what();
     }
     // Ending with an error message makes the server drop what it received.
-    if (PQputCopyEnd(conn, failure.empty() ? nullptr : failure.c_str()) != 1 && failure.empty()) failure = pgError(conn);
+    if (PQputCopyEnd(conn, failure.empty() ? nullptr : failure.c_str()) != 1 && failure.empty())
+        failure = pgError(conn);
     bool ok = true;
     while (PGresult* r = PQgetResult(conn)) {
         if (PQresultStatus(r) != PGRES_COMMAND_OK) ok = false;
@@ -254,8 +264,8 @@ void copyFrom(sqlite3* source, PGconn* conn) {
     for (const auto& t : tables) {
         if (t.identity.empty()) continue;
         std::int64_t last = nextKeyFloor(source, t);
-        std::string sql = "SELECT setval(pg_get_serial_sequence('" + ident(t.name) + "', '" + lower(t.identity) + "'), " +
-                          std::to_string(last > 0 ? last : 1) + (last > 0 ? ", true)" : ", false)");
+        std::string sql = "SELECT setval(pg_get_serial_sequence('" + ident(t.name) + "', '" + lower(t.identity) +
+                          "'), " + std::to_string(last > 0 ? last : 1) + (last > 0 ? ", true)" : ", false)");
         exec(conn, sql, t.name);
     }
     exec(conn, "SET LOCAL session_replication_role = origin");
@@ -274,9 +284,12 @@ bool createDemoDatabase(PGconn* conn, int scale, const std::string& isoDay) {
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     installFunctions(db.get());
     objects::createSchema(db.get());
-    if (scale > 0) generateScaleData(db.get(), scale);
-    else if (isoDay.empty()) loadDemoData(db.get());
-    else loadDemoData(db.get(), isoDay);
+    if (scale > 0)
+        generateScaleData(db.get(), scale);
+    else if (isoDay.empty())
+        loadDemoData(db.get());
+    else
+        loadDemoData(db.get(), isoDay);
 
     Transaction tx(conn);
     // One lock for every gateway building the demo, held to the end of the transaction: the others

@@ -46,8 +46,10 @@ private:
         char buf[256];
         while (p && std::fgets(buf, sizeof buf, p)) out += buf;
         int rc = p ? ::pclose(p) : -1;
-        if (rc == 0) port_ = std::atoi(out.c_str());
-        else why_ = out.empty() ? "cannot run scripts/pg-cluster" : out;
+        if (rc == 0)
+            port_ = std::atoi(out.c_str());
+        else
+            why_ = out.empty() ? "cannot run scripts/pg-cluster" : out;
     }
     ~Cluster() {
         std::string cmd = std::string("bash ") + VEZURED_PG_CLUSTER_SCRIPT + " remove " + dir_ + " >/dev/null 2>&1";
@@ -70,7 +72,8 @@ std::string canonical(const std::string& v) {
     std::smatch m;
     if (v.size() > 2 && v[0] == '\\' && v[1] == 'x') {  // bytea: the bytes themselves
         std::string bytes;
-        for (std::size_t i = 2; i + 1 < v.size(); i += 2) bytes += static_cast<char>(std::stoi(v.substr(i, 2), nullptr, 16));
+        for (std::size_t i = 2; i + 1 < v.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(v.substr(i, 2), nullptr, 16));
         return bytes;
     }
     if (std::regex_match(v, number) && v.size() < 30 && !(v.size() > 1 && v[0] == '0' && v[1] != '.')) {
@@ -93,7 +96,8 @@ class Pg {
 public:
     explicit Pg(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
         if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     ~Pg() { PQfinish(conn_); }
     PGconn* get() const { return conn_; }
@@ -167,7 +171,8 @@ protected:
     std::vector<std::string> names(const TestDb& db, const char* type) {
         std::vector<std::string> out;
         for (const auto& r : db.query(std::string("SELECT name FROM sqlite_master WHERE type = '") + type +
-                                      "' AND name NOT LIKE 'sqlite_%' ORDER BY name").rows)
+                                      "' AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                                 .rows)
             out.push_back(r[0]);
         return out;
     }
@@ -254,15 +259,20 @@ TEST_F(PgObjectsTest, DeclaredTypesAreKeptForTablesAndViews) {
         const char* declared;
     };
     const Case cases[] = {
-        {"_proformas", "pr_desc", "nvarchar(255)"},     {"sh_fastreport", "filename", "varchar(50)"},
-        {"_proformas", "pr_ocnationalid2", "char(1)"},  {"_proformas", "pr_impid", "money"},
-        {"_proformas", "pr_deliveryaddr", "nvarchar(max)"}, {"_proformas", "pr_date", "datetime"},
-        {"sh_vwproformas0", "flags", "char(1)"},        {"sh_vwproformas0", "net_price", ""},
+        {"_proformas", "pr_desc", "nvarchar(255)"},
+        {"sh_fastreport", "filename", "varchar(50)"},
+        {"_proformas", "pr_ocnationalid2", "char(1)"},
+        {"_proformas", "pr_impid", "money"},
+        {"_proformas", "pr_deliveryaddr", "nvarchar(max)"},
+        {"_proformas", "pr_date", "datetime"},
+        {"sh_vwproformas0", "flags", "char(1)"},
+        {"sh_vwproformas0", "net_price", ""},
         {"sh_vwmenuitems", "userscode", "nvarchar(20)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pg_->query(std::string("SELECT decl_type FROM gw_columns WHERE relation = '") + c.relation +
-                             "' AND column_name = '" + c.column + "'").second,
+                             "' AND column_name = '" + c.column + "'")
+                      .second,
                   Rows{std::string(c.declared) + "|"})
             << c.relation << "." << c.column;
     // Every column PostgreSQL has, in a table or view of ours, is described.
@@ -271,9 +281,11 @@ TEST_F(PgObjectsTest, DeclaredTypesAreKeptForTablesAndViews) {
                          " WHERE c.table_schema = 'public' AND c.table_name NOT LIKE 'gw\\_%' AND g.relation IS NULL")
                   .second,
               Rows{});
-    EXPECT_EQ(pg_->query("SELECT column_spelling FROM gw_columns WHERE relation = 'sh_vwproformas0' AND column_name = 'pr_key'")
-                  .second,
-              Rows{"pr_Key|"});
+    EXPECT_EQ(
+        pg_->query(
+               "SELECT column_spelling FROM gw_columns WHERE relation = 'sh_vwproformas0' AND column_name = 'pr_key'")
+            .second,
+        Rows{"pr_Key|"});
 }
 
 TEST_F(PgObjectsTest, FunctionsGiveTheSameResults) {
@@ -299,8 +311,9 @@ TEST_F(PgObjectsTest, FunctionsGiveTheSameResults) {
         EXPECT_EQ(lite.second, pg.second) << call;
     }
     // A report over a store's goods reads every item through the functions.
-    auto report = "SELECT m.mat_key, sh_getMatBalance(m.mat_key, s.st_key, 0), sh_getMatBalance(m.mat_key, s.st_key, 2)"
-                  " FROM _Mats m CROSS JOIN _Stocks s";
+    auto report =
+        "SELECT m.mat_key, sh_getMatBalance(m.mat_key, s.st_key, 0), sh_getMatBalance(m.mat_key, s.st_key, 2)"
+        " FROM _Mats m CROSS JOIN _Stocks s";
     EXPECT_EQ(sqliteQuery(db, report).second, pg_->query(report).second);
 }
 

@@ -17,9 +17,7 @@ struct Converted {
 
 Converted convert(const std::string& schema) {
     const std::string base = std::string(VEZURED_CONVERTER_TMP) + "/conv-" + std::to_string(::getpid());
-    {
-        std::ofstream(base + ".sql") << schema;
-    }
+    { std::ofstream(base + ".sql") << schema; }
     std::remove((base + ".out").c_str());
     std::string cmd = std::string(VEZURED_CONVERTER) + " " + base + ".out " + base + ".sql 2>" + base + ".err";
     Converted r{std::system(cmd.c_str()), {}};

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         bool built = objects::pg::createDemoDatabase(conn, scale, day);
-        std::cout << (built ? "demo database built\n" : "the database already holds the server objects; left as it is\n");
+        std::cout << (built ? "demo database built\n"
+                            : "the database already holds the server objects; left as it is\n");
     } catch (const std::exception& e) {
         std::cerr << "gw_pg_demo: " << e.what() << "\n";
         rc = 1;

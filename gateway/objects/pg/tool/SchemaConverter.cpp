@@ -222,18 +222,20 @@ std::string convert(Db& db) {
     // Explicit indexes, in the order the schema made them.
     static const std::regex createIndex(R"(^CREATE\s+(UNIQUE\s+)?INDEX\s+(\w+)\s+ON\s+(\w+)\s*\((.*)\)\s*$)",
                                         std::regex::icase);
-    for (const auto& ix : db.rows("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
+    for (const auto& ix :
+         db.rows("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid")) {
         std::smatch m;
         std::string sql = trim(ix[1]);
         if (!std::regex_match(sql, m, createIndex)) throw std::runtime_error(ix[0] + ": index not converted");
-        ddl << "CREATE " << (m[1].matched ? "UNIQUE " : "") << "INDEX " << ident(m[2]) << " ON " << ident(m[3])
-            << " (" << pgIndexColumns(m[4], ix[0]) << ");\n";
+        ddl << "CREATE " << (m[1].matched ? "UNIQUE " : "") << "INDEX " << ident(m[2]) << " ON " << ident(m[3]) << " ("
+            << pgIndexColumns(m[4], ix[0]) << ");\n";
     }
 
     std::string colRows = cols.str();
     if (colRows.size() >= 2) colRows.erase(colRows.size() - 2);  // the last ",\n"
     std::ostringstream out;
-    out << "-- Generated at build time from the SQLite schema files; edit those instead.\n\n" << ddl.str()
+    out << "-- Generated at build time from the SQLite schema files; edit those instead.\n\n"
+        << ddl.str()
         << "\n-- The declared T-SQL type of every column of the tables and views ('' for a computed view column),\n"
            "-- and the name as the schema spells it.\n"
            "CREATE TABLE gw_columns (\n  relation text NOT NULL,\n  column_name text NOT NULL,\n"
@@ -243,8 +245,9 @@ std::string convert(Db& db) {
     std::string body = out.str();
     // The marker changes whenever the converted schema does.
     std::int64_t version = static_cast<std::int64_t>(fnv1a(body) >> 1);
-    body += "\nCREATE TABLE gw_schema_version (version bigint NOT NULL);\nINSERT INTO gw_schema_version (version) VALUES (" +
-            std::to_string(version) + ");\n";
+    body +=
+        "\nCREATE TABLE gw_schema_version (version bigint NOT NULL);\nINSERT INTO gw_schema_version (version) VALUES (" +
+        std::to_string(version) + ");\n";
     return body;
 }
 

@@ -22,7 +22,7 @@ struct AuditEntry {
     std::size_t rows = 0;
     std::int64_t affected = 0;
     bool wrote = false;
-    std::string sql;             // written when `wrote` or when not empty
+    std::string sql;  // written when `wrote` or when not empty
     const tsql::Params* params = nullptr;
     std::string error;
 };

@@ -18,7 +18,8 @@ std::unique_ptr<tsql::Backend> openBackend(const Config& cfg, const DatabaseLimi
 // A PostgreSQL database at `address` ("postgres://user@host:port/dbname"). Messages never repeat the
 // address (it may carry a password). A build without the PostgreSQL backend throws
 // std::runtime_error saying so.
-std::unique_ptr<tsql::Backend> postgresBackend(const std::string& address, const Config& cfg, const DatabaseLimits& limits);
+std::unique_ptr<tsql::Backend> postgresBackend(const std::string& address, const Config& cfg,
+                                               const DatabaseLimits& limits);
 
 // `sqlgate --demo [--scale N]` over the configuration's PostgreSQL database: the server objects and the
 // demo data (scale 0) or the scale data, all in one transaction, when the database holds no server

@@ -25,7 +25,7 @@ struct Config {
     std::filesystem::path dataDir = ".";
     std::string backend;  // empty or "sqlite": the SQLite file; "postgres://...": a PostgreSQL database
     std::filesystem::path backendPasswordFile;  // PostgreSQL: a file whose first line is the password
-    int threads = 64;  // workers running requests; connections themselves hold no thread
+    int threads = 64;                           // workers running requests; connections themselves hold no thread
     std::size_t maxRequestBytes = 16u << 20;
     std::size_t maxRows = 200000;
     std::size_t maxResultBytes = std::size_t(128) << 20;  // values of one answer; also the largest single value
@@ -33,12 +33,12 @@ struct Config {
     int busyTimeoutMs = 10000;
     int authFailDelayMs = 300;
     // The front (see Front.h): connections and the time a request may take to arrive.
-    int maxConnections = 10000;        // open client connections in total
-    int maxConnectionsPerPeer = 500;   // open client connections from one address
-    int idleTimeoutMs = 60000;         // a kept-alive connection without a request is closed
-    int requestTimeoutMs = 30000;      // from a request's first byte until its head and body are in
-    int authFailDelayMaxMs = 10000;    // failed-logon delay per peer doubles up to this
-    std::filesystem::path tlsCert, tlsKey;  // both set: HTTPS
+    int maxConnections = 10000;                     // open client connections in total
+    int maxConnectionsPerPeer = 500;                // open client connections from one address
+    int idleTimeoutMs = 60000;                      // a kept-alive connection without a request is closed
+    int requestTimeoutMs = 30000;                   // from a request's first byte until its head and body are in
+    int authFailDelayMaxMs = 10000;                 // failed-logon delay per peer doubles up to this
+    std::filesystem::path tlsCert, tlsKey;          // both set: HTTPS
     std::filesystem::path logFile = "sqlgate.log";  // empty: no log file
     bool logToStderr = false;
     bool logReads = false;  // also log the text of reads (parameter names and types, never values)

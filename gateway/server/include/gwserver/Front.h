@@ -46,7 +46,7 @@ struct FrontRequest {
 
 struct FrontAnswer {
     int status = 200;
-    std::string body;  // JSON
+    std::string body;                                          // JSON
     std::vector<std::pair<std::string, std::string>> headers;  // beyond Content-Type/Length/Connection
     // What the handler knows for the log line (account, rows, affected, sql, error); the front adds
     // status, time, peer, path and the client headers. `params` is what log.params points to.

@@ -49,11 +49,11 @@ struct ExecResult {
 
 // Error classes the gateway maps to HTTP status codes.
 namespace errclass {
-inline constexpr const char* Unsupported = "unsupported";  // outside the subset: 400
-inline constexpr const char* Sql = "sql";                  // the engine refused the statement: 400
-inline constexpr const char* Timeout = "timeout";          // interrupted by the time limit: 503
-inline constexpr const char* Busy = "busy";                // database locked too long: 503
-inline constexpr const char* TooManyRows = "too_many_rows";// result over the row limit: 400
+inline constexpr const char* Unsupported = "unsupported";          // outside the subset: 400
+inline constexpr const char* Sql = "sql";                          // the engine refused the statement: 400
+inline constexpr const char* Timeout = "timeout";                  // interrupted by the time limit: 503
+inline constexpr const char* Busy = "busy";                        // database locked too long: 503
+inline constexpr const char* TooManyRows = "too_many_rows";        // result over the row limit: 400
 inline constexpr const char* ResultTooLarge = "result_too_large";  // answer or one value over the size limit: 413
 }  // namespace errclass
 

@@ -90,7 +90,8 @@ private:
 
 class SqliteBackend : public Backend {
 public:
-    SqliteBackend(std::filesystem::path file, SqliteSettings settings, std::vector<ConnectionInstaller> installers = {});
+    SqliteBackend(std::filesystem::path file, SqliteSettings settings,
+                  std::vector<ConnectionInstaller> installers = {});
 
     Dialect dialect() const override { return Dialect::Sqlite; }
     std::unique_ptr<Connection> connect() override;

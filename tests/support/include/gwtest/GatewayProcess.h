@@ -74,8 +74,8 @@ private:
 };
 
 struct Reply {
-    int status = 0;  // 0 when the connection failed
-    std::string body;  // with status 0: what went wrong
+    int status = 0;               // 0 when the connection failed
+    std::string body;             // with status 0: what went wrong
     nlohmann::json json() const;  // parsed body; throws on malformed JSON
 };
 
@@ -92,7 +92,8 @@ public:
     nlohmann::json rows(const std::string& sql, const nlohmann::json& params = nlohmann::json::object());
 
     // Raw requests, for protocol tests. `auth` adds the Basic credentials.
-    Reply post(const std::string& path, const std::string& body, bool auth = true, const httplib::Headers& headers = {});
+    Reply post(const std::string& path, const std::string& body, bool auth = true,
+               const httplib::Headers& headers = {});
     Reply get(const std::string& path, bool auth = false);
 
     httplib::Client& http() { return http_; }

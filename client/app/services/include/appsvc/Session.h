@@ -56,18 +56,38 @@ struct LoggedOnUser {
 
 // Command-level rights, one per tag of sh_vwmenuitems.FORM_NAME, in the order of kRightTags.
 enum class Right {
-    Export2Excel, Print, Designer, EditCustomerInfo, DeleteArts, DeleteSalesArt, CustomerFinal, CustomerUnfinal,
-    CustomerReject, CustomerUnreject, CustomerRepay, ClearingAmount, BossDiscount, CentralStock, DateEdit,
-    PrintEInvoice, SelectArtKey, ShowCenterBalance, ShowShoppingBalance, CancelPrint, EnterDirectArtKey,
-    EnterArtKey, DeleteArtKey, DirectTax,
+    Export2Excel,
+    Print,
+    Designer,
+    EditCustomerInfo,
+    DeleteArts,
+    DeleteSalesArt,
+    CustomerFinal,
+    CustomerUnfinal,
+    CustomerReject,
+    CustomerUnreject,
+    CustomerRepay,
+    ClearingAmount,
+    BossDiscount,
+    CentralStock,
+    DateEdit,
+    PrintEInvoice,
+    SelectArtKey,
+    ShowCenterBalance,
+    ShowShoppingBalance,
+    CancelPrint,
+    EnterDirectArtKey,
+    EnterArtKey,
+    DeleteArtKey,
+    DirectTax,
 };
 inline constexpr int kRightCount = 24;
 inline constexpr std::array<const char*, kRightCount> kRightTags = {
-    "CSEXPORT2EXCEL", "CSPRINT", "CSDESIGNER", "CSEDITCUSTOMERINFO", "CSDELETEARTS", "CSDELETESALESART",
-    "CSCUSTOMERFINAL", "CSCUSTOMERUNFINAL", "CSCUSTOMERREJECT", "CSCUSTOMERUNREJECT", "CSCUSTOMERREPAY",
-    "CLEARINGAMOUNT", "BOSSDISCOUNT", "CSACCESSCENTERALSTOCK", "DATEEDITABLE", "PRINTEINVOICE", "SELECTARTKEY",
-    "CSSHOWCENTERBALANCE", "CSSHOWSHOPINGBALANCE", "CSCANSELPRINT", "CSENTERDIRECTARTKEY", "CSENTERARTKEY",
-    "CSDELETEARTKEY", "CSDIRECTTAX",
+    "CSEXPORT2EXCEL",      "CSPRINT",         "CSDESIGNER",          "CSEDITCUSTOMERINFO",    "CSDELETEARTS",
+    "CSDELETESALESART",    "CSCUSTOMERFINAL", "CSCUSTOMERUNFINAL",   "CSCUSTOMERREJECT",      "CSCUSTOMERUNREJECT",
+    "CSCUSTOMERREPAY",     "CLEARINGAMOUNT",  "BOSSDISCOUNT",        "CSACCESSCENTERALSTOCK", "DATEEDITABLE",
+    "PRINTEINVOICE",       "SELECTARTKEY",    "CSSHOWCENTERBALANCE", "CSSHOWSHOPINGBALANCE",  "CSCANSELPRINT",
+    "CSENTERDIRECTARTKEY", "CSENTERARTKEY",   "CSDELETEARTKEY",      "CSDIRECTTAX",
 };
 
 // Rights of the logged-on user. Owner: AccessControl (GetOtherAccess).

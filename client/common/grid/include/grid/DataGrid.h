@@ -37,8 +37,7 @@ public:
 
     // PickListGrid, for FillColumnPickList.
     int columnIndexOfField(const QString& fieldName) const override;
-    void setColumnPickList(int column, const QStringList& titles, const QVariantList& keys,
-                           int dropDownRows) override;
+    void setColumnPickList(int column, const QStringList& titles, const QVariantList& keys, int dropDownRows) override;
 
     SortMarker sortMarker(int column) const;
     void setSortMarker(int column, SortMarker marker);  // clears the other columns' markers

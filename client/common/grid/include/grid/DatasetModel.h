@@ -98,17 +98,19 @@ private:
     void followEditState();
     QVariant cellValue(int row, int field) const;
     void applySort();
-    const QVariantList& rowAt(int viewRow) const { return m_rows.at(m_order.isEmpty() ? viewRow : m_order.at(viewRow)); }
+    const QVariantList& rowAt(int viewRow) const {
+        return m_rows.at(m_order.isEmpty() ? viewRow : m_order.at(viewRow));
+    }
     int fieldOf(int column) const { return m_fieldIndex.value(column, -1); }
 
     QPointer<Dataset> m_ds;
     QList<GridColumn> m_columns;
-    QList<int> m_fieldIndex;  // dataset field of each column, -1 when the dataset lacks it
+    QList<int> m_fieldIndex;        // dataset field of each column, -1 when the dataset lacks it
     QList<NumberFormat> m_formats;  // each column's format, read once
     QStringList m_fieldNames;
     QList<QVariantList> m_rows;
     QList<double> m_footers;
-    QSet<int> m_marks;  // dataset rows
+    QSet<int> m_marks;       // dataset rows
     QList<int> m_markOrder;  // the same rows, in ticking order
     RowColour m_rowColour;
     QSet<int> m_editable;

@@ -68,9 +68,9 @@ private:
     struct Binding {
         QPointer<QWidget> widget;
         QString field;
-        std::function<void()> show;      // record -> editor
+        std::function<void()> show;         // record -> editor
         std::function<void()> setReadOnly;  // applies m_readOnly
-        std::function<void()> commit;    // takes pending typed text (may be empty)
+        std::function<void()> commit;       // takes pending typed text (may be empty)
     };
 
     void add(QWidget* widget, const QString& field, std::function<void()> show, std::function<void()> readOnly,

@@ -14,7 +14,7 @@ struct GridColumn {
     int width = 90;
     QString format;  // display format (grid/DisplayFormat.h); empty shows the value as it is
     FooterKind footer = FooterKind::None;
-    QString footerFormat;  // empty: the column's format
+    QString footerFormat;   // empty: the column's format
     bool checkBox = false;  // a read-only check box: ticked when the value is not 0
     bool visible = true;
     bool leftToRight = false;  // codes typed left to right: the text sits at the left edge of the cell

@@ -25,5 +25,5 @@ QString DateRangeCondition(const QString& column, const QString& from, const QSt
 // A failing query leaves it empty and hidden.
 void FillShopFilter(CheckedComboBox& box, Connection& connection, const QString& userDeptList);
 // Both date editors limited to the user's working period, holding `from` and `to`.
-void SetDateRange(SolarDateEdit& fromEdit, SolarDateEdit& toEdit, const QString& periodBegin,
-                  const QString& periodEnd, const QString& from, const QString& to);
+void SetDateRange(SolarDateEdit& fromEdit, SolarDateEdit& toEdit, const QString& periodBegin, const QString& periodEnd,
+                  const QString& from, const QString& to);

@@ -21,9 +21,9 @@ class QToolButton;
 
 // One row of a list window's command table. A row without a caption is a separator.
 struct CommandSpec {
-    QString name;             // object name of the menu item
-    QString caption;          // empty: a separator
-    QKeySequence shortcut;    // works anywhere in the window while the item is visible and enabled
+    QString name;                   // object name of the menu item
+    QString caption;                // empty: a separator
+    QKeySequence shortcut;          // works anywhere in the window while the item is visible and enabled
     std::function<bool()> right;    // shown when it answers true (asked once, on first show); empty: always
     std::function<bool()> enabled;  // asked after every scroll, open and close of MainQ; empty: always
     std::function<void()> run;      // what the item does

@@ -12,9 +12,5 @@ std::optional<QString> CurrentText(const Dataset& dataset, const QString& field)
 std::optional<double> CurrentNumber(const Dataset& dataset, const QString& field);
 
 // Rule helpers: the value is present and equal.
-inline bool ValueIs(const std::optional<QString>& value, const QString& text) {
-    return value && *value == text;
-}
-inline bool ValueIs(const std::optional<double>& value, double x) {
-    return value && *value == x;
-}
+inline bool ValueIs(const std::optional<QString>& value, const QString& text) { return value && *value == text; }
+inline bool ValueIs(const std::optional<double>& value, double x) { return value && *value == x; }

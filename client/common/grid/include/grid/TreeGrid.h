@@ -16,9 +16,9 @@ class Dataset;
 //
 // Columns are GridColumns: a text column shows the value, a check-box column a box ticked when the value is not
 // 0. With setChecksEditable(true) a click on such a box emits checkToggled from the event loop (the window
-// writes the value and re-reads; the box shows what the dataset holds until then). With marks on, the first column carries a box per
-// node to tick rows for a command (markedKeys). Leaves (nodes without children) can be drawn in their own text
-// colour. expandAll() / collapseAll() come from QTreeView.
+// writes the value and re-reads; the box shows what the dataset holds until then). With marks on, the first column
+// carries a box per node to tick rows for a command (markedKeys). Leaves (nodes without children) can be drawn in their
+// own text colour. expandAll() / collapseAll() come from QTreeView.
 class TreeGrid : public QTreeWidget {
     Q_OBJECT
 public:

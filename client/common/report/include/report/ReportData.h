@@ -22,7 +22,7 @@ public:
     void setRows(const QString& name, QList<Row> rows);
     void setImage(const QString& name, const QByteArray& bytes);
 
-    QStringList datasetNames() const;  // as given
+    QStringList datasetNames() const;            // as given
     QList<Row> rows(const QString& name) const;  // empty for an unknown name
     bool hasDataset(const QString& name) const;
     // The bytes of the image `name` (the file name used in the template, matched without regard to case);
@@ -30,9 +30,9 @@ public:
     QByteArray image(const QString& name) const;
 
 private:
-    QMap<QString, QString> names_;  // lower-case name -> name as given
+    QMap<QString, QString> names_;        // lower-case name -> name as given
     QMap<QString, QList<Row>> datasets_;  // keyed by lower-case name
-    QMap<QString, QByteArray> images_;  // keyed by lower-case name
+    QMap<QString, QByteArray> images_;    // keyed by lower-case name
 };
 
 }  // namespace report

@@ -31,8 +31,7 @@ QByteArray LoadTemplateFile(const QString& templateFolder, const QString& name);
 // Get_FastReport: previews the stored template `name` filled with `data` (the printing window's mFactor and
 // fFactor) and answers the printed flag: true only when the user sent it to a printer from the preview. A
 // missing, empty or broken template is a message, not a preview, and answers false.
-bool Get_FastReport(Connection& connection, const QString& name, const ReportData& data,
-                    QWidget* parent = nullptr);
+bool Get_FastReport(Connection& connection, const QString& name, const ReportData& data, QWidget* parent = nullptr);
 
 // The design command: opens the local template `name` (the template folder + name) in the designer over
 // `data`; saving writes that file. A template not yet in the folder starts empty and is created by saving.

@@ -33,8 +33,7 @@ QByteArray SendGroupSmsSimpleEnvelope(const SmsAccount& account, const QStringLi
 // One synchronous request (user input is held back while it runs, as with the gateway). Returns the
 // provider's SendGroupSmsSimpleResult; 1 means sent. Throws SmsError on a network failure, a time-out,
 // a SOAP fault or an answer without the result, and when the account is not provisioned.
-int SendGroupSmsSimple(const SmsAccount& account, const QStringList& to, const QString& text,
-                       int timeoutMs = 30000);
+int SendGroupSmsSimple(const SmsAccount& account, const QStringList& to, const QString& text, int timeoutMs = 30000);
 
 // Notifications whose result nobody reads: one request to one mobile, or to the managers' list (which may be
 // empty: the request still goes out). An unprovisioned account sends nothing, nor does SendLocalSMS to an empty

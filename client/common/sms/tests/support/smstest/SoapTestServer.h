@@ -49,7 +49,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QLatin1String(kPath));
     }
 
-    int result = 1;          // the SendGroupSmsSimpleResult to answer
+    int result = 1;            // the SendGroupSmsSimpleResult to answer
     bool answerFault = false;  // answer with a SOAP fault (HTTP 500) instead
     QList<SmsRequest> requests;
 
@@ -80,17 +80,19 @@ private:
 
         QByteArray answer;
         if (answerFault) {
-            answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-                     "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Code>"
-                     "<soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang=\"en\">"
-                     "Server was unable to process request.</soap:Text></soap:Reason></soap:Fault></soap:Body>"
-                     "</soap:Envelope>";
+            answer =
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><soap:Fault><soap:Code>"
+                "<soap:Value>soap:Receiver</soap:Value></soap:Code><soap:Reason><soap:Text xml:lang=\"en\">"
+                "Server was unable to process request.</soap:Text></soap:Reason></soap:Fault></soap:Body>"
+                "</soap:Envelope>";
         } else {
-            answer = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-                                    "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
-                                    "<SendGroupSmsSimpleResponse xmlns=\"%1\"><SendGroupSmsSimpleResult>%2"
-                                    "</SendGroupSmsSimpleResult></SendGroupSmsSimpleResponse></soap:Body>"
-                                    "</soap:Envelope>")
+            answer = QStringLiteral(
+                         "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+                         "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                         "<SendGroupSmsSimpleResponse xmlns=\"%1\"><SendGroupSmsSimpleResult>%2"
+                         "</SendGroupSmsSimpleResult></SendGroupSmsSimpleResponse></soap:Body>"
+                         "</soap:Envelope>")
                          .arg(QLatin1String(kNamespace))
                          .arg(result)
                          .toUtf8();
@@ -109,8 +111,9 @@ private:
         };
         if (r.method != QLatin1String("POST")) fail(QStringLiteral("method ") + r.method);
         if (r.path != QLatin1String(kPath)) fail(QStringLiteral("path ") + r.path);
-        const QString expectedType = QStringLiteral("application/soap+xml; charset=utf-8; action=\"%1SendGroupSmsSimple\"")
-                                         .arg(QLatin1String(kNamespace));
+        const QString expectedType =
+            QStringLiteral("application/soap+xml; charset=utf-8; action=\"%1SendGroupSmsSimple\"")
+                .arg(QLatin1String(kNamespace));
         if (r.contentType != expectedType) fail(QStringLiteral("content type ") + r.contentType);
 
         const QString soap = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
@@ -119,8 +122,8 @@ private:
             int depth;
             QString nsUri, name;
         };
-        QList<Open> path;  // open elements
-        QStringList order;     // children of the operation, in order
+        QList<Open> path;   // open elements
+        QStringList order;  // children of the operation, in order
         QXmlStreamReader xml(r.body);
         while (!xml.atEnd()) {
             const auto t = xml.readNext();
@@ -130,11 +133,16 @@ private:
                 const QString uri = xml.namespaceUri().toString();
                 const QString parent = path.isEmpty() ? QString() : path.last().name;
                 bool ok = false;
-                if (depth == 0) ok = uri == soap && name == QLatin1String("Envelope");
-                else if (depth == 1) ok = uri == soap && name == QLatin1String("Body");
-                else if (depth == 2) ok = uri == ns && name == QLatin1String("SendGroupSmsSimple");
-                else if (depth == 3) ok = uri == ns;
-                else if (depth == 4) ok = uri == ns && parent == QLatin1String("to") && name == QLatin1String("string");
+                if (depth == 0)
+                    ok = uri == soap && name == QLatin1String("Envelope");
+                else if (depth == 1)
+                    ok = uri == soap && name == QLatin1String("Body");
+                else if (depth == 2)
+                    ok = uri == ns && name == QLatin1String("SendGroupSmsSimple");
+                else if (depth == 3)
+                    ok = uri == ns;
+                else if (depth == 4)
+                    ok = uri == ns && parent == QLatin1String("to") && name == QLatin1String("string");
                 if (!ok) fail(QStringLiteral("unexpected element ") + uri + u' ' + name);
                 if (depth == 3) order << name;
                 path.append({depth, uri, name});
@@ -144,11 +152,16 @@ private:
                 } else if (depth == 3 && name != QLatin1String("to")) {
                     const QString v = xml.readElementText();
                     path.removeLast();
-                    if (name == QLatin1String("signature")) r.signature = v;
-                    else if (name == QLatin1String("from")) r.from = v;
-                    else if (name == QLatin1String("text")) r.text = v;
-                    else if (name == QLatin1String("isFlash")) r.isFlash = v;
-                    else if (name == QLatin1String("udh")) r.udh = v;
+                    if (name == QLatin1String("signature"))
+                        r.signature = v;
+                    else if (name == QLatin1String("from"))
+                        r.from = v;
+                    else if (name == QLatin1String("text"))
+                        r.text = v;
+                    else if (name == QLatin1String("isFlash"))
+                        r.isFlash = v;
+                    else if (name == QLatin1String("udh"))
+                        r.udh = v;
                 }
             } else if (t == QXmlStreamReader::EndElement) {
                 path.removeLast();
@@ -157,7 +170,7 @@ private:
             }
         }
         if (xml.hasError()) fail(QStringLiteral("malformed XML: ") + xml.errorString());
-        const QStringList expectedOrder{QStringLiteral("signature"), QStringLiteral("from"), QStringLiteral("to"),
+        const QStringList expectedOrder{QStringLiteral("signature"), QStringLiteral("from"),    QStringLiteral("to"),
                                         QStringLiteral("text"),      QStringLiteral("isFlash"), QStringLiteral("udh")};
         if (order != expectedOrder) fail(QStringLiteral("arguments ") + order.join(u','));
     }
