@@ -9,6 +9,10 @@
 // same scale data. Prints throughput and p50/p99 per class for each side and the ratios (ii)/(i).
 // Goals: look-up p99 <= 20 ms on both sides; no class's p99 worse than 2x on PostgreSQL.
 //   chain_bench [seconds=20] [shops=200] [stations=5] [scale=20000] [think_ms=15000] [sides=both|sqlite|postgres]
+//               [warmup=5]
+// Each side first runs the same mix for `warmup` seconds that are not measured (a gateway that has
+// just started has not yet met every statement text); the PostgreSQL side also counts the database
+// connections the gateways opened during the measured window.
 // The PostgreSQL side needs the server installed (scripts/setup) and a gateway built with that
 // backend; without either it is skipped and says why.
 #include "gwtest/GatewayProcess.h"
@@ -29,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,7 +56,7 @@ constexpr std::array<const char*, ClassCount> kClassNames = {"lookup", "list", "
 constexpr std::array<int, ClassCount> kWeights = {70, 15, 10, 5};
 
 struct Options {
-    int seconds = 20, shops = 200, stations = 5, scale = 20000, thinkMs = 15000;
+    int seconds = 20, shops = 200, stations = 5, scale = 20000, thinkMs = 15000, warmup = 5;
     bool sqlite = true, postgres = true;
 };
 
@@ -76,6 +81,7 @@ struct SideResult {
     int gateways = 0;
     double seconds = 0;
     std::array<ClassStats, ClassCount> classes;
+    long long connectionsOpened = -1;  // database connections opened in the measured window (-1: not known)
 };
 
 double pct(const std::vector<double>& sorted, double p) {
@@ -156,11 +162,14 @@ DataShape readShape(int port) {
 }
 
 // Workstations against a set of gateway ports; returns the samples of the timed window.
-SideResult runSide(const std::string& name, const std::vector<int>& ports, const DataShape& d, const Options& o) {
+// `sessions` (may be empty) tells how many database connections were opened so far.
+SideResult runSide(const std::string& name, const std::vector<int>& ports, const DataShape& d, const Options& o,
+                   const std::function<long long()>& sessions = {}) {
     const int clients = o.shops * o.stations;
     std::mutex mutex;
     std::condition_variable cv;
     bool go = false, stop = false;
+    std::atomic<bool> measuring{false};
     std::atomic<int> ready{0};
     std::vector<std::array<ClassStats, ClassCount>> perClient(static_cast<std::size_t>(clients));
     std::vector<std::thread> threads;
@@ -219,11 +228,12 @@ SideResult runSide(const std::string& name, const std::vector<int>& ports, const
                 int roll = classPick(rng), k = 0;
                 for (int acc = kWeights[0]; roll >= acc; acc += kWeights[static_cast<std::size_t>(++k)]) {
                 }
+                const bool counted = measuring;  // a request of the warm-up is sent but not counted
                 auto t0 = Clock::now();
                 gwtest::Reply r = send(static_cast<Class>(k));
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
                 auto& s = stats[static_cast<std::size_t>(k)];
-                s.ms.push_back(ms);
+                if (counted) s.ms.push_back(ms);
                 if (r.status != 200) {
                     if (s.failures++ == 0) s.firstError = std::to_string(r.status) + " " + r.body.substr(0, 200);
                 }
@@ -233,21 +243,27 @@ SideResult runSide(const std::string& name, const std::vector<int>& ports, const
         });
     }
     while (ready < clients) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto start = Clock::now();
     {
         std::lock_guard lock(mutex);
         go = true;
     }
     cv.notify_all();
+    std::this_thread::sleep_for(std::chrono::seconds(o.warmup));
+    const long long sessionsBefore = sessions ? sessions() : -1;
+    auto start = Clock::now();
+    measuring = true;
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+    measuring = false;
+    const auto end = Clock::now();
+    const long long sessionsAfter = sessions ? sessions() : -1;
     {
         std::lock_guard lock(mutex);
         stop = true;
     }
     cv.notify_all();
     for (auto& th : threads) th.join();
-    SideResult result{
-        name, static_cast<int>(ports.size()), std::chrono::duration<double>(Clock::now() - start).count(), {}};
+    SideResult result{name, static_cast<int>(ports.size()), std::chrono::duration<double>(end - start).count(), {}};
+    if (sessionsBefore >= 0 && sessionsAfter >= 0) result.connectionsOpened = sessionsAfter - sessionsBefore;
     for (auto& pc : perClient)
         for (std::size_t k = 0; k < ClassCount; ++k) {
             auto& into = result.classes[k];
@@ -273,8 +289,10 @@ void printSide(const SideResult& r, const Options& o) {
         if (c.failures)
             std::fprintf(stderr, "  %s %s first failure: %s\n", r.name.c_str(), kClassNames[k], c.firstError.c_str());
     }
-    std::printf("chain side=%s total_requests=%zu rps=%.1f\n", r.name.c_str(), total,
+    std::printf("chain side=%s total_requests=%zu rps=%.1f", r.name.c_str(), total,
                 static_cast<double>(total) / r.seconds);
+    if (r.connectionsOpened >= 0) std::printf(" db_connections_opened=%lld", r.connectionsOpened);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -370,6 +388,7 @@ private:
 struct PostgresSide {
     fs::path root, cluster;
     std::string clusterScript;
+    int pgPort = 0;
     std::vector<std::unique_ptr<Gateway>> gateways;
 
     ~PostgresSide() {
@@ -394,7 +413,7 @@ struct PostgresSide {
         auto port = run(
             "PG_CLUSTER_DURABLE=1 bash " + shellQuote(clusterScript) + " start " + shellQuote(cluster.string()), error);
         if (!port) return "no PostgreSQL cluster: " + error;
-        int pgPort = std::atoi(port->c_str());
+        pgPort = std::atoi(port->c_str());
         if (!run("psql -XAtq -h 127.0.0.1 -p " + std::to_string(pgPort) + " -U postgres -c 'create database vezured'",
                  error))
             return "create database: " + error;
@@ -443,6 +462,15 @@ struct PostgresSide {
         for (auto& g : gateways) p.push_back(g->port());
         return p;
     }
+    // Connections opened to the data so far (asked from another database, so the question opens none).
+    long long sessions() const {
+        std::string error;
+        auto out = run("psql -XAtq -h 127.0.0.1 -p " + std::to_string(pgPort) +
+                           " -U postgres -d postgres -c \"select sessions from pg_stat_database where datname = "
+                           "'vezured'\"",
+                       error);
+        return out ? std::atoll(out->c_str()) : -1;
+    }
 };
 
 void raiseFileLimit() {
@@ -467,18 +495,20 @@ int main(int argc, char** argv) {
         o.sqlite = s == "both" || s == "sqlite";
         o.postgres = s == "both" || s == "postgres";
     }
-    if (o.seconds < 1 || o.shops < 1 || o.stations < 1 || o.scale < 1 || o.thinkMs < 0 || !(o.sqlite || o.postgres)) {
+    if (argc > 7) o.warmup = std::atoi(argv[7]);
+    if (o.seconds < 1 || o.shops < 1 || o.stations < 1 || o.scale < 1 || o.thinkMs < 0 || o.warmup < 0 ||
+        !(o.sqlite || o.postgres)) {
         std::fprintf(stderr,
                      "usage: chain_bench [seconds=20] [shops=200] [stations=5] [scale=20000] [think_ms=15000] "
-                     "[sides=both|sqlite|postgres]\n");
+                     "[sides=both|sqlite|postgres] [warmup=5]\n");
         return 2;
     }
     raiseFileLimit();
     const int clients = o.shops * o.stations;
     // All workstations come from one address here; a real chain's shops come from many.
     json config = {{"maxConnectionsPerPeer", clients + 100}, {"maxConnections", clients + 1000}};
-    std::printf("chain clients=%d shops=%d stations=%d think_ms=%d seconds=%d scale=%d\n", clients, o.shops, o.stations,
-                o.thinkMs, o.seconds, o.scale);
+    std::printf("chain clients=%d shops=%d stations=%d think_ms=%d seconds=%d warmup=%d scale=%d\n", clients, o.shops,
+                o.stations, o.thinkMs, o.seconds, o.warmup, o.scale);
     std::fflush(stdout);
 
     std::optional<SideResult> sqlite, postgres;
@@ -499,7 +529,7 @@ int main(int argc, char** argv) {
             std::printf("chain side=postgres skipped reason=\"%s\"\n", why.substr(0, why.find('\n')).c_str());
         } else {
             DataShape shape = readShape(side.ports()[0]);
-            postgres = runSide("postgres", side.ports(), shape, o);
+            postgres = runSide("postgres", side.ports(), shape, o, [&side] { return side.sessions(); });
             printSide(*postgres, o);
         }
     }

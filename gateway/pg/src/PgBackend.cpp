@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -275,6 +276,54 @@ std::int64_t tuplesChanged(const PGresult* r) {
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
 }
 
+bool isError(ExecStatusType st) {
+    return st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR;
+}
+
+// One command of a round trip, queued on the connection.
+using Send = std::function<int(PGconn*)>;
+
+Send query(std::string sql) {
+    return [sql = std::move(sql)](PGconn* c) {
+        return PQsendQueryParams(c, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+}
+
+// Sends the commands in one round trip (libpq's pipeline mode) and returns each one's result: its
+// error, else its rows, else its last result; PGRES_PIPELINE_ABORTED for a command after a failed one,
+// and null where the connection broke. A failure leaves an open transaction failed, as a failing
+// statement of a simple query does.
+std::vector<Result> pipeline(PGconn* conn, const std::vector<Send>& sends) {
+    std::vector<Result> out(sends.size());
+    if (PQenterPipelineMode(conn) != 1) return out;
+    bool sent = true;
+    for (const Send& s : sends)
+        if (!(sent = s(conn) == 1)) break;
+    if (sent) sent = PQpipelineSync(conn) == 1;
+    if (sent) {
+        for (std::size_t i = 0; i < out.size() && PQstatus(conn) == CONNECTION_OK; ++i) {
+            while (PGresult* r = PQgetResult(conn)) {
+                const ExecStatusType st = PQresultStatus(r);
+                const bool keep = !out[i] || (!isError(PQresultStatus(out[i].get())) &&
+                                              (isError(st) || PQresultStatus(out[i].get()) != PGRES_TUPLES_OK));
+                if (keep)
+                    out[i].reset(r);
+                else
+                    PQclear(r);
+            }
+        }
+        while (PQstatus(conn) == CONNECTION_OK) {
+            PGresult* r = PQgetResult(conn);
+            if (!r) break;
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+    }
+    PQexitPipelineMode(conn);
+    return out;
+}
+
 }  // namespace
 
 std::string redactUri(std::string_view uri) {
@@ -302,10 +351,13 @@ PgBackend::PgBackend(PgOptions options) : options_(std::move(options)) {
         if (password_.empty())
             throw std::invalid_argument("the database password file " + options_.passwordFile + " is empty");
     }
+    catalog_ = std::make_shared<SharedCatalog>();
 }
 
 std::unique_ptr<tsql::Connection> PgBackend::connect() {
-    return std::make_unique<PgConnection>(openConnection(), password_, options_);
+    auto c = std::make_unique<PgConnection>(openConnection(), password_, options_, catalog_);
+    c->warm();
+    return c;
 }
 
 PGconn* PgBackend::openConnection() {
@@ -446,8 +498,7 @@ private:
     }
 
     void run() {
-        c_.beforeStatement(true);
-        describe();
+        c_.beforeStatement(false);
         const std::size_t n = values_.size();
         std::vector<std::string> text(n);
         std::vector<const char*> ptr(n, nullptr);
@@ -482,8 +533,28 @@ private:
             ptr[k] = text[k].data();
             lengths[k] = static_cast<int>(text[k].size());
         }
-        Result r(PQexecPrepared(c_.conn_, prep_->name.c_str(), static_cast<int>(n), ptr.data(), lengths.data(),
-                                formats.data(), 0));
+        // The transaction's BEGIN goes with its first statement. When that round trip finds the
+        // connection dropped (a pooled connection the server ended meanwhile), nothing of the
+        // transaction has run yet: open it again and go on.
+        auto go = [&] {
+            describe();
+            const std::string seq = c_.drawnSequence(insert_);
+            return Result(c_.execPrepared(*prep_, static_cast<int>(n), ptr.data(), lengths.data(), formats.data(),
+                                          seq.empty() ? std::string() : insert_.table, seq));
+        };
+        Result r;
+        if (c_.beginPending_) {
+            try {
+                r = go();
+            } catch (const Error& e) {
+                if (e.cls != kUnavailable || !c_.reconnect()) throw;
+                c_.beginPending_ = true;
+                prep_.reset();
+                r = go();
+            }
+        } else {
+            r = go();
+        }
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY) c_.fail(r.get());
         bool insert = false;
@@ -509,13 +580,70 @@ private:
     std::int64_t changes_ = 0;
 };
 
+namespace {
+
+std::string cacheKey(const std::string& text, const std::vector<unsigned>& types) {
+    std::string key = text;
+    key += '\0';
+    for (unsigned t : types) key += std::to_string(t) + ",";
+    return key;
+}
+
+std::string_view sqlState(const Result& r) {
+    const char* s = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+}
+
+bool commandOk(const Result& r) { return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK; }
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // PgConnection
 
 PgConnection::Prepared::~Prepared() { PQclear(description); }
 
 PgConnection::PgConnection(pg_conn* conn, std::string password, const PgOptions& options)
-    : conn_(conn), password_(std::move(password)), options_(options) {}
+    : PgConnection(conn, std::move(password), options, nullptr) {}
+
+PgConnection::PgConnection(pg_conn* conn, std::string password, const PgOptions& options,
+                           std::shared_ptr<SharedCatalog> shared)
+    : conn_(conn), password_(std::move(password)), options_(options), shared_(std::move(shared)) {}
+
+void PgConnection::warm() {
+    if (loadedVersion_ < 0) loadCatalog(catalogVersion());
+    if (!shared_) return;
+    std::vector<SharedCatalog::Statement> recent;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->recentVersion == loadedVersion_) recent = shared_->recent;
+    }
+    if (recent.empty()) return;
+    // All in one round trip; a text that fails (and those after it) is prepared when it is used.
+    std::vector<std::shared_ptr<Prepared>> made;
+    std::vector<Send> sends;
+    for (const auto& st : recent) {
+        auto p = std::make_shared<Prepared>();
+        p->name = "gw_s" + std::to_string(++nextName_);
+        sends.push_back([&st, p](PGconn* c) {
+            return PQsendPrepare(c, p->name.c_str(), st.text.c_str(), static_cast<int>(st.oids.size()),
+                                 st.oids.empty() ? nullptr : st.oids.data());
+        });
+        sends.push_back([p](PGconn* c) { return PQsendDescribePrepared(c, p->name.c_str()); });
+        made.push_back(std::move(p));
+    }
+    std::vector<Result> results = pipeline(conn_, sends);
+    for (std::size_t k = 0; k < made.size() && cache_.size() < std::max<std::size_t>(options_.statementCache, 1); ++k) {
+        if (!results[2 * k] || PQresultStatus(results[2 * k].get()) != PGRES_COMMAND_OK) break;
+        if (!results[2 * k + 1] || PQresultStatus(results[2 * k + 1].get()) != PGRES_COMMAND_OK) {
+            toDeallocate_.push_back(made[k]->name);
+            break;
+        }
+        made[k]->description = results[2 * k + 1].release();
+        made[k]->lastUse = ++uses_;
+        cache_.emplace(cacheKey(recent[k].text, recent[k].types), made[k]);
+    }
+}
 
 PgConnection::~PgConnection() {
     cache_.clear();
@@ -566,18 +694,24 @@ bool PgConnection::reconnect() {
     return true;
 }
 
-std::string PgConnection::takeBegin() {
+std::vector<std::string> PgConnection::takeBeginCommands() {
     beginPending_ = false;
-    std::string q;
-    for (const std::string& name : toDeallocate_) q += "DEALLOCATE " + name + "; ";
+    std::vector<std::string> q;
+    for (const std::string& name : toDeallocate_) q.push_back("DEALLOCATE " + name);
     toDeallocate_.clear();
-    q += "BEGIN ISOLATION LEVEL READ COMMITTED";
+    q.push_back("BEGIN ISOLATION LEVEL READ COMMITTED");
     if (deadline_ != std::chrono::steady_clock::time_point::max()) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now()).count();
-        q += "; SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(left, 1));
+        q.push_back("SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(left, 1)));
         serverTimeoutMs_ = std::max<long long>(left, 1);
     }
+    return q;
+}
+
+std::string PgConnection::takeBegin() {
+    std::string q;
+    for (const std::string& c : takeBeginCommands()) q += (q.empty() ? "" : "; ") + c;
     return q;
 }
 
@@ -586,6 +720,7 @@ void PgConnection::flushBegin() {
 }
 
 std::shared_ptr<pg_result> PgConnection::simpleNow(const std::string& sql) {
+    recentIdentity_.reset();
     if (!PQsendQuery(conn_, sql.c_str())) fail(nullptr);
     Result error, rows, last;
     while (PGresult* r = PQgetResult(conn_)) {
@@ -617,14 +752,31 @@ std::unique_ptr<tsql::Statement> PgConnection::prepare(std::string_view sql) {
 
 std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string& text,
                                                                const std::vector<unsigned>& types) {
-    std::string key = text;
-    key += '\0';
-    for (unsigned t : types) key += std::to_string(t) + ",";
-    if (auto it = cache_.find(key); it != cache_.end()) {
+    if (auto it = cache_.find(cacheKey(text, types)); it != cache_.end()) {
         it->second->lastUse = ++uses_;
         return it->second;
     }
-    flushBegin();
+    if (!beginPending_) return prepareNow(text, types);
+    // The transaction's BEGIN goes in the same round trip; a connection the server dropped
+    // meanwhile is opened again, as in simple().
+    try {
+        return prepareNow(text, types);
+    } catch (const Error& e) {
+        if (e.cls != kUnavailable || !reconnect()) throw;
+    }
+    beginPending_ = true;
+    return prepareNow(text, types);
+}
+
+// Prepare and describe (after a pending BEGIN) go in one round trip.
+std::shared_ptr<PgConnection::Prepared> PgConnection::prepareNow(const std::string& text,
+                                                                 const std::vector<unsigned>& types) {
+    std::vector<Send> sends;
+    // Taken before an eviction below: a statement evicted now may still be in use in this
+    // transaction, so it is deallocated at the next BEGIN.
+    if (beginPending_)
+        for (std::string& q : takeBeginCommands()) sends.push_back(query(std::move(q)));
+    const std::size_t lead = sends.size();
     if (cache_.size() >= std::max<std::size_t>(options_.statementCache, 1)) {
         auto oldest = std::min_element(cache_.begin(), cache_.end(),
                                        [](auto& a, auto& b) { return a.second->lastUse < b.second->lastUse; });
@@ -634,40 +786,107 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string
     auto p = std::make_shared<Prepared>();
     p->name = "gw_s" + std::to_string(++nextName_);
     std::vector<Oid> oids(types.begin(), types.end());
-    auto prepare = [&] {
-        return Result(PQprepare(conn_, p->name.c_str(), text.c_str(), static_cast<int>(oids.size()),
-                                oids.empty() ? nullptr : oids.data()));
-    };
-    auto ok = [](const Result& r) { return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK; };
-    Result r;
     // An untyped text or NULL whose place gives it no type (`:p is null` on its own) is taken as
     // text. Finding that out fails the statement, so inside a transaction it is tried under a
     // savepoint (only when the text is prepared, not each time it runs).
-    if (std::find(oids.begin(), oids.end(), 0u) != oids.end()) {
-        const bool tx = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
-        if (tx) simpleNow("SAVEPOINT gw_prepare");
-        r = prepare();
-        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
-        if (!ok(r) && state && std::string_view(state) == "42P18") {
-            if (tx) simpleNow("ROLLBACK TO SAVEPOINT gw_prepare");
-            std::replace(oids.begin(), oids.end(), 0u, Oid(kText));
-            r = prepare();
-        }
-        if (tx && ok(r)) simpleNow("RELEASE SAVEPOINT gw_prepare");
-    } else {
-        r = prepare();
+    const bool untyped = std::find(oids.begin(), oids.end(), 0u) != oids.end();
+    const bool tx = lead > 0 || PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    const bool guarded = untyped && tx;
+    if (guarded) sends.push_back(query("SAVEPOINT gw_prepare"));
+    const auto addPrepare = [&](std::vector<Send>& to) {
+        to.push_back([&](PGconn* c) {
+            return PQsendPrepare(c, p->name.c_str(), text.c_str(), static_cast<int>(oids.size()),
+                                 oids.empty() ? nullptr : oids.data());
+        });
+        to.push_back([&](PGconn* c) { return PQsendDescribePrepared(c, p->name.c_str()); });
+        if (guarded) to.push_back(query("RELEASE SAVEPOINT gw_prepare"));
+    };
+    std::size_t at = sends.size();
+    addPrepare(sends);
+    recentIdentity_.reset();
+    std::vector<Result> results = pipeline(conn_, sends);
+    for (std::size_t i = 0; i < lead + (guarded ? 1 : 0); ++i)
+        if (!commandOk(results[i])) fail(results[i].get());
+    if (untyped && sqlState(results[at]) == "42P18") {
+        if (guarded) simpleNow("ROLLBACK TO SAVEPOINT gw_prepare");
+        std::replace(oids.begin(), oids.end(), 0u, Oid(kText));
+        std::vector<Send> again;
+        addPrepare(again);
+        results = pipeline(conn_, again);
+        at = 0;
     }
-    if (!ok(r)) fail(r.get());
-    PGresult* d = PQdescribePrepared(conn_, p->name.c_str());
-    if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) {
-        Result guard(d);
+    if (!commandOk(results[at])) fail(results[at].get());
+    if (!commandOk(results[at + 1])) {
         toDeallocate_.push_back(p->name);
-        fail(d);
+        fail(results[at + 1].get());
     }
-    p->description = d;
+    if (guarded && !commandOk(results[at + 2])) fail(results[at + 2].get());
+    p->description = results[at + 1].release();
     p->lastUse = ++uses_;
-    cache_.emplace(std::move(key), p);
+    cache_.emplace(cacheKey(text, types), p);
+    if (shared_ && loadedVersion_ >= 0) {
+        std::lock_guard lock(shared_->mutex);
+        auto& recent = shared_->recent;
+        if (shared_->recentVersion != loadedVersion_) {
+            recent.clear();
+            shared_->recentVersion = loadedVersion_;
+        }
+        recent.erase(std::remove_if(recent.begin(), recent.end(),
+                                    [&](const auto& st) { return st.text == text && st.types == types; }),
+                     recent.end());
+        recent.insert(recent.begin(), SharedCatalog::Statement{text, types, {oids.begin(), oids.end()}});
+        if (recent.size() > SharedCatalog::kRecent) recent.pop_back();
+    }
     return p;
+}
+
+pg_result* PgConnection::execPrepared(const Prepared& p, int n, const char* const* values, const int* lengths,
+                                      const int* formats, const std::string& identityTable,
+                                      const std::string& identitySequence) {
+    recentIdentity_.reset();
+    if (!beginPending_ && identitySequence.empty())
+        return PQexecPrepared(conn_, p.name.c_str(), n, values, lengths, formats, 0);
+    std::vector<Send> sends;
+    if (beginPending_)
+        for (std::string& q : takeBeginCommands()) sends.push_back(query(std::move(q)));
+    const std::size_t lead = sends.size();
+    const bool tx = lead > 0 || PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    sends.push_back([&](PGconn* c) { return PQsendQueryPrepared(c, p.name.c_str(), n, values, lengths, formats, 0); });
+    std::size_t keyAt = 0;
+    if (!identitySequence.empty()) {
+        // The key drawn, read back at once; currval fails when this session never drew from the
+        // sequence (the insert added no row), and a savepoint keeps that from failing the transaction.
+        char* lit = PQescapeLiteral(conn_, identitySequence.c_str(), identitySequence.size());
+        if (!lit) fail(nullptr);
+        std::string q = std::string("select currval(") + lit + ")";
+        PQfreemem(lit);
+        if (tx) sends.push_back(query("SAVEPOINT gw_identity"));
+        keyAt = sends.size();
+        sends.push_back(query(std::move(q)));
+        if (tx) sends.push_back(query("RELEASE SAVEPOINT gw_identity"));
+    }
+    std::vector<Result> results = pipeline(conn_, sends);
+    for (std::size_t i = 0; i < lead; ++i)
+        if (!commandOk(results[i])) fail(results[i].get());
+    if (!results[lead] || isError(PQresultStatus(results[lead].get())) || keyAt == 0) return results[lead].release();
+    const Result& key = results[keyAt];
+    if (key && PQresultStatus(key.get()) == PGRES_TUPLES_OK && PQntuples(key.get()) == 1 &&
+        !PQgetisnull(key.get(), 0, 0) && (!tx || commandOk(results[keyAt + 1]))) {
+        recentIdentity_.emplace(identityTable, std::strtoll(PQgetvalue(key.get(), 0, 0), nullptr, 10));
+    } else if (tx && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        simpleNow("ROLLBACK TO SAVEPOINT gw_identity; RELEASE SAVEPOINT gw_identity");
+    }
+    return results[lead].release();
+}
+
+std::string PgConnection::drawnSequence(const InsertTarget& target) const {
+    if (target.table.empty() || !cat_) return {};
+    auto it = cat_->identities.find(target.table);
+    if (it == cat_->identities.end()) return {};
+    const bool drawn =
+        target.defaultValues || (target.columnList && std::find(target.columns.begin(), target.columns.end(),
+                                                                lowerAscii(it->second.column)) == target.columns.end());
+    return drawn ? it->second.sequence : std::string();
 }
 
 void PgConnection::forgetPrepared() {
@@ -686,6 +905,7 @@ void PgConnection::begin(bool) {
     if (PQstatus(conn_) != CONNECTION_OK && !reconnect()) fail(nullptr);
     if (inTransaction()) rollback();
     inserted_.clear();
+    recentIdentity_.reset();
     serverTimeoutMs_ = 0;
     beginPending_ = true;
 }
@@ -706,6 +926,7 @@ void PgConnection::commit() {
 void PgConnection::rollback() {
     serverTimeoutMs_ = 0;
     inserted_.clear();
+    recentIdentity_.reset();
     beginPending_ = false;
     if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
     PQclear(PQexec(conn_, "ROLLBACK"));
@@ -751,8 +972,8 @@ void PgConnection::beforeStatement(bool flush) {
 // insert.
 void PgConnection::noteInsert(const InsertTarget& target) {
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
-    auto it = identities_.find(target.table);
-    if (it == identities_.end()) return;
+    auto it = cat_->identities.find(target.table);
+    if (it == cat_->identities.end()) return;
     const bool drawn =
         target.defaultValues || (target.columnList && std::find(target.columns.begin(), target.columns.end(),
                                                                 lowerAscii(it->second.column)) == target.columns.end());
@@ -765,10 +986,11 @@ void PgConnection::noteInsert(const InsertTarget& target) {
 std::optional<std::int64_t> PgConnection::lastIdentity(std::string_view table) {
     const std::string key = tableKey(table);
     if (!inserted_.count(key)) return std::nullopt;
+    if (recentIdentity_ && recentIdentity_->first == key) return recentIdentity_->second;
     flushBegin();
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
-    auto it = identities_.find(key);
-    if (it == identities_.end() || it->second.sequence.empty()) return std::nullopt;
+    auto it = cat_->identities.find(key);
+    if (it == cat_->identities.end() || it->second.sequence.empty()) return std::nullopt;
     char* lit = PQescapeLiteral(conn_, it->second.sequence.c_str(), it->second.sequence.size());
     if (!lit) fail(nullptr);
     std::string q = std::string("select currval(") + lit + ")";
@@ -808,38 +1030,53 @@ std::int64_t PgConnection::catalogVersion() {
 }
 
 void PgConnection::loadCatalog(std::int64_t version) {
-    declTypes_.clear();
-    columns_.clear();
-    identities_.clear();
-    if (hasGwColumns_) {
+    std::shared_ptr<const CatalogSnapshot> taken;
+    if (shared_) {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->last && shared_->last->version == version && shared_->last->hasGwColumns == hasGwColumns_)
+            taken = shared_->last;
+    }
+    if (!taken) {
+        auto cat = std::make_shared<CatalogSnapshot>();
+        cat->version = version;
+        cat->hasGwColumns = hasGwColumns_;
+        if (hasGwColumns_) {
+            auto r = simple(
+                "select g.relation, g.column_name, g.decl_type, c.oid, a.attnum, to_jsonb(g) ->> 'column_spelling' "
+                "from gw_columns g "
+                "left join pg_class c on lower(c.relname) = lower(g.relation) and c.relkind in ('r', 'v', 'm', 'p', "
+                "'f') "
+                "and pg_table_is_visible(c.oid) "
+                "left join pg_attribute a on a.attrelid = c.oid and lower(a.attname) = lower(g.column_name) "
+                "and a.attnum > 0 and not a.attisdropped");
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                // The column as the schema spells it (pr_Key), where the side table says.
+                const bool spelt = !PQgetisnull(r.get(), i, 5) && *PQgetvalue(r.get(), i, 5);
+                tsql::CatalogColumn col{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, spelt ? 5 : 1),
+                                        PQgetvalue(r.get(), i, 2)};
+                if (!PQgetisnull(r.get(), i, 3) && !PQgetisnull(r.get(), i, 4))
+                    cat->declTypes[{static_cast<unsigned>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
+                                    std::atoi(PQgetvalue(r.get(), i, 4))}] = DeclaredColumn{col.declType, col.column};
+                cat->columns.push_back(std::move(col));
+            }
+        }
         auto r = simple(
-            "select g.relation, g.column_name, g.decl_type, c.oid, a.attnum, to_jsonb(g) ->> 'column_spelling' "
-            "from gw_columns g "
-            "left join pg_class c on lower(c.relname) = lower(g.relation) and c.relkind in ('r', 'v', 'm', 'p', 'f') "
-            "and pg_table_is_visible(c.oid) "
-            "left join pg_attribute a on a.attrelid = c.oid and lower(a.attname) = lower(g.column_name) "
-            "and a.attnum > 0 and not a.attisdropped");
-        for (int i = 0; i < PQntuples(r.get()); ++i) {
-            // The column as the schema spells it (pr_Key), where the side table says.
-            const bool spelt = !PQgetisnull(r.get(), i, 5) && *PQgetvalue(r.get(), i, 5);
-            tsql::CatalogColumn col{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, spelt ? 5 : 1),
-                                    PQgetvalue(r.get(), i, 2)};
-            if (!PQgetisnull(r.get(), i, 3) && !PQgetisnull(r.get(), i, 4))
-                declTypes_[{static_cast<unsigned>(std::strtoul(PQgetvalue(r.get(), i, 3), nullptr, 10)),
-                            std::atoi(PQgetvalue(r.get(), i, 4))}] = DeclaredColumn{col.declType, col.column};
-            columns_.push_back(std::move(col));
+            "select lower(c.relname), a.attname, "
+            "pg_get_serial_sequence(quote_ident(n.nspname) || '.' || quote_ident(c.relname), a.attname) "
+            "from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace "
+            "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+            "where c.relkind in ('r', 'p') and pg_table_is_visible(c.oid) and a.attnum > 0 and not a.attisdropped "
+            "and (a.attidentity <> '' or pg_get_expr(d.adbin, d.adrelid) like 'nextval(%')");
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            cat->identities[PQgetvalue(r.get(), i, 0)] = Identity{PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)};
+        taken = cat;
+        if (shared_) {
+            std::lock_guard lock(shared_->mutex);
+            shared_->last = cat;
         }
     }
-    auto r = simple(
-        "select lower(c.relname), a.attname, "
-        "pg_get_serial_sequence(quote_ident(n.nspname) || '.' || quote_ident(c.relname), a.attname) "
-        "from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace "
-        "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
-        "where c.relkind in ('r', 'p') and pg_table_is_visible(c.oid) and a.attnum > 0 and not a.attisdropped "
-        "and (a.attidentity <> '' or pg_get_expr(d.adbin, d.adrelid) like 'nextval(%')");
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        identities_[PQgetvalue(r.get(), i, 0)] = Identity{PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)};
     if (loadedVersion_ >= 0 && loadedVersion_ != version) forgetPrepared();
+    cat_ = std::move(taken);
     loadedVersion_ = version;
 }
 
@@ -848,15 +1085,15 @@ tsql::Catalog PgConnection::catalog(std::int64_t knownVersion) {
     c.version = catalogVersion();
     if (c.version != loadedVersion_) loadCatalog(c.version);
     if (knownVersion == c.version) return c;
-    c.columns = columns_;
-    for (const auto& [table, id] : identities_) c.identityTables.push_back(table);
+    c.columns = cat_->columns;
+    for (const auto& [table, id] : cat_->identities) c.identityTables.push_back(table);
     return c;
 }
 
 std::string PgConnection::declType(unsigned table, int column, unsigned type) {
     if (table == 0 || column <= 0) return {};
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
-    if (auto it = declTypes_.find({table, column}); it != declTypes_.end()) return it->second.type;
+    if (auto it = cat_->declTypes.find({table, column}); it != cat_->declTypes.end()) return it->second.type;
     return declTypeOf(type);
 }
 
@@ -865,8 +1102,9 @@ std::string PgConnection::declType(unsigned table, int column, unsigned type) {
 std::string PgConnection::columnSpelling(unsigned table, int column, const std::string& name) {
     if (table == 0 || column <= 0) return name;
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
-    auto it = declTypes_.find({table, column});
-    if (it == declTypes_.end() || it->second.spelling.size() != name.size() || lowerAscii(it->second.spelling) != name)
+    auto it = cat_->declTypes.find({table, column});
+    if (it == cat_->declTypes.end() || it->second.spelling.size() != name.size() ||
+        lowerAscii(it->second.spelling) != name)
         return name;
     return it->second.spelling;
 }

@@ -102,6 +102,29 @@ TEST(PgGateway, RequestsRunAsOneTransactionWithTheSameAnswers) {
     std::filesystem::remove(secretFile);
 }
 
+// The pool opens connections ahead of requests, never more than its workers can use.
+TEST(PgGateway, PoolKeepsWarmConnectionsWithinTheWorkers) {
+    if (!cluster().available()) GTEST_SKIP() << cluster().whyNot();
+    const std::string uri = cluster().createDatabase("gateway_pool");
+    const std::string open =
+        "select count(*) from pg_stat_activity where datname = 'gateway_pool' and application_name = 'sqlgate'";
+    struct Case {
+        int threads, warm, expected;
+    };
+    for (const Case k : {Case{8, 3, 3}, Case{2, 8, 2}, Case{8, 0, 1}}) {
+        SCOPED_TRACE("threads " + std::to_string(k.threads) + ", poolWarm " + std::to_string(k.warm));
+        gwtest::GatewayProcess gw(json{{"backend", uri}, {"threads", k.threads}, {"poolWarm", k.warm}});
+        for (int i = 0; i < 500 && serverValue("gateway_pool", open) != std::to_string(k.expected); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(serverValue("gateway_pool", open), std::to_string(k.expected));
+        EXPECT_EQ(gwtest::GatewayClient(gw.port()).rows("select 1 as x"), json::parse("[[1]]"));
+        gw.stop();
+        for (int i = 0; i < 500 && serverValue("gateway_pool", open) != "0"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // `sqlgate --demo` over an empty PostgreSQL database fills it and adds the demo account; a second
 // gateway with --demo over the same database leaves it as it is and adds no account.
 TEST(PgGateway, DemoStartFillsAnEmptyDatabaseOnce) {

@@ -73,6 +73,8 @@ void loadConfigFile(const std::filesystem::path& file, Config& cfg) {
                     throw std::runtime_error("\"listen\" must be HOST:PORT");
             } else if (key == "threads")
                 cfg.threads = number(v, key, 1, 1024);
+            else if (key == "poolWarm")
+                cfg.poolWarm = number(v, key, 0, 1024);
             else if (key == "maxRequestBytes")
                 cfg.maxRequestBytes = number<std::size_t>(v, key, 1024, std::size_t(1) << 32);
             else if (key == "maxRows")

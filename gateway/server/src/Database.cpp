@@ -68,6 +68,7 @@ bool looksLikeWrite(std::string_view sql) {
 Database::Database(tsql::Backend& backend, const tsql::Engine& engine, DatabaseLimits limits)
     : backend_(backend), engine_(engine), limits_(limits) {
     release(acquire());  // fail at start-up, not at the first request, when the database cannot be used
+    if (limits_.warmConnections > 0) warmer_ = std::thread([this] { keepWarm(); });
 }
 
 Database::Database(std::filesystem::path file, const tsql::Engine& engine, DatabaseLimits limits)
@@ -75,23 +76,76 @@ Database::Database(std::filesystem::path file, const tsql::Engine& engine, Datab
     release(acquire());
 }
 
-Database::~Database() = default;
+Database::~Database() {
+    {
+        std::lock_guard lock(poolMutex_);
+        stopping_ = true;
+    }
+    warmWake_.notify_all();
+    if (warmer_.joinable()) warmer_.join();
+}
 
 std::unique_ptr<tsql::Connection> Database::acquire() {
     {
         std::lock_guard lock(poolMutex_);
+        if (idle_.size() <= limits_.warmConnections) warmWake_.notify_one();
         if (!idle_.empty()) {
             auto c = std::move(idle_.back());
             idle_.pop_back();
             return c;
         }
+        ++open_;
     }
-    return backend_.connect();
+    try {
+        return backend_.connect();
+    } catch (...) {
+        drop();
+        throw;
+    }
 }
 
 void Database::release(std::unique_ptr<tsql::Connection> c) {
     std::lock_guard lock(poolMutex_);
     idle_.push_back(std::move(c));
+}
+
+void Database::drop() {
+    {
+        std::lock_guard lock(poolMutex_);
+        --open_;
+    }
+    warmWake_.notify_one();
+}
+
+// The pool's own thread: while fewer than warmConnections are idle, it opens one more (connect()
+// warms it) and puts it where it is taken last, behind the connections that served recently. A
+// server that refuses (too many connections, down) is asked again later, less and less often.
+void Database::keepWarm() {
+    std::unique_lock lock(poolMutex_);
+    auto pause = std::chrono::milliseconds(500);
+    while (!stopping_) {
+        if (idle_.size() >= limits_.warmConnections ||
+            (limits_.maxConnections > 0 && open_ >= limits_.maxConnections)) {
+            warmWake_.wait(lock);
+            continue;
+        }
+        ++open_;
+        lock.unlock();
+        std::unique_ptr<tsql::Connection> c;
+        try {
+            c = backend_.connect();
+        } catch (const std::exception&) {
+        }
+        lock.lock();
+        if (c) {
+            idle_.insert(idle_.begin(), std::move(c));
+            pause = std::chrono::milliseconds(500);
+            continue;
+        }
+        --open_;
+        warmWake_.wait_for(lock, pause, [this] { return stopping_; });
+        pause = std::min<std::chrono::milliseconds>(pause * 2, std::chrono::seconds(30));
+    }
 }
 
 Outcome Database::run(const std::string& sql, const tsql::Params& params) {
@@ -111,7 +165,10 @@ Outcome Database::run(const std::string& sql, const tsql::Params& params) {
     // it was rolled back, so running it again as a writer is safe.
     if (!write && o.status == 503 && o.errorClass == tsql::errclass::Busy) o = attempt(*c, sql, params, true);
     // A connection the database dropped is not pooled again; the next request opens a fresh one.
-    if (!(o.status == 503 && o.errorClass == kUnavailable)) release(std::move(c));
+    if (!(o.status == 503 && o.errorClass == kUnavailable))
+        release(std::move(c));
+    else
+        drop();
     return o;
 }
 

@@ -12,6 +12,7 @@
 #include "tsql/Engine.h"
 #include "vezured_version.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -66,6 +67,11 @@ struct Gateway::Impl {
         objects::registerProcedures(engine);
         DatabaseLimits limits{cfg.maxRows, std::chrono::milliseconds(cfg.statementTimeoutMs),
                               std::chrono::milliseconds(cfg.busyTimeoutMs), cfg.maxResultBytes};
+        if (!cfg.usesSqlite()) {
+            // A server's connection costs a round trip or more to open and warm, an SQLite one does not.
+            limits.maxConnections = static_cast<std::size_t>(cfg.threads);
+            limits.warmConnections = static_cast<std::size_t>(std::min(cfg.poolWarm, cfg.threads));
+        }
         backend = openBackend(cfg, limits);
         db = std::make_unique<Database>(*backend, engine, limits);
         front = std::make_unique<Front>(

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +46,7 @@ struct PgOptions {
 std::string redactUri(std::string_view uri);
 
 class PgConnection;
+struct SharedCatalog;
 
 class PgBackend : public tsql::Backend {
 public:
@@ -52,7 +54,9 @@ public:
     // file (neither message shows a password).
     explicit PgBackend(PgOptions options);
     tsql::Dialect dialect() const override { return tsql::Dialect::Postgres; }
-    // Throws tsql::Error("unavailable", ...) when the server cannot be reached or refuses the login.
+    // A connection ready to serve: the schema's catalogue is read (shared between the backend's
+    // connections while the schema stays the same). Throws tsql::Error("unavailable", ...) when the
+    // server cannot be reached or refuses the login.
     std::unique_ptr<tsql::Connection> connect() override;
     // A plain libpq connection with the same address, password and settings, for work outside the
     // requests (building the demo database). The caller closes it with PQfinish. Throws as connect().
@@ -65,6 +69,7 @@ private:
     PgOptions options_;
     std::string password_;
     std::string display_;
+    std::shared_ptr<SharedCatalog> catalog_;
 };
 
 class PgStatement;
@@ -81,6 +86,8 @@ InsertTarget insertTarget(std::string_view sql);
 class PgConnection : public tsql::Connection {
 public:
     PgConnection(pg_conn* conn, std::string password, const PgOptions& options);
+    // `shared` lets connections of one backend read the catalogue once between them.
+    PgConnection(pg_conn* conn, std::string password, const PgOptions& options, std::shared_ptr<SharedCatalog> shared);
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -97,6 +104,26 @@ public:
     std::optional<std::int64_t> lastIdentity(std::string_view table) override;
     tsql::Catalog catalog(std::int64_t knownVersion) override;
     bool sortsWithoutIndex(const std::string& sql) override;
+    // Reads the catalogue and prepares the texts other connections of the backend prepared lately,
+    // outside any request (a pool warms a connection before it serves).
+    void warm();
+
+    struct DeclaredColumn {
+        std::string type;
+        std::string spelling;
+    };
+    struct Identity {
+        std::string column;
+        std::string sequence;
+    };
+    // What a connection knows of the schema; one version of it is shared by the backend's connections.
+    struct CatalogSnapshot {
+        std::int64_t version = -1;
+        bool hasGwColumns = false;
+        std::map<std::pair<unsigned, int>, DeclaredColumn> declTypes;  // by table oid and column number
+        std::vector<tsql::CatalogColumn> columns;
+        std::map<std::string, Identity> identities;  // lower-case table name
+    };
 
 private:
     friend class PgStatement;
@@ -107,13 +134,19 @@ private:
         std::uint64_t lastUse = 0;
         ~Prepared();
     };
-    struct Identity {
-        std::string column;
-        std::string sequence;
-    };
-
-    // A prepared statement for the text with these parameter types, made on first use.
+    // A prepared statement for the text with these parameter types, made on first use (with a
+    // pending BEGIN, in the same round trip).
     std::shared_ptr<Prepared> prepared(const std::string& text, const std::vector<unsigned>& types);
+    std::shared_ptr<Prepared> prepareNow(const std::string& text, const std::vector<unsigned>& types);
+    // Runs a prepared statement: with a pending BEGIN, and with the read-back of the key an INSERT
+    // draws from `identitySequence` (when not empty), in the same round trip. The caller owns the
+    // result (null: the connection broke).
+    pg_result* execPrepared(const Prepared& p, int n, const char* const* values, const int* lengths, const int* formats,
+                            const std::string& identityTable, const std::string& identitySequence);
+    // The sequence an INSERT draws its key from (empty: none, or it gives its keys itself).
+    std::string drawnSequence(const InsertTarget& target) const;
+    // The commands a pending BEGIN stands for (deallocations, BEGIN, the statement timeout).
+    std::vector<std::string> takeBeginCommands();
     // Before each statement: the deadline checked here and handed to the server.
     void beforeStatement(bool flush);
     // Runs one or more statements without parameters (after the pending BEGIN, if any); the last
@@ -145,14 +178,26 @@ private:
     long long serverTimeoutMs_ = 0;  // statement_timeout set in this transaction (0: none)
     bool hasGwColumns_ = false;
     std::int64_t loadedVersion_ = -1;
-    struct DeclaredColumn {
-        std::string type;
-        std::string spelling;
+    std::shared_ptr<const CatalogSnapshot> cat_;
+    std::shared_ptr<SharedCatalog> shared_;
+    std::set<std::string> inserted_;  // tables this transaction inserted rows into
+    // The key the last statement drew, read back in its round trip: (table, key).
+    std::optional<std::pair<std::string, std::int64_t>> recentIdentity_;
+};
+
+// The newest catalogue read by any connection of a backend, and the texts its connections
+// prepared lately under it (a new connection prepares them before it serves).
+struct SharedCatalog {
+    struct Statement {
+        std::string text;
+        std::vector<unsigned> types;  // as bound
+        std::vector<unsigned> oids;   // as prepared
     };
-    std::map<std::pair<unsigned, int>, DeclaredColumn> declTypes_;  // by table oid and column number
-    std::vector<tsql::CatalogColumn> columns_;
-    std::map<std::string, Identity> identities_;  // lower-case table name
-    std::set<std::string> inserted_;              // tables this transaction inserted rows into
+    static constexpr std::size_t kRecent = 64;
+    std::mutex mutex;
+    std::shared_ptr<const PgConnection::CatalogSnapshot> last;
+    std::int64_t recentVersion = -1;
+    std::vector<Statement> recent;  // the newest first
 };
 
 }  // namespace pg

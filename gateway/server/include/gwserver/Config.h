@@ -26,6 +26,7 @@ struct Config {
     std::string backend;  // empty or "sqlite": the SQLite file; "postgres://...": a PostgreSQL database
     std::filesystem::path backendPasswordFile;  // PostgreSQL: a file whose first line is the password
     int threads = 64;                           // workers running requests; connections themselves hold no thread
+    int poolWarm = 8;  // PostgreSQL: idle database connections kept opened and warmed ahead of requests
     std::size_t maxRequestBytes = 16u << 20;
     std::size_t maxRows = 200000;
     std::size_t maxResultBytes = std::size_t(128) << 20;  // values of one answer; also the largest single value

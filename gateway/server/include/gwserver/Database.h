@@ -6,11 +6,13 @@
 #include "tsql/Engine.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -22,6 +24,12 @@ struct DatabaseLimits {
     std::chrono::milliseconds statementTimeout{30000};
     std::chrono::milliseconds busyTimeout{10000};
     std::size_t maxResultBytes = std::size_t(128) << 20;
+    // Idle connections kept open ahead of requests, opened and warmed (the backend's connect())
+    // by a thread of the pool, so that a request rarely waits for a new connection; 0: none, a
+    // connection is opened when a request finds none idle.
+    std::size_t warmConnections = 0;
+    // The most connections the pool's own thread opens (the workers' count); 0: no bound.
+    std::size_t maxConnections = 0;
 };
 
 struct Outcome {
@@ -54,6 +62,8 @@ public:
 private:
     std::unique_ptr<tsql::Connection> acquire();
     void release(std::unique_ptr<tsql::Connection> c);
+    void drop();  // a connection that is not pooled again
+    void keepWarm();
     Outcome attempt(tsql::Connection& c, const std::string& sql, const tsql::Params& params, bool write);
 
     std::unique_ptr<tsql::Backend> ownBackend_;
@@ -61,7 +71,11 @@ private:
     const tsql::Engine& engine_;
     DatabaseLimits limits_;
     std::mutex poolMutex_;
-    std::vector<std::unique_ptr<tsql::Connection>> idle_;
+    std::vector<std::unique_ptr<tsql::Connection>> idle_;  // the most recently used last
+    std::size_t open_ = 0;                                 // idle and in use
+    bool stopping_ = false;
+    std::condition_variable warmWake_;
+    std::thread warmer_;
     // With a single-writer backend (SQLite), writers queue here instead of spinning in its busy
     // handler: in-process waiting is fair and wakes at once when the previous writer commits.
     std::timed_mutex writeMutex_;
