@@ -355,9 +355,7 @@ PgBackend::PgBackend(PgOptions options) : options_(std::move(options)) {
 }
 
 std::unique_ptr<tsql::Connection> PgBackend::connect() {
-    auto c = std::make_unique<PgConnection>(openConnection(), password_, options_, catalog_);
-    c->warm();
-    return c;
+    return std::make_unique<PgConnection>(openConnection(), password_, options_, catalog_);
 }
 
 PGconn* PgBackend::openConnection() {
@@ -1084,6 +1082,7 @@ tsql::Catalog PgConnection::catalog(std::int64_t knownVersion) {
     tsql::Catalog c;
     c.version = catalogVersion();
     if (c.version != loadedVersion_) loadCatalog(c.version);
+    if (cache_.empty() && !inTransaction()) warm();
     if (knownVersion == c.version) return c;
     c.columns = cat_->columns;
     for (const auto& [table, id] : cat_->identities) c.identityTables.push_back(table);

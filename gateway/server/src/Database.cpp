@@ -117,8 +117,8 @@ void Database::drop() {
     warmWake_.notify_one();
 }
 
-// The pool's own thread: while fewer than warmConnections are idle, it opens one more (connect()
-// warms it) and puts it where it is taken last, behind the connections that served recently. A
+// The pool's own thread: while fewer than warmConnections are idle, it opens one more (and reads
+// the catalogue on it) and puts it where it is taken last, behind the connections that served recently. A
 // server that refuses (too many connections, down) is asked again later, less and less often.
 void Database::keepWarm() {
     std::unique_lock lock(poolMutex_);
@@ -134,7 +134,9 @@ void Database::keepWarm() {
         std::unique_ptr<tsql::Connection> c;
         try {
             c = backend_.connect();
+            c->catalog(-1);  // what the first request would read (on PostgreSQL, also its usual texts)
         } catch (const std::exception&) {
+            c.reset();
         }
         lock.lock();
         if (c) {

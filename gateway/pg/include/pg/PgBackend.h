@@ -54,9 +54,7 @@ public:
     // file (neither message shows a password).
     explicit PgBackend(PgOptions options);
     tsql::Dialect dialect() const override { return tsql::Dialect::Postgres; }
-    // A connection ready to serve: the schema's catalogue is read (shared between the backend's
-    // connections while the schema stays the same). Throws tsql::Error("unavailable", ...) when the
-    // server cannot be reached or refuses the login.
+    // Throws tsql::Error("unavailable", ...) when the server cannot be reached or refuses the login.
     std::unique_ptr<tsql::Connection> connect() override;
     // A plain libpq connection with the same address, password and settings, for work outside the
     // requests (building the demo database). The caller closes it with PQfinish. Throws as connect().
@@ -102,10 +100,12 @@ public:
     std::int64_t totalChanges() const override { return totalChanges_; }
     void setDeadline(std::chrono::steady_clock::time_point deadline) override;
     std::optional<std::int64_t> lastIdentity(std::string_view table) override;
+    // Outside a transaction, on a connection that has prepared nothing yet, it also prepares the
+    // texts the backend's other connections prepared lately (a pool warming a new connection).
     tsql::Catalog catalog(std::int64_t knownVersion) override;
     bool sortsWithoutIndex(const std::string& sql) override;
     // Reads the catalogue and prepares the texts other connections of the backend prepared lately,
-    // outside any request (a pool warms a connection before it serves).
+    // outside any request (what catalog() does on a new connection outside a transaction).
     void warm();
 
     struct DeclaredColumn {

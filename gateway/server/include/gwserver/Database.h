@@ -24,7 +24,7 @@ struct DatabaseLimits {
     std::chrono::milliseconds statementTimeout{30000};
     std::chrono::milliseconds busyTimeout{10000};
     std::size_t maxResultBytes = std::size_t(128) << 20;
-    // Idle connections kept open ahead of requests, opened and warmed (the backend's connect())
+    // Idle connections kept open ahead of requests, opened and warmed (the catalogue read on them)
     // by a thread of the pool, so that a request rarely waits for a new connection; 0: none, a
     // connection is opened when a request finds none idle.
     std::size_t warmConnections = 0;
