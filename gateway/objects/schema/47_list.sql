@@ -60,8 +60,10 @@ CREATE INDEX ix_ProformaList_user ON sh_ProformaList(u_name);
 CREATE INDEX ix_ProformaList_prints ON sh_ProformaList(print_count);
 CREATE INDEX ix_ProformaList_paytotal ON sh_ProformaList(pay_total);
 CREATE INDEX ix_ProformaList_lines ON sh_ProformaList(line_count);
--- The remainder as the list window computes it from two of the columns.
-CREATE INDEX ix_ProformaList_rem ON sh_ProformaList(ifnull(net_Price, 0) - ifnull(cust_pay, 0));
+-- The remainder as the list window computes it from two of the columns. The largest remainders are
+-- mostly those of cancelled proformas, which the list hides: the state and shop in the index let the
+-- walk pass them without reading their rows (the key keeps ties in key order).
+CREATE INDEX ix_ProformaList_rem ON sh_ProformaList(ifnull(net_Price, 0) - ifnull(cust_pay, 0), pr_Key, flags, dpt_num);
 
 -- Every write that moves a total (lines, management discounts, payments, vouchers, accounting users)
 -- stores the proforma's totals row first: the list row follows it, and comes and goes with it.
