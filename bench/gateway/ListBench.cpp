@@ -144,10 +144,6 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
             sqlite3_close(db);
             if (rc != SQLITE_OK) throw std::runtime_error("cannot flatten the list: " + message);
         }
-        line += " list_vs_flattened=" +
-                std::to_string(base /
-                               timed("select top(1000) * from bench_flat order by pr_Series desc, pr_Num desc", reps))
-                    .substr(0, 5);
         // Each sort against the 1000-row list read just before it, round by round, so that a change of
         // the machine's load during the run moves both sides.
         auto paired = [&](const std::string& sql, int rounds) {
@@ -159,6 +155,11 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
             }
             return median(ratios);
         };
+        // The flattened read paired the same way (the list over it: the inverse of its ratio).
+        line += " list_vs_flattened=" +
+                std::to_string(
+                    1 / paired("select top(1000) * from bench_flat order by pr_Series desc, pr_Num desc", reps * 3))
+                    .substr(0, 5);
         std::string sorts;
         for (const char* column : kSortColumns)
             for (const char* dir : {"", " desc"}) {

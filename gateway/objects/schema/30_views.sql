@@ -40,9 +40,13 @@ SELECT p.*,
 FROM _Proformas p
 LEFT JOIN sh_ProformaTotals s ON s.pr_key = p.pr_key;
 
--- Proforma list. flags is the plain state column (char(1)): flags = 2 and flags = '2' both match.
+-- The proforma list as computed from the header, its kept totals and the names it shows, plus what
+-- the list window adds per row: its print records, its payments and refunds whether booked or not
+-- (payflags 0 and 1), and its line count. sh_ProformaList (47_list.sql) stores this view's answer
+-- for every proforma, kept by triggers; the list reads that table.
+-- flags is the plain state column (char(1)): flags = 2 and flags = '2' both match.
 -- net_Price = gross - shop discount - management discount + VAT - cancelled goods.
-CREATE VIEW sh_vwProformas0 AS
+CREATE VIEW sh_vwProformaListCalc AS
 SELECT a.pr_key                 AS pr_Key,
        a.pr_OCNationalId2       AS flags,
        dp.dpt_Name,
@@ -62,12 +66,24 @@ SELECT a.pr_key                 AS pr_Key,
        a.cust_pay,
        a.pr_DeliveryAddr        AS sh_note,
        a.pr_Desc,
-       a.u_name
+       a.u_name,
+       (SELECT count(*) FROM sh_PrintProformas pp WHERE pp.pp_prKey = a.pr_key) AS print_count,
+       ifnull((SELECT sum(CASE WHEN cp.payflags = 0 THEN cp.payamount ELSE (-1) * cp.payamount END)
+                 FROM sh_CustomerPay cp WHERE cp.prkey = a.pr_key AND cp.payflags IN (0, 1)), 0) AS pay_total,
+       (SELECT count(*) FROM _ProformaTranses t WHERE t.prtr_ProformaKey = a.pr_key) AS line_count
 FROM sh_vwPrAmounts a
 LEFT JOIN _depts          dp  ON dp.dpt_Num = a.pr_Dept
 LEFT JOIN _InvCenters     ic  ON ic.ic_Key  = a.pr_CustKey
 LEFT JOIN _PaymentMethods pm  ON pm.pm_Key  = a.pr_PaymentMethodKey
 LEFT JOIN sh_Calendar     cal ON cal.gdate  = substr(a.pr_Date, 1, 10);
+
+-- Proforma list: one row of the kept table per proforma, so that a sort over any column it shows
+-- walks an index and a read costs one row per proforma.
+CREATE VIEW sh_vwProformas0 AS
+SELECT pr_Key, flags, dpt_Name, dpt_num, pr_Series, pr_Num, sdate, ic_Name, ic_code, pr_CustKey, pm_Name, pm_code,
+       prtr_Price, prtr_DirectDiscount, bossdiscount, prtr_DirectTax, pr_OCNationalId, net_Price, pr_ImpID, cust_pay,
+       sh_note, pr_Desc, u_name
+FROM sh_ProformaList;
 
 CREATE VIEW sh_vwCustomerProformas AS SELECT * FROM sh_vwProformas0;
 

@@ -467,7 +467,20 @@ void registerProcedures(tsql::Engine& engine) {
         engine.declareFunction(fn, tsql::ColType::Float);
     // Lists sorted by a column title with a row limit read the sort columns of every proforma of the
     // filter and everything else of the rows shown (see Engine::declareRowKey).
-    for (const char* view : {"sh_vwProformas0", "sh_vwCustomerProformas"}) engine.declareRowKey(view, "pr_Key");
+    // Both views show the rows of sh_ProformaList, which also keeps the three figures the proforma
+    // list window computes per row (schema/47_list.sql), so a sort by one of them walks an index.
+    static const char* const kept[][2] = {
+        {"isnull((select count(*) from sh_PrintProformas where pp_prKey=pr_Key),0)", "print_count"},
+        {"isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from sh_CustomerPay"
+         " where prkey=pr_key and payflags in (0,1)),0)",
+         "pay_total"},
+        {"(select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key)", "line_count"},
+    };
+    for (const char* view : {"sh_vwProformas0", "sh_vwCustomerProformas"}) {
+        engine.declareRowKey(view, "pr_Key");
+        for (const auto& [expression, column] : kept)
+            engine.declareKeptColumn(view, "sh_ProformaList", expression, column);
+    }
     for (const auto& proc : detail::procedures())
         engine.registerProcedure(proc.name, [&proc](tsql::Connection& db, const std::vector<tsql::Value>& args) {
             tsql::ExecResult r;

@@ -55,6 +55,7 @@ const std::set<std::string> kGrowing = {
     "sh_BossDiscount",
     "sh_BossDiscountItems",
     "sh_ProformaTotals",
+    "sh_ProformaList",
     "sh_moadianImport",
 };
 

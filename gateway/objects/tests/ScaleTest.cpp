@@ -1,6 +1,6 @@
-// Speed structures at scale keep the figures: the proforma totals kept by triggers against their
-// computation from the lines, discounts and booked payments, over a scale database and the demo
-// after writes of every kind that moves a total.
+// Speed structures at scale keep the figures: the proforma totals and the list kept by triggers
+// against their computation from the lines, discounts, payments, prints and names, over a scale
+// database and the demo after writes of every kind that moves a figure of the list.
 #include "TestDb.h"
 
 #include <algorithm>
@@ -88,6 +88,24 @@ const std::vector<std::string> kWrites = {
     "DELETE FROM _users WHERE u_num = 102",
     "DELETE FROM _Proformas WHERE pr_key = 31",
     "UPDATE _Proformas SET pr_key = 999999 WHERE pr_key = 32",
+    // What the list shows beside the totals: print records, the header's own columns, the names of
+    // the shop, customer and payment method, and the calendar day.
+    "INSERT INTO sh_PrintProformas (pp_prKey, pp_date, pp_userid) VALUES (40, '1404/01/01', 1), (40, '1404/01/02', 1),"
+    " (41, '1404/01/01', 1)",
+    "UPDATE sh_PrintProformas SET pp_prKey = 42 WHERE pp_prKey = 41",
+    "DELETE FROM sh_PrintProformas WHERE pp_key = (SELECT min(pp_key) FROM sh_PrintProformas WHERE pp_prKey = 40)",
+    "UPDATE _Proformas SET pr_OCNationalId2 = '3', pr_Desc = 'شرح تازه', pr_DeliveryAddr = 'نشانی' WHERE pr_key = 44",
+    "UPDATE _Proformas SET pr_Date = '2020-01-01 10:00:00.000', pr_Num = pr_Num + 100000 WHERE pr_key = 45",
+    "UPDATE _Proformas SET pr_CustKey = (SELECT max(ic_Key) FROM _InvCenters), pr_PaymentMethodKey = 2, pr_Dept = 78,"
+    " pr_OCNationalId = 1500, pr_ImpID = 2500 WHERE pr_key = 46",
+    "INSERT INTO _depts (dpt_Num, dpt_code, dpt_Name) VALUES (78, '78', 'فروشگاه تازه')",
+    "UPDATE _depts SET dpt_Name = 'ونک ۲' WHERE dpt_Num = 2",
+    "UPDATE _InvCenters SET ic_Name = 'مشتری تازه', ic_code = '99999' WHERE ic_Key = (SELECT pr_CustKey FROM _Proformas"
+    " WHERE pr_key = 43)",
+    "UPDATE _InvCenters SET ic_Key = 888888 WHERE ic_Key = (SELECT pr_CustKey FROM _Proformas WHERE pr_key = 47)",
+    "UPDATE _PaymentMethods SET pm_Name = 'کارت به کارت' WHERE pm_Key = 2",
+    "DELETE FROM sh_Calendar WHERE gdate = (SELECT substr(pr_Date, 1, 10) FROM _Proformas WHERE pr_key = 48)",
+    "DELETE FROM _depts WHERE dpt_Num = 78",
 };
 
 std::vector<std::vector<std::string>> rows(const TestDb& t, const std::string& view) {
@@ -111,6 +129,18 @@ void expectTotalsKept(TestDb& t, const std::string& data) {
             expectSameRows(t, std::string("sh_vw") + list, std::string("old_vw") + list, data + ", after " + write);
     }
     EXPECT_EQ(t.integer("SELECT count(*) FROM sh_ProformaTotals"), t.integer("SELECT count(*) FROM _Proformas"));
+    // The list's kept figures equal the subqueries the list window adds to every row.
+    EXPECT_EQ(
+        t.query(
+             "SELECT pr_Key, print_count, printf('%.4f', pay_total), line_count FROM sh_ProformaList ORDER BY pr_Key")
+            .rows,
+        t.query("SELECT pr_key, (select count(*) from sh_PrintProformas where pp_prKey=pr_Key),"
+                " printf('%.4f', ifnull((select sum(case when payflags=0 then payamount else (-1)*payamount end)"
+                " from sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0)),"
+                " (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) FROM _Proformas"
+                " ORDER BY pr_key")
+            .rows)
+        << data;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The proforma list sorted by a column title with a row limit: read in two steps (the sort columns
-// of every proforma of the filter, then the rows shown), it answers exactly what the one-step read
-// answers, rows, order and column types, over scale data.
+// of every proforma of the filter, then the rows shown; a figure the list table keeps read from its
+// column), or in one step where an index answers the sort, it answers exactly what the plain read
+// answers with the key deciding ties (ascending, or descending after a descending last term): rows,
+// order and column types, over scale data.
 #include "TestDb.h"
 
 #include "tsql/Engine.h"
@@ -55,29 +57,39 @@ TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
                                    "pr_OCNationalId", "net_Price", "pr_ImpID", "cust_pay", "sh_payamount", "rem_fee",
                                    "sh_note", "pr_Desc", "u_name"};
     // clang-format on
-    std::vector<std::string> sqls;
+    // Each statement with the same statement whose ORDER BY names the key last.
+    std::vector<std::pair<std::string, std::string>> sqls;
     for (const char* column : columns)
-        for (const char* dir : {"", " DESC"})
-            sqls.push_back(listSql("TOP(100)", "sh_sale.dbo.sh_vwProformas0",
-                                   "and flags <> 4\r\nand dpt_num in (2,3)\r\n",
-                                   std::string("ORDER BY ") + column + dir));
+        for (const char* dir : {"", " DESC"}) {
+            auto sql = [&](const std::string& tie) {
+                return listSql("TOP(100)", "sh_sale.dbo.sh_vwProformas0", "and flags <> 4\r\nand dpt_num in (2,3)\r\n",
+                               std::string("ORDER BY ") + column + dir + tie);
+            };
+            sqls.emplace_back(sql(""), sql(std::string(", pr_Key") + dir));
+        }
     // More rows asked than the filter has, several sort columns, a qualified one over an alias, and the
     // customers' view of the same rows.
-    sqls.push_back(listSql("TOP(1000)", "sh_vwProformas0", "and pr_Num < 40\r\n", "ORDER BY flags, u_name DESC"));
-    sqls.push_back(
+    sqls.emplace_back(
+        listSql("TOP(1000)", "sh_vwProformas0", "and pr_Num < 40\r\n", "ORDER BY flags, u_name DESC"),
+        listSql("TOP(1000)", "sh_vwProformas0", "and pr_Num < 40\r\n", "ORDER BY flags, u_name DESC, pr_Key DESC"));
+    const std::string aliased =
         "select top 7 v.*, (select count(*) from sh_PrintProformas where pp_prKey = v.pr_Key) Printed"
-        " from sh_vwProformas0 v where v.pr_Key > 0 order by v.ic_Name desc, Printed");
-    // (Read through a customer index, the one-step read returns ties in another order: the key decides them here.)
-    sqls.push_back(
-        "select top(30) * from sh_vwCustomerProformas where pr_CustKey > 0 order by net_Price desc, pr_Key desc");
-    for (const std::string& sql : sqls)
-        expectSame(keyed.execute(t.conn(), sql, {}), plain.execute(t.conn(), sql, {}), sql);
-    // A sort the view's indexes answer stays one step; a sort over a joined name takes two.
+        " from sh_vwProformas0 v where v.pr_Key > 0 order by v.ic_Name desc, Printed";
+    sqls.emplace_back(aliased, aliased + ", v.pr_Key");
+    const std::string customers =
+        "select top(30) * from sh_vwCustomerProformas where pr_CustKey > 0 order by net_Price desc, pr_Key desc";
+    sqls.emplace_back(customers, customers);
+    for (const auto& [sql, reference] : sqls)
+        expectSame(keyed.execute(t.conn(), sql, {}), plain.execute(t.conn(), reference, {}), sql);
+    // A sort an index answers stays one step; a sort no index answers takes two.
     EXPECT_EQ(
         keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "order by pr_Series desc, pr_Num desc"), t.conn())
             .find("__rowkey"),
         std::string::npos);
-    EXPECT_NE(
-        keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY ic_Name"), t.conn()).find("__rowkey"),
-        std::string::npos);
+    EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY sdate"), t.conn()).find("__rowkey"),
+              std::string::npos);
+    // A sort by a figure the window computes per row reads it from the list table's column.
+    EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY counts DESC"), t.conn())
+                  .find("sh_ProformaList AS"),
+              std::string::npos);
 }

@@ -92,6 +92,7 @@ struct Engine::Impl {
     std::int64_t schemaVersion[kDialects] = {-1, -1};  // Catalog::version it was read at
     std::unordered_map<std::string, SqlType> functions;
     std::unordered_map<std::string, std::string> rowKeys;
+    std::unordered_map<std::string, Schema::Kept> kept;
 
     // Translated programs by text, one cache per dialect (a lookup copies nothing).
     struct Cache {
@@ -127,6 +128,7 @@ struct Engine::Impl {
             auto copy = std::make_shared<Schema>(*s);
             copy->functions = functions;
             copy->rowKeys = rowKeys;
+            copy->kept = kept;
             s = std::move(copy);
         }
     }
@@ -156,6 +158,7 @@ struct Engine::Impl {
         std::lock_guard<std::mutex> g(schemaMutex);
         fresh->functions = functions;
         fresh->rowKeys = rowKeys;
+        fresh->kept = kept;
         schema[slot(d)] = std::move(fresh);
         schemaVersion[slot(d)] = cat.version;
     }
@@ -467,6 +470,16 @@ void Engine::declareFunction(const std::string& name, ColType resultType) {
 void Engine::declareRowKey(const std::string& view, const std::string& column) {
     std::lock_guard<std::mutex> g(impl_->schemaMutex);
     impl_->rowKeys[lower(view)] = column;
+    impl_->redeclare();
+}
+
+void Engine::declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
+                               const std::string& column) {
+    const std::string signature = detail::keptSignature(expression);
+    std::lock_guard<std::mutex> g(impl_->schemaMutex);
+    Schema::Kept& k = impl_->kept[lower(view)];
+    k.table = table;
+    k.columns[signature] = column;
     impl_->redeclare();
 }
 

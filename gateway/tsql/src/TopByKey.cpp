@@ -55,7 +55,60 @@ bool singleView(const List& l, std::size_t b, std::size_t e, std::size_t& view, 
     return false;
 }
 
+void signature(const List& l, std::size_t b, std::size_t e, std::string& out) {
+    for (std::size_t i = b; i < e && i < l.size(); ++i) {
+        const Node& n = l[i];
+        if (!out.empty()) out += ' ';
+        if (n.k == Node::K::Group) {
+            out += "(";
+            signature(n.kids, 0, n.kids.size(), out);
+            out += " )";
+        } else if (n.k == Node::K::Case) {
+            out += "CASE";
+            signature(n.kids, 0, n.kids.size(), out);
+            out += " END";
+        } else {
+            out += n.tok.kind == Tok::Ident ? lower(n.tok.text) : tokText(n.tok);
+        }
+    }
+}
+
+// The items of the select list [b, e) that the view's table keeps in a column. None when an item's
+// name is that of a kept column: the first step's derived table would hold two columns of one name.
+void keptItems(const List& l, std::size_t b, std::size_t e, const Schema* schema, const std::string& view,
+               TopByKey& plan) {
+    auto kept = schema->kept.find(view);
+    if (kept == schema->kept.end()) return;
+    std::vector<std::pair<std::size_t, std::string>> found;
+    std::size_t ordinal = 0;
+    for (auto [ib, ie] : splitCommas(l, b, e)) {
+        const Item it = analyseItem(l, ib, ie);
+        for (const auto& [sig, column] : kept->second.columns)
+            if (!it.name.empty() && lower(it.name) == lower(column)) return;
+        if (!it.star) {
+            std::string sig;
+            signature(l, it.b, it.e, sig);
+            if (auto c = kept->second.columns.find(sig); c != kept->second.columns.end())
+                found.emplace_back(ordinal, c->second);
+        }
+        ++ordinal;
+    }
+    if (found.empty()) return;
+    plan.keptTable = kept->second.table;
+    plan.keptItems = std::move(found);
+}
+
 }  // namespace
+
+std::string keptSignature(std::string_view expression) {
+    std::vector<Token> t = lex(expression);
+    stripQualifiers(t);
+    std::size_t i = 0;
+    const List l = build(t, i, 0);
+    std::string out;
+    signature(l, 0, l.size(), out);
+    return out;
+}
 
 TopByKey detectTopByKey(List& l, const Schema* schema) {
     TopByKey plan;
@@ -87,6 +140,7 @@ TopByKey detectTopByKey(List& l, const Schema* schema) {
     plan.count = emitted(l, 2, 3);
     plan.key = key->second;
     plan.qual = tokText(l[qual].tok);
+    keptItems(l, 3, s.from, schema, lower(l[view].tok.text), plan);
     l.erase(l.begin() + 1, l.begin() + 3);
     return plan;
 }
@@ -96,13 +150,36 @@ std::string emitTopByKey(const List& l, const TopByKey& plan) {
     if (!findShape(l, 1, s)) syntax("the sorted read changed shape during translation");
     const std::string items = emitted(l, 1, s.from);
     const std::string from = emitted(l, s.from + 1, s.where ? s.where : s.order);
+    // The first step over the kept table: the kept items read from their columns.
+    std::string innerItems = items, innerFrom = from;
+    if (!plan.keptTable.empty()) {
+        innerItems.clear();
+        std::size_t ordinal = 0;
+        for (auto [b, e] : splitCommas(l, 1, s.from)) {
+            std::string item = emitted(l, b, e);
+            for (const auto& [at, column] : plan.keptItems)
+                if (at == ordinal) {
+                    const Item it = analyseItem(l, b, e);
+                    item = plan.qual + "." + column + (it.e < e ? " " + emitted(l, it.e, e) : std::string());
+                }
+            innerItems += (innerItems.empty() ? "" : ", ") + item;
+            ++ordinal;
+        }
+        innerFrom = plan.keptTable + " AS " + plan.qual;
+    }
     const std::string where = s.where ? " WHERE " + emitted(l, s.where + 1, s.order) : std::string();
     const std::string order = emitted(l, s.order + 2, l.size());
     const std::string limit = limitClause(plan.count);
     const std::string key = plan.qual + "." + plan.key;
-    return "SELECT " + items + " FROM " + from + " WHERE " + key + " IN (SELECT __rowkey FROM (SELECT " + items + ", " +
-           key + " AS __rowkey FROM " + from + where + ") AS " + plan.qual + " ORDER BY " + order + ", __rowkey " +
-           limit + ") ORDER BY " + order + ", " + key + " " + limit;
+    // Ties follow the key in the direction of the last sort term, so that an index over that term
+    // (which holds the key after it) answers the whole ORDER BY in either direction.
+    const auto terms = splitCommas(l, s.order + 2, l.size());
+    const bool desc =
+        !terms.empty() && terms.back().second > terms.back().first && nIsKw(l[terms.back().second - 1], "DESC");
+    const std::string tie = desc ? " DESC" : "";
+    return "SELECT " + items + " FROM " + from + " WHERE " + key + " IN (SELECT __rowkey FROM (SELECT " + innerItems +
+           ", " + key + " AS __rowkey FROM " + innerFrom + where + ") AS " + plan.qual + " ORDER BY " + order +
+           ", __rowkey" + tie + " " + limit + ") ORDER BY " + order + ", " + key + tie + " " + limit;
 }
 
 }  // namespace tsql::detail

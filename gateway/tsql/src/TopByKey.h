@@ -4,16 +4,22 @@
 // runs as
 //   SELECT <list> FROM <view> WHERE <key> IN (
 //       SELECT __rowkey FROM (SELECT <list>, <key> AS __rowkey FROM <view> [WHERE w]) AS <view or alias>
-//       ORDER BY o, __rowkey LIMIT n)
-//   ORDER BY o, <key> LIMIT n
+//       ORDER BY o, __rowkey [DESC] LIMIT n)
+//   ORDER BY o, <key> [DESC] LIMIT n
 // SQLite flattens the inner derived table and computes only what the ORDER BY and the filter need
 // for every row of the filter; the other columns (per-row subqueries, joined names) are computed
-// for the n rows chosen. Ties of o come out in the order of the key, which is also the order in
-// which SQLite's own sort returns them when it reads the view in key order.
+// for the n rows chosen. Select items the view's table keeps in a column of its own (a per-row
+// count or sum a client computes) are read from that column in the first step, over the table
+// itself, so that an index over the column answers a sort by the item. Ties of o come out in the
+// order of the key, descending when the last term of o is: an index over that term holds the key
+// after it, so it answers the whole ORDER BY walked either way, which is also the order in which
+// SQLite returns ties when it walks that index.
 
 #include "Syntax.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tsql::detail {
 
@@ -22,6 +28,10 @@ struct TopByKey {
     std::string count;  // the TOP count as emitted
     std::string key;    // the view's key column
     std::string qual;   // the view's alias, or its name
+    // When select items are kept in a table's columns (Engine::declareKeptColumn): the table the
+    // first step reads instead of the view, and the column of each such item by its position.
+    std::string keptTable;
+    std::vector<std::pair<std::size_t, std::string>> keptItems;
 };
 
 // Before TOP becomes LIMIT: when the statement `l` has the shape above over a keyed view, removes

@@ -39,11 +39,23 @@ struct Schema {
     std::unordered_map<std::string, SqlType> functions;    // lower-case function name
     std::unordered_set<std::string> identityTables;        // lower-case names of tables keyed by an identity
     std::unordered_map<std::string, std::string> rowKeys;  // lower-case view name -> a column unique per row
+    // Keyed views that project a table under the same column names, with select items kept in that
+    // table's columns (Engine::declareKeptColumn): lower-case view name -> the table and, by the
+    // item's signature (keptSignature), the column.
+    struct Kept {
+        std::string table;
+        std::unordered_map<std::string, std::string> columns;
+    };
+    std::unordered_map<std::string, Kept> kept;
     // Declared column types per table or view (lower-case names). The PostgreSQL dialect takes a
     // column's type from the relations its statement names, where `columns` cannot tell (a name
     // declared with two types, as `flags` is text in one view and smallint in a table).
     std::unordered_map<std::string, std::unordered_map<std::string, SqlType>> relationColumns;
 };
+
+// The form of a T-SQL expression that a select item must have to be read from a kept column:
+// its tokens without database qualifiers, names in lower case.
+std::string keptSignature(std::string_view expression);
 
 // Adds one declared column to schema.columns (a name declared with text and number types becomes
 // Unknown there) and to schema.relationColumns.

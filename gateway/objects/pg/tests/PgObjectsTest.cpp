@@ -266,7 +266,7 @@ TEST_F(PgObjectsTest, DeclaredTypesAreKeptForTablesAndViews) {
         {"_proformas", "pr_deliveryaddr", "nvarchar(max)"},
         {"_proformas", "pr_date", "datetime"},
         {"sh_vwproformas0", "flags", "char(1)"},
-        {"sh_vwproformas0", "net_price", ""},
+        {"sh_vwproformalistcalc", "net_price", ""},
         {"sh_vwmenuitems", "userscode", "nvarchar(20)"},
     };
     for (const auto& c : cases)

@@ -12,7 +12,7 @@ and dpt_num in (2,3)
 order by pr_Series desc, pr_Num desc
 GO
 -- name: proforma list, every proforma (no row limit)
--- reads all of: _Proformas (the user asked for every row)
+-- reads all of: sh_ProformaList (the user asked for every row)
 select  sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee from sh_sale.dbo.sh_vwProformas0
 where pr_Key>0
 and sdate between '1300/01/01' and '1500/12/29'
@@ -20,9 +20,19 @@ and flags <> 4
 and dpt_num in (2,3)
 order by pr_Series desc, pr_Num desc
 GO
--- name: proforma list sorted by a column title (first 100)
--- reads all of: _Proformas (a sort over a joined or computed column visits every proforma of the filter)
--- variants: ORDER BY flags | ORDER BY Printed DESC | ORDER BY dpt_Name | ORDER BY pr_Series | ORDER BY pr_Num DESC | ORDER BY sdate | ORDER BY sdate DESC | ORDER BY counts | ORDER BY ic_Name | ORDER BY pm_Name | ORDER BY prtr_Price DESC | ORDER BY prtr_DirectDiscount | ORDER BY bossdiscount | ORDER BY prtr_DirectTax | ORDER BY pr_OCNationalId | ORDER BY net_Price DESC | ORDER BY pr_ImpID | ORDER BY cust_pay | ORDER BY sh_payamount | ORDER BY rem_fee DESC | ORDER BY sh_note | ORDER BY pr_Desc | ORDER BY u_name
+-- name: proforma list sorted by a column title the kept list indexes (first 100)
+-- ordered by an index
+-- variants: ORDER BY flags | ORDER BY flags DESC | ORDER BY dpt_Name | ORDER BY pr_Series | ORDER BY pr_Num DESC | ORDER BY ic_Name | ORDER BY pm_Name | ORDER BY prtr_Price DESC | ORDER BY prtr_DirectDiscount | ORDER BY bossdiscount | ORDER BY prtr_DirectTax | ORDER BY pr_OCNationalId | ORDER BY net_Price DESC | ORDER BY pr_ImpID | ORDER BY cust_pay | ORDER BY rem_fee DESC | ORDER BY sh_note | ORDER BY pr_Desc | ORDER BY u_name DESC
+select  TOP(100) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee from sh_sale.dbo.sh_vwProformas0
+where pr_Key>0
+and sdate between '1300/01/01' and '1500/12/29'
+and flags <> 4
+and dpt_num in (2,3)
+{variant}
+GO
+-- name: proforma list sorted by the Solar date or a figure the window computes per row (first 100)
+-- reads all of: sh_ProformaList (no index holds the sort column: every proforma of the filter is visited)
+-- variants: ORDER BY Printed DESC | ORDER BY sdate | ORDER BY sdate DESC | ORDER BY counts | ORDER BY sh_payamount
 select  TOP(100) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee from sh_sale.dbo.sh_vwProformas0
 where pr_Key>0
 and sdate between '1300/01/01' and '1500/12/29'

@@ -100,6 +100,14 @@ public:
     // Ties of the ORDER BY come out in the order of the key.
     void declareRowKey(const std::string& view, const std::string& column);
 
+    // Tells the translator that the keyed `view` shows the rows of `table` under the same column
+    // names, and that the select item `expression` (T-SQL over the view's row, without text
+    // literals; names compared case-insensitively) always equals `column` of the table's row.
+    // The first step of a two-step sorted read of the view then reads the table and sorts by the
+    // column, which an index can hold; the rows shown still compute the expression itself.
+    void declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
+                           const std::string& column);
+
     // Runs every statement of the text in order on db, in db's dialect. The caller owns the
     // transaction. Throws Error on failure.
     ExecResult execute(Connection& db, std::string_view sql, const Params& params, const Limits& limits = {}) const;
