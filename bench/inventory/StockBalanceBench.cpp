@@ -5,10 +5,12 @@
 //                   the reserved balance (goal <= 1.3: the firm column costs nothing of its own)
 //   function_ratio  the report's request over the same rows without balances (goal <= 6)
 //   transfer_ratio  RefreshList of the transfer list of Vanak's store up to the painted grid, over the raw
-//                   request (goal <= 1.3); with a few hundred transfers the painting is a fixed cost of a few ms
+//                   request (goal <= 1.3); at least 31 rounds, the median of per-round ratios with its quartiles
+//                   (bench/common/PairedRounds.h); with a few hundred transfers the painting is a fixed cost
 //   stock_balance_bench [scale=20000] [repetitions=3]
 // With the default scale the central store lists about 20,000 goods. Run it under xvfb-run or offscreen.
 #include "InventorySession.h"
+#include "../common/PairedRounds.h"
 #include "dbtest/GatewayFixture.h"
 
 #include "core/Settings.h"
@@ -115,19 +117,23 @@ int main(int argc, char** argv) {
     list.show();
     app.processEvents();
     const QString listText = list.mainQ().sqlText();
-    std::vector<double> listRaw, listOpen, listPaint, transferRatio;
-    for (int i = 0; i < std::max(reps, 5); ++i) {
-        listRaw.push_back(Ms([&] { conn.executeRaw(listText); }));
+    bench::PairedRounds transfer;
+    std::vector<double> listPaint;
+    for (int i = 0; i < std::max(reps, 31); ++i) {
         double painted = 0;
-        listOpen.push_back(Ms([&] {
-            list.refreshList();
-            painted = Ms([&] { list.mainGrid()->repaint(); });
-        }));
+        transfer.run(
+            i,
+            [&] {
+                list.refreshList();
+                painted = Ms([&] { list.mainGrid()->repaint(); });
+            },
+            [&] { conn.executeRaw(listText); });
         listPaint.push_back(painted);
-        transferRatio.push_back(listOpen.back() / listRaw.back());
     }
     std::printf(
-        "transfer_rows=%d transfer_ms=%.1f (grid paint %.1f) transfer_raw_ms=%.1f transfer_ratio=%.3f (goal 1.3)\n",
-        list.mainQ().recordCount(), Median(listOpen), Median(listPaint), Median(listRaw), Median(transferRatio));
+        "transfer_rows=%d transfer_ms=%.1f (grid paint %.1f) transfer_raw_ms=%.1f transfer_ratio=%.3f (quartiles "
+        "%.3f-%.3f, goal 1.3)\n",
+        list.mainQ().recordCount(), transfer.measuredMs(), Median(listPaint), transfer.bareMs(), transfer.ratio(),
+        transfer.ratioLow(), transfer.ratioHigh());
     return 0;
 }

@@ -7,8 +7,10 @@
 //   where the time goes, medians: list_decode_ms (decoding the list's answer), list_refresh_ms (RefreshList: the
 //   request, decoding, the dataset and the grid's rows), list_paint_ms; dialog_create_ms (widgets),
 //   dialog_open_ms (showing: the one request and filling), dialog_paint_ms
-//   paylist_bench [scale=20000] [repetitions=15]
+//   Each ratio is the median of per-round ratios (bench/common/PairedRounds.h), with its quartiles.
+//   paylist_bench [scale=20000] [repetitions=31]
 #include "PaySession.h"
+#include "../common/PairedRounds.h"
 #include "dbtest/GatewayFixture.h"
 
 #include "core/Settings.h"
@@ -26,19 +28,13 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-}  // namespace
+using bench::Median;
+using bench::Ms;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int scale = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20000;
-    const int reps = argc > 2 ? std::max(5, std::atoi(argv[2])) : 15;
+    const int reps = argc > 2 ? std::max(5, std::atoi(argv[2])) : 31;
 
     gwtest::GatewayOptions options;
     options.scale = scale;
@@ -71,29 +67,29 @@ int main(int argc, char** argv) {
     pf.toDate = DemoToday();
     const QString proformaSql = proformas.buildSql(pf, ProformaListLogic::defaultOrder()).join(u'\n');
 
-    std::vector<double> list, raw, rawProformas, decode, refresh, paint;
+    bench::PairedRounds list;
+    std::vector<double> rawProformas, decode, refresh, paint, queryRatio;
+    QByteArray body;
     for (int i = 0; i < reps; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const QByteArray body = conn.executeRaw(sql);
-        raw.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        DecodeExecResult(body);
-        decode.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        conn.executeRaw(proformaSql);
-        rawProformas.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        form->refreshList();
-        const double refreshed = t.nsecsElapsed() / 1e6;
-        form->repaint();
-        list.push_back(t.nsecsElapsed() / 1e6);
+        double refreshed = 0;
+        list.run(
+            i,
+            [&] {
+                refreshed = Ms([&] { form->refreshList(); });
+                form->repaint();
+            },
+            [&] { body = conn.executeRaw(sql); });
         refresh.push_back(refreshed);
-        paint.push_back(list.back() - refreshed);
+        paint.push_back(list.measured.back() - refreshed);
+        decode.push_back(Ms([&] { DecodeExecResult(body); }));
+        rawProformas.push_back(Ms([&] { conn.executeRaw(proformaSql); }));
+        queryRatio.push_back(list.bare.back() / rawProformas.back());
     }
     std::printf("scale=%d repetitions=%d list_rows=%d\n", scale, reps, form->mainQ().recordCount());
-    std::printf("list_ms=%.2f raw_ms=%.2f proforma_raw_ms=%.2f list_ratio=%.2f query_ratio=%.2f\n", Median(list),
-                Median(raw), Median(rawProformas), Median(list) / Median(raw), Median(raw) / Median(rawProformas));
+    std::printf(
+        "list_ms=%.2f raw_ms=%.2f proforma_raw_ms=%.2f list_ratio=%.2f (quartiles %.2f-%.2f) query_ratio=%.2f\n",
+        list.measuredMs(), list.bareMs(), Median(rawProformas), list.ratio(), list.ratioLow(), list.ratioHigh(),
+        Median(queryRatio));
     std::printf("list_decode_ms=%.2f list_refresh_ms=%.2f list_paint_ms=%.2f\n", Median(decode), Median(refresh),
                 Median(paint));
 
@@ -112,35 +108,41 @@ int main(int argc, char** argv) {
     const QString sendPaySql = QStringLiteral(
         "select pr_Key vid, cast('پيش فاکتور شماره '+cast(pr_Series as varchar(10))+'/'+Cast(pr_num as varchar(10)) "
         "as nvarchar(50)) vtitle from _Proformas where pr_CustKey = :c and pr_key <> :p");
-    std::vector<double> dialogRaw, dialog, oneRequest, dialogCreate, dialogOpen;
+    bench::PairedRounds dialog;
+    std::vector<double> oneRequest, dialogCreate, dialogOpen, dialogPaint;
     for (int i = 0; i < reps; ++i) {
-        QElapsedTimer t;
-        t.start();
-        conn.executeRaw(sendPaySql, {{QStringLiteral("c"), custKey}, {QStringLiteral("p"), prKey}});
-        conn.executeRaw(probe.pickListSql());
-        conn.executeRaw(probe.mainQ().sqlText(), {{QStringLiteral("p1"), prKey}});
-        dialogRaw.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        conn.executeRaw(sendPaySql + QStringLiteral(";\n") + probe.pickListSql() + QStringLiteral(";\n") +
-                            probe.mainQ().sqlText().replace(QStringLiteral(":p1"), QStringLiteral(":p")),
-                        {{QStringLiteral("c"), custKey}, {QStringLiteral("p"), prKey}});
-        oneRequest.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        TEnterPayForm f(conn, session);
-        dialogCreate.push_back(t.nsecsElapsed() / 1e6);
-        f.logic().csprKey = prKey;
-        f.logic().csCustKey = custKey;
-        f.logic().csCanEdit = true;
-        f.logic().csDept = 2;
-        f.show();
-        dialogOpen.push_back(t.nsecsElapsed() / 1e6 - dialogCreate.back());
-        f.repaint();
-        app.processEvents();
-        dialog.push_back(t.nsecsElapsed() / 1e6);
+        dialog.run(
+            i,
+            [&] {
+                QElapsedTimer t;
+                t.start();
+                TEnterPayForm f(conn, session);
+                dialogCreate.push_back(t.nsecsElapsed() / 1e6);
+                f.logic().csprKey = prKey;
+                f.logic().csCustKey = custKey;
+                f.logic().csCanEdit = true;
+                f.logic().csDept = 2;
+                f.show();
+                dialogOpen.push_back(t.nsecsElapsed() / 1e6 - dialogCreate.back());
+                f.repaint();
+                app.processEvents();
+                dialogPaint.push_back(t.nsecsElapsed() / 1e6 - dialogCreate.back() - dialogOpen.back());
+            },
+            [&] {
+                conn.executeRaw(sendPaySql, {{QStringLiteral("c"), custKey}, {QStringLiteral("p"), prKey}});
+                conn.executeRaw(probe.pickListSql());
+                conn.executeRaw(probe.mainQ().sqlText(), {{QStringLiteral("p1"), prKey}});
+            });
+        oneRequest.push_back(Ms([&] {
+            conn.executeRaw(sendPaySql + QStringLiteral(";\n") + probe.pickListSql() + QStringLiteral(";\n") +
+                                probe.mainQ().sqlText().replace(QStringLiteral(":p1"), QStringLiteral(":p")),
+                            {{QStringLiteral("c"), custKey}, {QStringLiteral("p"), prKey}});
+        }));
     }
-    std::printf("dialog_ms=%.2f dialog_raw_ms=%.2f one_request_raw_ms=%.2f dialog_ratio=%.2f\n", Median(dialog),
-                Median(dialogRaw), Median(oneRequest), Median(dialog) / Median(dialogRaw));
+    std::printf("dialog_ms=%.2f dialog_raw_ms=%.2f one_request_raw_ms=%.2f dialog_ratio=%.2f (quartiles %.2f-%.2f)\n",
+                dialog.measuredMs(), dialog.bareMs(), Median(oneRequest), dialog.ratio(), dialog.ratioLow(),
+                dialog.ratioHigh());
     std::printf("dialog_create_ms=%.2f dialog_open_ms=%.2f dialog_paint_ms=%.2f\n", Median(dialogCreate),
-                Median(dialogOpen), Median(dialog) - Median(dialogCreate) - Median(dialogOpen));
+                Median(dialogOpen), Median(dialogPaint));
     return 0;
 }

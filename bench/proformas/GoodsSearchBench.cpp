@@ -4,10 +4,12 @@
 //   balance_ratio    the search request over a request computing the same columns for just the listed keys
 //                    (where mat_key in (...)) (goal <= 1.5): how much the search pays for goods it does not list
 //   item_open_ratio  the item dialog shown for an existing line over the sum of its bare requests (goal <= 1.5)
-//   goods_search_bench [scale=0 (demo data)] [extra_goods=0] [repetitions=15]
+//   Each ratio is the median of per-round ratios (bench/common/PairedRounds.h); search_ratio with its quartiles.
+//   goods_search_bench [scale=0 (demo data)] [extra_goods=0] [repetitions=31]
 // extra_goods adds synthetic sellable goods (one tariff line each) straight into the database file.
 #include "dbtest/GatewayFixture.h"
 #include "GoodsSession.h"
+#include "../common/PairedRounds.h"
 
 #include "gwtest/GatewayProcess.h"
 #include "grid/DataGrid.h"
@@ -27,10 +29,7 @@
 
 namespace {
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
 
 void AddGoods(const gwtest::GatewayProcess& gateway, int count) {
     if (count <= 0) return;
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int scale = argc > 1 ? std::max(0, std::atoi(argv[1])) : 0;
     const int extraGoods = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
-    const int reps = argc > 3 ? std::max(3, std::atoi(argv[3])) : 15;
+    const int reps = argc > 3 ? std::max(3, std::atoi(argv[3])) : 31;
 
     gwtest::GatewayOptions options;
     options.scale = scale;
@@ -99,20 +98,18 @@ int main(int argc, char** argv) {
     app.processEvents();
     const QStringList sqlLines = form.logic().buildSql(QString(), QString());
     const QString sql = sqlLines.join(QStringLiteral("\r\n"));
-    std::vector<double> search, raw, ratios;
-    for (int i = 0; i < reps; ++i) {
-        QElapsedTimer t;
-        t.start();
-        conn.executeRaw(sql);
-        raw.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        form.search();
-        form.mainGrid()->repaint();
-        search.push_back(t.nsecsElapsed() / 1e6);
-        ratios.push_back(search.back() / raw.back());
-    }
-    std::printf("search_rows=%d search_ms=%.2f raw_ms=%.2f search_ratio=%.3f\n", form.mainQ().recordCount(),
-                Median(search), Median(raw), Median(ratios));
+    bench::PairedRounds search;
+    for (int i = 0; i < reps; ++i)
+        search.run(
+            i,
+            [&] {
+                form.search();
+                form.mainGrid()->repaint();
+            },
+            [&] { conn.executeRaw(sql); });
+    std::printf("search_rows=%d search_ms=%.2f raw_ms=%.2f search_ratio=%.3f (quartiles %.3f-%.3f)\n",
+                form.mainQ().recordCount(), search.measuredMs(), search.bareMs(), search.ratio(), search.ratioLow(),
+                search.ratioHigh());
 
     // 2. The same columns for just the listed keys.
     QStringList keys;

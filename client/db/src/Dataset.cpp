@@ -2,6 +2,8 @@
 
 #include "db/UnitOfWork.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -107,7 +109,7 @@ void Dataset::open() {
 }
 
 void Dataset::openWith(ResultSet rows) {
-    if (isOpen()) close();
+    closeForNewRows();
     load(std::move(rows));
     setState(State::Browse);
     emit afterOpen();
@@ -118,7 +120,7 @@ void Dataset::openWith(ResultSet rows) {
 void Dataset::reopen() {
     if (!m_conn) throw DbError(DbError::NotConnected, QStringLiteral("dataset has no connection"));
     ResultSet rs = m_conn->execute(sqlText(), m_params).takeLastRows();
-    if (isOpen()) close();
+    closeForNewRows();
     load(std::move(rs));
     setState(State::Browse);
     emit afterOpen();
@@ -134,6 +136,13 @@ void Dataset::load(ResultSet&& rs) {
         const QString key = m_columns[i].name.toLower();
         if (!m_index.contains(key)) m_index.insert(key, i);
     }
+}
+
+void Dataset::closeForNewRows() {
+    if (!isOpen()) return;
+    m_replacing = true;
+    auto done = qScopeGuard([this] { m_replacing = false; });
+    close();
 }
 
 void Dataset::close() {

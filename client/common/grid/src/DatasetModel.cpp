@@ -23,7 +23,10 @@ void DatasetModel::setDataset(Dataset* dataset) {
     if (m_ds) {
         connect(m_ds, &Dataset::afterOpen, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterRefresh, this, &DatasetModel::reload);
-        connect(m_ds, &Dataset::afterClose, this, &DatasetModel::reload);
+        // A re-read closes and opens the dataset back to back: the rows are replaced once, on afterOpen.
+        connect(m_ds, &Dataset::afterClose, this, [this] {
+            if (!m_ds || !m_ds->isReplacingRows()) reload();
+        });
         connect(m_ds, &Dataset::afterPost, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::afterDelete, this, &DatasetModel::reload);
         connect(m_ds, &Dataset::stateChanged, this, &DatasetModel::followEditState);

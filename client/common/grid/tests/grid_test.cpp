@@ -160,6 +160,31 @@ TEST_F(DataGridTest, CurrentRowFollowsTheDatasetBothWaysAndSurvivesAReopen) {
     EXPECT_EQ(grid->currentIndex().row(), 1);
 }
 
+TEST_F(DataGridTest, AReReadReplacesTheGridsRowsOnce) {
+    // A list's re-read (reopen, openWith) closes and opens the dataset back to back: the window still hears
+    // the close, the grid resets once and shows the new rows and footers.
+    QSignalSpy resets(grid->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy closes(ds.get(), &Dataset::afterClose);
+    sqlite("update t_grid set amount = 500 where id = 3");
+    ds->reopen();
+    sqlite("update t_grid set amount = null where id = 3");
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(closes.count(), 1);
+    EXPECT_EQ(cell(2, 3), QStringLiteral("500"));
+    EXPECT_EQ(grid->gridModel()->footerText(3), QStringLiteral("1,001,750"));
+
+    ds->sql() = {QStringLiteral("select id, name, kind, amount, done from t_grid where id > 2 order by id")};
+    ds->openWith(conn->execute(ds->sqlText()).takeLastRows());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+
+    // A plain close still empties the grid.
+    ds->close();
+    EXPECT_EQ(resets.count(), 3);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
 TEST_F(DataGridTest, MarksAreTickedInTheIndicatorAndClearedWhenSwitchedOff) {
     QHeaderView* indicator = grid->verticalHeader();
     const auto clickRow = [&](int row) {

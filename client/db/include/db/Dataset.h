@@ -78,6 +78,10 @@ public:
     void reopen();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // True while reopen() or openWith() closes an open dataset on the way to its new rows: the rows are
+    // already in hand and afterOpen follows at once, with no request or event loop in between. A grid can
+    // skip emptying itself on that afterClose and replace its rows once, on afterOpen.
+    bool isReplacingRows() const { return m_replacing; }
     // Runs the text without keeping rows; returns the rows affected.
     qint64 execSql();
     // Runs the text again and returns to the same row (by key when keys are set, else by position).
@@ -159,6 +163,8 @@ private:
     friend class Field;
     const QVariant& cell(int index) const;
     void load(ResultSet&& rs);
+    // close() on the way to rows already read (isReplacingRows() is true meanwhile).
+    void closeForNewRows();
     void setState(State s);
     void setCurrent(int row, bool force = false);
     void requireUpdatable(const char* what) const;
@@ -178,6 +184,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     State m_state = State::Inactive;
+    bool m_replacing = false;
 
     QString m_updateTable;
     QStringList m_keyFields;
