@@ -60,8 +60,7 @@ public:
 
 private:
     PgDemo() {
-        if (!cluster_.available())
-            throw std::runtime_error("VEZURED_TEST_BACKEND=postgres: " + cluster_.whyNot());
+        if (!cluster_.available()) throw std::runtime_error("VEZURED_TEST_BACKEND=postgres: " + cluster_.whyNot());
         PGconn* c = PQconnectdb(cluster_.createDatabase("objects_demo").c_str());
         try {
             if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
