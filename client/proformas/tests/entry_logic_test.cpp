@@ -118,7 +118,7 @@ TEST_F(ProformaEntryTest, NewProformaIsNumberedWrittenAndLinkedInOneRequest) {
     EXPECT_EQ(logic.mainQ().field(QStringLiteral("pr_Num")).asInt(), 1);  // re-read from the table
     const auto row = rawRows(
         "select pr_Num, pr_Dept, pr_SalesCenterKey, pr_CustKey, pr_OCNationalId2, pr_SalesKindKey,"
-        " pr_PaymentMethodKey, substr(pr_Date, 1, 10), pr_KeepDescInFF from _Proformas where pr_key = " +
+        " pr_PaymentMethodKey, convert(varchar(10), pr_Date, 120), pr_KeepDescInFF from _Proformas where pr_key = " +
         n(first))[0];
     const QString today =
         QDate::fromString(SolarToGregorian(session.constants().serverToday), QStringLiteral("yyyy/MM/dd"))

@@ -1,10 +1,10 @@
-// A proforma's life through the statements the client sends (written here in SQLite form):
-// entry, lines, warehouse request, payments with vouchers, settlement and its undo, cancellation
-// and its undo, voucher removal, back to editing, and deletion.
-#include "TestDb.h"
+// A proforma's life through the statements the client sends, on the backend of the test run (see
+// BackendDb.h): entry, lines, warehouse request, payments with vouchers, settlement and its undo,
+// cancellation and its undo, voucher removal, back to editing, and deletion.
+#include "BackendDb.h"
 
 using objects::test::args;
-using objects::test::TestDb;
+using TestDb = objects::test::BackendDb;
 
 namespace {
 
@@ -16,9 +16,9 @@ struct ProformaRow {
 ProformaRow listRow(const TestDb& t, const std::string& key) {
     auto r = t.query(
                   "SELECT flags, prtr_Price, prtr_DirectDiscount, prtr_DirectTax, net_Price, cust_pay,"
-                  " ifnull(net_Price, 0) - ifnull(cust_pay, 0) FROM sh_vwProformas0 WHERE pr_Key = " +
+                  " isnull(net_Price, 0) - isnull(cust_pay, 0) FROM sh_vwProformas0 WHERE pr_Key = " +
                   key)
-                 .rows.at(0);
+                 .at(0);
     return {r[0], r[1], r[2], r[3], r[4], r[5], r[6]};
 }
 
@@ -26,17 +26,16 @@ void setState(const TestDb& t, const std::string& key, const char* state) {
     t.exec(std::string("UPDATE _Proformas SET pr_OCNationalId2 = '") + state + "' WHERE pr_key = " + key);
 }
 
-// The header dialog's insert: the columns it writes, the rest left to the defaults.
+// The header dialog's insert: the columns it writes, the rest left to the defaults; its key read
+// back in the same request.
 std::string newProforma(const TestDb& t) {
-    t.exec(
+    std::string key = t.value(
         "INSERT INTO _Proformas (pr_DocKind, pr_Dept, pr_CalcState, pr_Series, pr_Num, pr_Date, pr_CustKey,"
         " pr_SalesRepKey, pr_SalesAgentKey, pr_DebSide, pr_SalesKindKey, pr_SalesCenterKey, pr_DeliveryCondKey,"
         " pr_PaymentMethodKey, pr_DeliveryAddr, pr_SimulateDirectInfAsAD, pr_ComboMatDisplay, pr_MatSumDisplay,"
         " pr_NoCurrInFF, pr_KeepDescInFF, pr_Desc, pr_OtherNum, pr_OCNationalId2) VALUES (0, 2, 0, 1404,"
-        " (SELECT ifnull(max(pr_Num), 0) + 1 FROM _Proformas WHERE pr_Series = 1404), '2025-06-15 00:00:00.000',"
-        " 302, NULL, NULL, 0, 1, 2, 1, 1, '', 0, 0, 0, 0, 1, '', 0, '1')");
-    std::string key =
-        t.value("SELECT seq FROM sqlite_sequence WHERE upper(name) = upper('_Proformas')");  // IDENT_CURRENT
+        " (SELECT isnull(max(pr_Num), 0) + 1 FROM _Proformas WHERE pr_Series = 1404), '2025-06-15 00:00:00.000',"
+        " 302, NULL, NULL, 0, 1, 2, 1, 1, '', 0, 0, 0, 0, 1, '', 0, '1'); SELECT SCOPE_IDENTITY()");
     t.exec("INSERT INTO sh_relations (prkey) VALUES (" + key + ")");
     return key;
 }
@@ -49,7 +48,7 @@ void addLine(const TestDb& t, const std::string& pr, int mat, double amount, int
         " prtr_UseMinorUnit, prtr_PriceOrg, prtr_PriceKind, prtr_HideUnitPrice, prtr_TariffLineKey, prtr_UnitPrice,"
         " prtr_Price, prtr_DirectDiscount, prtr_DirectTax, prtr_DirectFare, prtr_PaymentMethodKey, prtr_MatSpec,"
         " prtr_ComboMatState, prtr_State, prtr_Inserter, prtr_Confirmed, prtr_OtherNum) VALUES (" +
-        pr + ", (SELECT ifnull(max(prtr_Order), 0) + 1024 FROM _ProformaTranses WHERE prtr_ProformaKey = " + pr +
+        pr + ", (SELECT isnull(max(prtr_Order), 0) + 1024 FROM _ProformaTranses WHERE prtr_ProformaKey = " + pr +
         "), 0, " + std::to_string(mat) + ", " + std::to_string(amount) + ", 0, 1, 0, 0, " + std::to_string(tariffLine) +
         ", " + std::to_string(unit / 100) + ", " + std::to_string(price / 100) + ", " + std::to_string(discount / 100) +
         ", " + std::to_string(tax / 100) + ", 0, 1, '', 0, 0, 101, 0, " + std::to_string(stock) + ")");
@@ -72,8 +71,9 @@ TEST(LifeCycle, FromEntryToSettlementAndBack) {
     // 1102 at the dealer price with 5 % cash discount and 10 % VAT; two pillows with VAT.
     addLine(t, pr, 2, 1, 9, 130000000, 130000000, 6500000, 12350000, 10);
     addLine(t, pr, 4, 2, 4, 4500000, 9000000, 0, 900000, 21);
-    EXPECT_EQ(t.value("SELECT group_concat(prtr_Order) FROM _ProformaTranses WHERE prtr_ProformaKey = " + pr),
-              "1024,2048");
+    EXPECT_EQ(
+        t.joined("SELECT prtr_Order FROM _ProformaTranses WHERE prtr_ProformaKey = " + pr + " ORDER BY prtr_Order"),
+        "1024,2048");
     EXPECT_EQ(listRow(t, pr), (ProformaRow{"1", "139000000", "6500000", "13250000", "145750000", "0", "145750000"}));
 
     // Warehouse request: state 2, link filled, then the client's reservation marking.

@@ -1,8 +1,9 @@
-// The procedures' effects, and that a failing call leaves the database as it was.
-#include "TestDb.h"
+// The procedures' effects, and that a failing call leaves the database as it was; on the backend of
+// the test run (see BackendDb.h), with the checks written as the client's T-SQL.
+#include "BackendDb.h"
 
 using objects::test::args;
-using objects::test::TestDb;
+using TestDb = objects::test::BackendDb;
 
 namespace {
 
@@ -23,22 +24,18 @@ TEST(GenerateInvArts, CreatesTheRequestLinksItAndClosesEditing) {
     std::string request = t.value("SELECT prinvkey FROM sh_relations WHERE prkey = 1");
     EXPECT_EQ(t.value("SELECT flags FROM sh_vwProformas0 WHERE pr_Key = 1"), "2");
     // Next number of the series, the proforma's shop and customer.
-    EXPECT_EQ(
-        t.value("SELECT ipart_num || '/' || ipart_Dept || '/' || ipart_CustKey FROM _InvPreArts WHERE ipart_key = " +
-                request),
-        "9/2/301");  // eight requests were made, one since removed
+    EXPECT_EQ(t.joined("SELECT ipart_num, ipart_Dept, ipart_CustKey FROM _InvPreArts WHERE ipart_key = " + request),
+              "9/2/301");  // eight requests were made, one since removed
     EXPECT_EQ(t.value("SELECT ipart_num FROM sh_vwProformas WHERE pr_Key = 1"), "9");
     // One line per goods line, in order, with the issuing store; not reserved until the client marks it.
-    EXPECT_EQ(
-        t.query("SELECT iptr_Order, iptr_MatKey, iptr_Amount, iptr_StockKey, iptr_Reserved FROM _InvPreTranses"
-                " WHERE iptr_InvPreArtKey = " +
-                request + " ORDER BY iptr_Order")
-            .rows,
-        (std::vector<std::vector<std::string>>{{"1024", "1", "1.0", "10", "0"}, {"2048", "4", "2.0", "21", "0"}}));
+    EXPECT_EQ(t.query("SELECT iptr_Order, iptr_MatKey, iptr_Amount, iptr_StockKey, iptr_Reserved FROM _InvPreTranses"
+                      " WHERE iptr_InvPreArtKey = " +
+                      request + " ORDER BY iptr_Order"),
+              (std::vector<std::vector<std::string>>{{"1024", "1", "1", "10", "0"}, {"2048", "4", "2", "21", "0"}}));
     // Marking the reservation lowers the available stock.
     t.exec("UPDATE _InvPreTranses SET iptr_Reserved = 1 WHERE iptr_InvPreArtKey = " + request +
            " AND iptr_MatKey NOT IN (SELECT sh_matkey FROM sh_mats)");
-    EXPECT_EQ(t.value("SELECT sh_getAdvMatBalance(1,10,0,0,0)"), "40.0");
+    EXPECT_EQ(t.value("SELECT sh_getAdvMatBalance(1,10,0,0,0)"), "40");
 }
 
 TEST(GenerateInvArts, RefusesWhatCannotBeRequested) {
@@ -62,15 +59,15 @@ TEST(GenerateBossDiscount, ManagementDiscountReplacesWriteOffsAccumulate) {
     TestDb t;
     // P1 holds a management discount of 5,000,000; saving 7,000,000 replaces it.
     ASSERT_EQ(t.call("sh_GenerateBossDiscount", {std::int64_t{1}, 70000.0, std::int64_t{1}, std::int64_t{12}}), "");
-    EXPECT_EQ(t.value("SELECT bossdiscount || '/' || net_Price FROM sh_vwProformas0 WHERE pr_Key = 1"),
-              "7000000/127000000");
+    EXPECT_EQ(t.joined("SELECT bossdiscount, net_Price FROM sh_vwProformas0 WHERE pr_Key = 1"), "7000000/127000000");
     EXPECT_EQ(t.value("SELECT bd_bossdiscount FROM sh_BossDiscount WHERE bd_prkey = 1"), "7000000");
     // P8: a write-off of the 50,000 remainder brings it to zero; a negative one (overpayment) is kept too.
     ASSERT_EQ(t.call("sh_GenerateBossDiscount", {std::int64_t{8}, 500.0, std::int64_t{1}, std::int64_t{11}}), "");
     EXPECT_EQ(t.value("SELECT net_Price - cust_pay FROM sh_vwProformas0 WHERE pr_Key = 8"), "0");
     ASSERT_EQ(t.call("sh_GenerateBossDiscount", {std::int64_t{8}, -2.5, std::int64_t{1}, std::int64_t{11}}), "");
     EXPECT_EQ(t.value("SELECT bossdiscount FROM sh_vwProformas0 WHERE pr_Key = 8"), "49750");
-    EXPECT_EQ(t.value("SELECT group_concat(prtr_Price) FROM sh_vwBossDiscount WHERE pr_key = 8"), "50000,-250");
+    EXPECT_EQ(t.joined("SELECT prtr_Price FROM sh_vwBossDiscount WHERE pr_key = 8 ORDER BY prtr_Price DESC"),
+              "50000,-250");
     // Zero removes the management discount.
     ASSERT_EQ(t.call("sh_GenerateBossDiscount", {std::int64_t{1}, 0.0, std::int64_t{1}, std::int64_t{12}}), "");
     EXPECT_EQ(t.value("SELECT bossdiscount FROM sh_vwProformas0 WHERE pr_Key = 1"), "0");
@@ -108,11 +105,10 @@ TEST(PaymentVouchers, BookEachNatureOnItsAccounts) {
         ASSERT_EQ(t.call(c.proc, args({7, c.paynum, 3})), "") << c.proc;
         std::string art =
             t.value("SELECT payartkey FROM sh_CustomerPay WHERE prkey = 7 AND paynum = " + std::to_string(c.paynum));
-        EXPECT_EQ(
-            t.value("SELECT group_concat(acc_Code || ':' || ifnull(det1code, '') || ':' || debit || ':' || credit)"
-                    " FROM (SELECT * FROM sh_vwArts WHERE art_key = " +
-                    art + " ORDER BY srow)"),
-            c.lines)
+        EXPECT_EQ(t.joined("SELECT acc_Code, det1code, debit, credit FROM sh_vwArts WHERE art_key = " + art +
+                               " ORDER BY srow",
+                           ":"),
+                  c.lines)
             << c.proc;
         // The payments window finds the cheque document on a debit line.
         EXPECT_EQ(
@@ -126,8 +122,7 @@ TEST(PaymentVouchers, BookEachNatureOnItsAccounts) {
                           std::to_string(c.paynum) + ")"));
     }
     // Booked: 20,000,000 + 9,700,000 + 100,000 paid, 1,500,000 refunded, 2,700,000 cancelled.
-    EXPECT_EQ(t.value("SELECT cust_pay || '/' || pr_ImpID || '/' || pr_OCNationalId || '/' || net_Price"
-                      " FROM sh_vwProformas0 WHERE pr_Key = 7"),
+    EXPECT_EQ(t.joined("SELECT cust_pay, pr_ImpID, pr_OCNationalId, net_Price FROM sh_vwProformas0 WHERE pr_Key = 7"),
               "28300000/1500000/2700000/27000000");
 }
 
@@ -150,9 +145,12 @@ TEST(PaymentVouchers, RefuseMismatchesAndLeaveNothingBehind) {
     expectFailureLeavesNothing(t, "sh_GenerateCashPayArts", args({9, 1, 2}), "no shop account");
     // A failure after the voucher was written still undoes it.
     t.exec("UPDATE sh_CustomerPay SET paybpkey = 7 WHERE prkey = 9");
-    t.exec(
+    t.native(
         "CREATE TEMP TRIGGER refuse_link BEFORE UPDATE OF payartkey ON sh_CustomerPay"
-        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        " BEGIN SELECT RAISE(ABORT, 'refused'); END",
+        "CREATE FUNCTION refuse_link() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$;"
+        " CREATE TRIGGER refuse_link BEFORE UPDATE OF payartkey ON sh_CustomerPay"
+        " FOR EACH ROW EXECUTE FUNCTION refuse_link()");
     expectFailureLeavesNothing(t, "sh_GenerateCashPayArts", args({9, 1, 2}), "failure after the voucher insert");
 }
 
@@ -162,12 +160,10 @@ TEST(GenerateReceiveArt, MakesThePairedReceiptOfATransfer) {
     ASSERT_EQ(t.call("sh_GenerateReceiveArt", args({8, 101, 4, 21})), "");
     std::string receipt = t.value("SELECT art_RefNum FROM _Arts WHERE art_key = 8");
     EXPECT_EQ(
-        t.value("SELECT iartKey || '/' || stKey || '/' || icKey || '/' || art_RefNum || '/' || cnt || '/' || matSum"
-                " FROM sh_vwReceive WHERE artKey = " +
-                receipt),
+        t.joined("SELECT iartKey, stKey, icKey, art_RefNum, cnt, matSum FROM sh_vwReceive WHERE artKey = " + receipt),
         "4/21/91/8/2/44");
-    EXPECT_EQ(t.value("SELECT art_Dept || '/' || art_Creator FROM _Arts WHERE art_key = " + receipt), "2/101");
-    EXPECT_EQ(t.value("SELECT sh_getMatBalance(4,21,1)"), "30.0");  // 20 + the 10 received
+    EXPECT_EQ(t.joined("SELECT art_Dept, art_Creator FROM _Arts WHERE art_key = " + receipt), "2/101");
+    EXPECT_EQ(t.value("SELECT sh_getMatBalance(4,21,1)"), "30");  // 20 + the 10 received
 
     expectFailureLeavesNothing(t, "sh_GenerateReceiveArt", args({8, 101, 4, 21}), "already received");
     expectFailureLeavesNothing(t, "sh_GenerateReceiveArt", args({9, 101, 5, 21}), "other destination store");
@@ -200,11 +196,11 @@ TEST(UpdateMoadian, MergesWaitingTrackingNumbers) {
         "INSERT INTO sh_moadianImport (ShomareFactor, FactorDate, ReferenceNumber) VALUES"
         " ('1003', (SELECT sdate FROM sh_vwSaleArts WHERE sart_Num = 1003), 'NEW1003'), ('1002', '1404/01/01', ' ')");
     ASSERT_EQ(t.call("sh_updatemoadian", {}), "");
-    EXPECT_EQ(
-        t.value("SELECT group_concat(ifnull(ReferenceNumber, '-')) FROM sh_vwSaleArts WHERE sart_Num IN (1003, 1004)"),
-        "NEW1003,R9S8T7U6V5W4X3Y2");
+    EXPECT_EQ(t.joined("SELECT isnull(ReferenceNumber, '-') FROM sh_vwSaleArts WHERE sart_Num IN (1003, 1004)"
+                       " ORDER BY sart_Num"),
+              "NEW1003,R9S8T7U6V5W4X3Y2");
     // A row without a number waits for the next import.
-    EXPECT_EQ(t.value("SELECT group_concat(ShomareFactor) FROM sh_moadianImport"), "1002");
+    EXPECT_EQ(t.joined("SELECT ShomareFactor FROM sh_moadianImport"), "1002");
 }
 
 TEST(Procedures, UnknownNameOrBadArgumentsAreErrors) {
@@ -237,7 +233,11 @@ TEST(Procedures, CountTheRowsTheirStatementsChange) {
         {"sh_updatemoadian", {}, 4},  // S4's and S3's numbers merged, their import rows removed
         {"sh_GenerateBossDiscount", {std::int64_t{1}, 70000.0, std::int64_t{1}, std::int64_t{12}}, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(objects::runProcedure(t.db(), c.proc, c.args).rowsAffected, c.rows) << c.proc;
+    for (const auto& c : cases) {
+        std::int64_t rows = -1;
+        EXPECT_EQ(t.call(c.proc, c.args, &rows), "") << c.proc;
+        EXPECT_EQ(rows, c.rows) << c.proc;
+    }
 }
 
 TEST(PaymentVouchers, RefundsAndCancellationsStayWithinWhatWasBooked) {
@@ -295,5 +295,5 @@ TEST(PaymentVouchers, RefundsAndCancellationsStayWithinWhatWasBooked) {
             EXPECT_EQ(t.dump(), before);
         }
     }
-    EXPECT_EQ(t.value("SELECT net_Price || '/' || cust_pay FROM sh_vwProformas0 WHERE pr_Key = 7"), "0/0");
+    EXPECT_EQ(t.joined("SELECT net_Price, cust_pay FROM sh_vwProformas0 WHERE pr_Key = 7"), "0/0");
 }

@@ -1,8 +1,11 @@
-// The HTTP contract of sqlgate, against the real binary on loopback.
+// The HTTP contract of sqlgate, against the real binary on loopback. The suite runs twice: over the
+// embedded SQLite file and over PostgreSQL (VEZURED_TEST_BACKEND=postgres, see GatewayProcess.h);
+// where the two databases answer differently, a test keeps one expectation per backend.
 #include "gwtest/GatewayProcess.h"
 #include "vezured_version.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -131,7 +134,10 @@ TEST_F(GatewayHttp, TextCannotTakeOverTheTransaction) {
     }
     EXPECT_EQ(client.rows("select count(*) from own"), json::parse("[[0]]"));
     EXPECT_FALSE(std::filesystem::exists(gw.dataDir() / "other.db"));
-    EXPECT_EQ(client.rows("pragma table_info(own)")[0][1], "v");  // reading table layouts stays possible
+    // Reading table layouts stays possible.
+    EXPECT_EQ(client.rows("select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'own'"),
+              json::parse(R"([["v"]])"));
+    if (!gw.onPostgres()) EXPECT_EQ(client.rows("pragma table_info(own)")[0][1], "v");
 }
 
 TEST_F(GatewayHttp, ParametersOfEachTypeRoundTrip) {
@@ -142,23 +148,27 @@ TEST_F(GatewayHttp, ParametersOfEachTypeRoundTrip) {
                    {"s", "it's \"quoted\"\n\ttabbed \\ back"},
                    {"n", nullptr},
                    {"b", {{"blob", "AP8QgA=="}}}};
-    auto j = client.query(
-        "select :i as i, typeof(:i) as ti, :neg as neg, :f as f, typeof(:f) as tf, :g as g, :s as s, :n as n,"
-        " :b as b, typeof(:b) as tb",
-        params);
+    // The type the database itself sees for each parameter.
+    auto typeOf = [&](const char* p) {
+        return (gw.onPostgres() ? "cast(pg_typeof(" + std::string(p) + ") as varchar(30))"
+                                : "typeof(" + std::string(p) + ")");
+    };
+    auto j = client.query("select :i as i, " + typeOf(":i") + " as ti, :neg as neg, :f as f, " + typeOf(":f") +
+                              " as tf, :g as g, :s as s, :n as n, :b as b, " + typeOf(":b") + " as tb",
+                          params);
     auto cols = j["results"][0]["columns"];
     auto row = j["results"][0]["rows"][0];
     EXPECT_EQ(row[0].get<std::int64_t>(), 9007199254740993LL);
-    EXPECT_EQ(row[1], "integer");
+    EXPECT_EQ(row[1], gw.onPostgres() ? "bigint" : "integer");
     EXPECT_EQ(row[2], -42);
     EXPECT_TRUE(row[3].is_number_float());
     EXPECT_EQ(row[3].get<double>(), 2.0);
-    EXPECT_EQ(row[4], "real");
+    EXPECT_EQ(row[4], gw.onPostgres() ? "double precision" : "real");
     EXPECT_EQ(row[5].get<double>(), -1.5e-7);
     EXPECT_EQ(row[6], params["s"]);
     EXPECT_TRUE(row[7].is_null());
     EXPECT_EQ(row[8], "AP8QgA==");
-    EXPECT_EQ(row[9], "blob");
+    EXPECT_EQ(row[9], gw.onPostgres() ? "bytea" : "blob");
     EXPECT_EQ(cols[0]["type"], "int");
     EXPECT_EQ(cols[3]["type"], "float");
     EXPECT_EQ(cols[8]["type"], "blob");
@@ -166,8 +176,8 @@ TEST_F(GatewayHttp, ParametersOfEachTypeRoundTrip) {
 }
 
 TEST_F(GatewayHttp, DeclaredColumnTypesReachTheClient) {
-    client.query("create table typed(i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
-    client.query("insert into typed values (1, 1.5, 'u', 'a', '2026-01-02 03:04:05', x'00')");
+    gw.runOnDatabase("create table typed(i int, f float, u nvarchar(20), a varchar(20), d datetime, b varbinary(10))");
+    client.query("insert into typed values (1, 1.5, 'u', 'a', '2026-01-02 03:04:05', :b)", {{"b", {{"blob", "AA=="}}}});
     client.query("insert into typed values (null, null, null, null, null, null)");
     auto rs = client.query("select * from typed where i is null")["results"][0];
     std::vector<std::string> types;
@@ -180,20 +190,23 @@ TEST_F(GatewayHttp, BlobRoundTrip) {
     std::string bytes;
     for (int i = 0; i < 256 * 4; ++i) bytes += static_cast<char>(i % 256);
     std::string b64 = gwtest::base64(bytes);
-    client.query("create table files(name nvarchar(50), body image)");
+    gw.runOnDatabase("create table files(name nvarchar(50), body image)");
     client.query("insert into files values (:n, :b)", {{"n", "all-bytes.bin"}, {"b", {{"blob", b64}}}});
     auto row = client.rows("select body, length(body) from files where name = :n", {{"n", "all-bytes.bin"}})[0];
     EXPECT_EQ(row[0], b64);
     EXPECT_EQ(row[1], 1024);
     // The empty blob stays a blob.
     client.query("insert into files values ('empty', :b)", {{"b", {{"blob", ""}}}});
-    EXPECT_EQ(client.rows("select typeof(body), body from files where name = 'empty'"),
-              json::parse(R"([["blob", ""]])"));
+    auto empty = client.query("select body from files where name = 'empty' and body is not null")["results"][0];
+    EXPECT_EQ(empty["rows"], json::parse(R"([[""]])"));
+    EXPECT_EQ(empty["columns"][0]["type"], "blob");
+    if (!gw.onPostgres())
+        EXPECT_EQ(client.rows("select typeof(body) from files where name = 'empty'"), json::parse(R"([["blob"]])"));
 }
 
 TEST_F(GatewayHttp, PersianTextRoundTrip) {
     const std::string name = "پیش فاکتور ۱۴۰۳/۰۱/۱۵ — مشتری «کيان» ي ك";
-    client.query("create table notes(id int, note nvarchar(200))");
+    gw.runOnDatabase("create table notes(id int, note nvarchar(200))");
     client.query("insert into notes values (1, :t)", {{"t", name}});
     client.query("insert into notes values (2, '" + name + "')");  // as a literal in the text
     auto rows = client.rows("select note, length(note) from notes order by id");
@@ -206,6 +219,14 @@ TEST_F(GatewayHttp, PersianTextRoundTrip) {
 }
 
 TEST_F(GatewayHttp, AnswerIsValidJsonForAnyStoredText) {
+    if (gw.onPostgres()) {
+        // PostgreSQL keeps no invalid UTF-8 in a text and refuses an infinite product; control
+        // characters are still escaped.
+        auto r = client.execute("select :t as ctl", {{"t", "\x01\n\"\\"}});
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.json()["results"][0]["rows"][0][0], "\x01\n\"\\");
+        return;
+    }
     auto r = client.execute("select cast(x'ff41c3' as text) as broken, char(1, 10, 34, 92) as ctl, 1e308 * 10 as inf");
     ASSERT_EQ(r.status, 200);
     auto row = r.json()["results"][0]["rows"][0];  // parses: invalid UTF-8 was replaced
@@ -217,7 +238,7 @@ TEST_F(GatewayHttp, AnswerIsValidJsonForAnyStoredText) {
 }
 
 TEST_F(GatewayHttp, AuditLogNamesTheCallerButNoSecrets) {
-    client.query("create table audit_t(v nvarchar(50))");
+    gw.runOnDatabase("create table audit_t(v nvarchar(50))");
     httplib::Headers who = {{"X-Client-Id", "UserID=77"}, {"X-User-Code", "1234"}};
     ASSERT_EQ(client.execute("insert into audit_t values (:secret)", {{"secret", "hunter2-value"}}, who).status, 200);
     ASSERT_EQ(client.execute("select * from audit_t", {}, who).status, 200);
@@ -238,7 +259,7 @@ TEST_F(GatewayHttp, AuditLogNamesTheCallerButNoSecrets) {
             line.find("rows=1") != std::string::npos)
             selectLine = line;
     }
-    EXPECT_GE(count, 4);
+    EXPECT_GE(count, 3);
     EXPECT_NE(insertLine.find("client=\"UserID=77\""), std::string::npos) << insertLine;
     EXPECT_NE(insertLine.find("user=\"1234\""), std::string::npos) << insertLine;
     EXPECT_NE(insertLine.find("status=200"), std::string::npos) << insertLine;
@@ -250,11 +271,12 @@ TEST_F(GatewayHttp, AuditLogNamesTheCallerButNoSecrets) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-// Limits are set low on a gateway of their own.
+// Limits are set low on a gateway of their own. A lock is waited for less long than a statement may
+// run: on PostgreSQL a wait past the request's time left ends as a timeout, not as busy.
 class GatewayLimits : public ::testing::Test {
 protected:
     GatewayProcess gw{
-        json{{"maxRequestBytes", 4096}, {"maxRows", 10}, {"statementTimeoutMs", 300}, {"busyTimeoutMs", 300}}};
+        json{{"maxRequestBytes", 4096}, {"maxRows", 10}, {"statementTimeoutMs", 600}, {"busyTimeoutMs", 300}}};
     GatewayClient client{gw.port()};
 };
 
@@ -268,11 +290,12 @@ TEST_F(GatewayLimits, OversizedRequestIs413) {
 
 TEST_F(GatewayLimits, RowLimitFailsTheRequest) {
     EXPECT_EQ(
-        client.rows("with recursive c(x) as (select 1 union all select x + 1 from c limit 10) select x from c").size(),
+        client.rows("with recursive c(x) as (select 1 union all select x + 1 from c where x < 10) select x from c")
+            .size(),
         10u);
     client.query("create table many(x int)");
     auto r = client.execute(
-        "insert into many values (1); with recursive c(x) as (select 1 union all select x + 1 from c limit 11) select x from c");
+        "insert into many values (1); with recursive c(x) as (select 1 union all select x + 1 from c where x < 11) select x from c");
     ASSERT_EQ(r.status, 400);
     EXPECT_EQ(r.json()["error"]["class"], "too_many_rows");
     EXPECT_EQ(client.rows("select count(*) from many"), json::parse("[[0]]"));
@@ -290,20 +313,51 @@ TEST_F(GatewayLimits, RunawayStatementIsStoppedAndRolledBack) {
     EXPECT_EQ(client.rows("select count(*), sum(x) from slow"), json::parse("[[4, 8]]"));
 }
 
+// Another session that holds the write lock: SQLite's on the file, PostgreSQL's on the table
+// (readers still pass on both).
+class WriteLock {
+public:
+    explicit WriteLock(const GatewayProcess& gw) {
+        if (gw.onPostgres()) {
+            pg_ = PQconnectdb(gw.backendUri().c_str());
+            run("begin; lock table locked in exclusive mode; insert into locked values (99)");
+        } else {
+            if (sqlite3_open(gw.databaseFile().c_str(), &lite_) != SQLITE_OK)
+                throw std::runtime_error("cannot open the database file");
+            run("begin immediate; insert into locked values (99)");
+        }
+    }
+    ~WriteLock() {
+        if (pg_) PQfinish(pg_);
+        if (lite_) sqlite3_close(lite_);
+    }
+    void release() { run("rollback"); }
+
+private:
+    void run(const char* sql) {
+        if (pg_) {
+            PGresult* r = PQexec(pg_, sql);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+            if (!ok) throw std::runtime_error(PQerrorMessage(pg_));
+        } else if (sqlite3_exec(lite_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(lite_));
+        }
+    }
+    PGconn* pg_ = nullptr;
+    sqlite3* lite_ = nullptr;
+};
+
 TEST_F(GatewayLimits, LockedDatabaseAnswersBusyAndRecovers) {
     client.query("create table locked(x int)");
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(gw.databaseFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin immediate; insert into locked values (99)", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    WriteLock other(gw);
 
     auto w = client.execute("insert into locked values (1)");
     EXPECT_EQ(w.status, 503);
     EXPECT_EQ(w.json()["error"]["class"], "busy");
     EXPECT_EQ(client.rows("select count(*) from locked"), json::parse("[[0]]")) << "readers are not blocked";
 
-    ASSERT_EQ(sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    other.release();
     EXPECT_EQ(client.execute("insert into locked values (1)").status, 200);
     EXPECT_EQ(client.rows("select x from locked"), json::parse("[[1]]"));
 }

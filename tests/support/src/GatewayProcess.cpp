@@ -1,18 +1,25 @@
 #include "gwtest/GatewayProcess.h"
 #include "gwtest/PgCluster.h"
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +31,11 @@ using nlohmann::json;
 namespace gwtest {
 
 std::string sqlgatePath() { return SQLGATE_BINARY; }
+
+bool postgresRun() {
+    const char* backend = std::getenv("VEZURED_TEST_BACKEND");
+    return backend && std::string(backend) == "postgres";
+}
 
 std::string base64(std::string_view in) {
     static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -152,23 +164,225 @@ fs::path templateDir(int scale) {
     return dir;
 }
 
+// The PostgreSQL side of a test process run with VEZURED_TEST_BACKEND=postgres: one cluster, and
+// the demo database loaded into it once, as the template of every gateway's database.
+constexpr const char* kPgTemplate = "gwtest_template";
+
+struct PgRun {
+    PgCluster cluster;
+    std::mutex mutex;
+    int databases = 0;
+    fs::path templateDir;  // the data directory of the gateway that loaded the template
+    fs::path templateConf;
+
+    PgRun() {
+        if (!cluster.available()) throw std::runtime_error("VEZURED_TEST_BACKEND=postgres: " + cluster.whyNot());
+    }
+    ~PgRun() {
+        std::error_code ec;
+        if (!templateDir.empty()) fs::remove_all(templateDir, ec);
+    }
+
+    // Loads the demo data into the template database on first use; its sqlgate.conf holds the
+    // demo account that every copy shares.
+    void demoTemplate() {
+        if (!templateConf.empty()) return;
+        templateDir = makeTempDir("gwtest-pgtemplate-");
+        std::ofstream(templateDir / "sqlgate.conf") << json{{"backend", cluster.createDatabase(kPgTemplate)}}.dump(2);
+        int port = 0;
+        pid_t pid =
+            spawn({sqlgatePath(), "--demo", "--data", templateDir.string(), "--listen", "127.0.0.1:0"}, port, 600);
+        terminate(pid);
+        templateConf = templateDir / "sqlgate.conf";
+    }
+};
+
+PgRun& pgRun() {
+    static PgRun run;
+    return run;
+}
+
+// A new database as a copy of another. The server refuses while a session of the source is still
+// ending (a gateway that just stopped), so it is tried again for a while.
+void cloneDatabase(PgCluster& cluster, const std::string& name, const std::string& from) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            cluster.run("postgres", "drop database if exists \"" + name + "\" with (force)");
+            cluster.run("postgres", "create database \"" + name + "\" template \"" + from + "\"");
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt >= 100) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Splits at the separator where it stands outside quotes and parentheses.
+std::vector<std::string> splitTopLevel(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::string cur;
+    int depth = 0;
+    char quote = 0;
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == separator && depth == 0) {
+            out.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+std::string quoteLiteral(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+// The PostgreSQL type the server objects use for a declared T-SQL type.
+std::string pgColumnType(const std::string& declared) {
+    static const std::regex withLength(R"(^(n?varchar|n?char)\s*\(\s*(\d+|max)\s*\)$)");
+    const std::string t = lowerAscii(trimmed(declared));
+    std::smatch m;
+    if (t == "int" || t == "integer") return "integer";
+    if (t == "bigint") return "bigint";
+    if (t == "smallint" || t == "tinyint" || t == "bit") return "smallint";
+    if (t == "money" || t == "smallmoney" || t == "decimal" || t == "numeric") return "numeric(19,4)";
+    if (t == "float" || t == "real") return "double precision";
+    if (std::regex_match(t, m, withLength)) return m[2] == "max" ? "text" : "varchar(" + m[2].str() + ")";
+    if (t == "text" || t == "ntext" || t == "nvarchar" || t == "varchar") return "text";
+    if (t == "datetime" || t == "smalldatetime") return "timestamp(3)";
+    if (t == "image" || t == "blob" || t.rfind("varbinary", 0) == 0) return "bytea";
+    return t;
+}
+
 }  // namespace
+
+std::string postgresSetupSql(const std::string& sql) {
+    static const std::regex createTable(R"(^create\s+table\s+(\w+)\s*\(([\s\S]*)\)$)", std::regex::icase);
+    static const std::regex column(R"(^(\w+)\s+(\w+(\s*\([^)]*\))?)([\s\S]*)$)");
+    static const std::regex autoincrement(R"(\s+autoincrement\b)", std::regex::icase);
+    std::string out;
+    for (const std::string& raw : splitTopLevel(sql, ';')) {
+        const std::string stmt = trimmed(raw);
+        if (stmt.empty()) continue;
+        std::smatch m;
+        if (!std::regex_match(stmt, m, createTable)) {
+            out += stmt + ";\n";
+            continue;
+        }
+        const std::string table = m[1];
+        std::string defs, declared;
+        for (const std::string& part : splitTopLevel(m[2], ',')) {
+            const std::string def = trimmed(part);
+            std::smatch c;
+            static const std::set<std::string> constraints = {"primary", "unique", "constraint", "foreign", "check"};
+            const std::string first = lowerAscii(def.substr(0, def.find_first_of(" \t(")));
+            if (constraints.count(first) || !std::regex_match(def, c, column)) {
+                defs += (defs.empty() ? "" : ", ") + def;
+                continue;
+            }
+            std::string type = pgColumnType(c[2]), rest = c[4];
+            if (std::regex_search(rest, autoincrement)) {
+                type = "integer generated by default as identity";
+                rest = std::regex_replace(rest, autoincrement, "");
+            }
+            defs += (defs.empty() ? "" : ", ") + c[1].str() + " " + type + rest;
+            declared += std::string(declared.empty() ? "" : ", ") + "(" + quoteLiteral(lowerAscii(table)) + ", " +
+                        quoteLiteral(lowerAscii(c[1])) + ", " + quoteLiteral(trimmed(c[2])) + ", " +
+                        quoteLiteral(c[1]) + ")";
+        }
+        out += "create table " + table + " (" + defs + ");\n";
+        if (!declared.empty())
+            out +=
+                "insert into gw_columns (relation, column_name, decl_type, column_spelling) values " + declared + ";\n";
+    }
+    return out;
+}
+
+void GatewayProcess::runOnDatabase(const std::string& sql) const {
+    if (onPostgres()) {
+        PGconn* c = PQconnectdb(backendUri_.c_str());
+        if (PQstatus(c) != CONNECTION_OK) {
+            std::string msg = PQerrorMessage(c);
+            PQfinish(c);
+            throw std::runtime_error("cannot connect to the gateway's database: " + msg);
+        }
+        PQsetNoticeProcessor(
+            c, [](void*, const char*) {}, nullptr);
+        const std::string text = postgresSetupSql(sql);
+        PGresult* r = PQexec(c, text.c_str());
+        const ExecStatusType st = PQresultStatus(r);
+        const std::string msg = PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+            throw std::runtime_error("postgres: " + msg + " in " + text);
+        return;
+    }
+    sqlite3* db = nullptr;
+    const std::string file = databaseFile().string();
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + file);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + message + " in " + sql);
+}
 
 GatewayProcess::GatewayProcess(json configOverrides) : GatewayProcess(GatewayOptions{std::move(configOverrides), 0}) {}
 
 GatewayProcess::GatewayProcess(GatewayOptions options) {
-    const char* backend = std::getenv("VEZURED_TEST_BACKEND");
-    if (backend && std::string(backend) == "postgres" && !options.demo && !options.config.contains("backend")) {
-        static PgCluster cluster;
-        static std::atomic<int> databases{0};
-        if (!cluster.available()) throw std::runtime_error("VEZURED_TEST_BACKEND=postgres: " + cluster.whyNot());
-        options.config["backend"] = cluster.createDatabase("gwtest_" + std::to_string(++databases));
-        options.demo = true;
+    bool fromPgTemplate = false;
+    if (postgresRun() && !options.demo && !options.config.contains("backend")) {
+        PgRun& run = pgRun();
+        std::lock_guard lock(run.mutex);
+        const std::string name = "gwtest_" + std::to_string(++run.databases);
+        if (options.scale == 0) {
+            // A copy of the demo database loaded once for this process: seconds saved per gateway.
+            run.demoTemplate();
+            cloneDatabase(run.cluster, name, kPgTemplate);
+            options.config["backend"] = run.cluster.uri(name);
+            fromPgTemplate = true;
+        } else {
+            options.config["backend"] = run.cluster.createDatabase(name);
+            options.demo = true;
+        }
     }
+    if (options.config.contains("backend") && options.config["backend"].is_string())
+        backendUri_ = options.config["backend"].get<std::string>();
     demo_ = options.demo;
     scale_ = options.scale;
     dataDir_ = makeTempDir("gwtest-");
-    if (!demo_) {
+    if (fromPgTemplate) {
+        fs::copy_file(pgRun().templateConf, dataDir_ / "sqlgate.conf");
+    } else if (!demo_) {
         fs::path tpl = templateDir(options.scale);
         for (const char* name : {"vezured.db", "sqlgate.conf"})
             if (fs::exists(tpl / name)) fs::copy_file(tpl / name, dataDir_ / name);

@@ -15,8 +15,11 @@
 // The gateway writes its log to <dataDir>/sqlgate.log.
 //
 // With VEZURED_TEST_BACKEND=postgres in the environment, every GatewayProcess that names no
-// "backend" runs `sqlgate --demo` over a new database of one throwaway PostgreSQL cluster per test
-// process instead (databaseFile() is then unused): the same tests against the other backend.
+// "backend" runs over a new database of one throwaway PostgreSQL cluster per test process instead
+// (databaseFile() is then unused): the same tests against the other backend. The demo data is
+// loaded there once per process (`sqlgate --demo`) and each gateway gets a copy of that database.
+// Tests that make tables of their own or change rows past the gateway use runOnDatabase(), which
+// works on either backend.
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -36,6 +39,12 @@ std::string base64(std::string_view bytes);
 
 // Path of the sqlgate binary this test binary was built with.
 std::string sqlgatePath();
+
+// Whether the gateways of this test process run over PostgreSQL (VEZURED_TEST_BACKEND=postgres).
+bool postgresRun();
+
+// The PostgreSQL form of a SQLite set-up text, as runOnDatabase() runs it there (for tests of it).
+std::string postgresSetupSql(const std::string& sql);
 
 struct GatewayOptions {
     nlohmann::json config = nlohmann::json::object();  // merged into the copied sqlgate.conf
@@ -60,6 +69,16 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path databaseFile() const { return dataDir_ / "vezured.db"; }
     bool running() const { return pid_ > 0; }
+    // The PostgreSQL database the gateway runs over; empty over the embedded SQLite file.
+    const std::string& backendUri() const { return backendUri_; }
+    bool onPostgres() const { return !backendUri_.empty(); }
+
+    // Runs statements straight on the gateway's database, past the gateway (which runs only what a
+    // client may send): the SQLite file, or the PostgreSQL database as its superuser. There, each
+    // CREATE TABLE's T-SQL column types (nvarchar, datetime, varbinary, ... AUTOINCREMENT) become
+    // PostgreSQL's and are recorded in gw_columns, so answers carry the same wire types on both;
+    // other statements must be valid on both. Throws std::runtime_error.
+    void runOnDatabase(const std::string& sql) const;
 
     void start();  // again on the same data directory (after stop() or kill()); the port may change
     void stop();   // SIGTERM and wait (SIGKILL after 15 s)
@@ -69,6 +88,7 @@ private:
     std::filesystem::path dataDir_;
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string backendUri_;
     bool demo_ = false;
     int scale_ = 0;
 };

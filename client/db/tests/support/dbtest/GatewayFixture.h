@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QProcess>
 
-#include <sqlite3.h>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -86,20 +85,10 @@ protected:
         gwtest::GatewayClient client(gateway->port());
         return client.query(sql, params);
     }
-    // Tables of a test's own are made straight in the gateway's database file: the gateway itself runs only
-    // the statements a client may send, and DDL is not among them.
-    static void sqlite(const std::string& sql) {
-        sqlite3* db = nullptr;
-        const std::string file = gateway->databaseFile().string();
-        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file);
-        sqlite3_busy_timeout(db, 10000);
-        char* err = nullptr;
-        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-        const std::string message = err ? err : "";
-        sqlite3_free(err);
-        sqlite3_close(db);
-        if (rc != SQLITE_OK) throw std::runtime_error("sqlite: " + message + " in " + sql);
-    }
+    // Tables of a test's own are made straight in the gateway's database: the gateway itself runs only
+    // the statements a client may send, and DDL is not among them. Works over either backend (see
+    // GatewayProcess::runOnDatabase); the name stays from when there was only the SQLite file.
+    static void sqlite(const std::string& sql) { gateway->runOnDatabase(sql); }
     static nlohmann::json rawRows(const std::string& sql) {
         gwtest::GatewayClient client(gateway->port());
         return client.rows(sql);
