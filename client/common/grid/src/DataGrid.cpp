@@ -4,11 +4,14 @@
 #include "db/Dataset.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStaticText>
@@ -16,6 +19,8 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -325,6 +330,59 @@ private:
     mutable ShapedTexts m_texts;
 };
 
+// Keeps the last painting of a scroll bar and shows it again while nothing the bar shows has changed.
+// The style paints a bar's groove with a gradient as long as the bar, and the raster engine hands a fill of
+// that many lines to its thread pool and waits for it: on a busy machine a grid's repaint spent more time on
+// its scroll bar than on its cells. While the mouse is over the bar or holds it, or the bar is disabled, the
+// bar paints itself.
+class ScrollBarPaintCache : public QObject {
+public:
+    explicit ScrollBarPaintCache(QScrollBar* bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_rendering) return false;
+        if (!m_bar->isEnabled() || m_bar->underMouse() || m_bar->isSliderDown() ||
+            QApplication::mouseButtons() != Qt::NoButton ||
+            m_bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, m_bar)) {
+            m_key.clear();
+            return false;
+        }
+        const QByteArray key = stateKey();
+        if (key != m_key) {
+            const qreal ratio = m_bar->devicePixelRatioF();
+            m_pixmap = QPixmap(m_bar->size() * ratio);
+            m_pixmap.setDevicePixelRatio(ratio);
+            m_pixmap.fill(Qt::transparent);
+            m_rendering = true;
+            m_bar->render(&m_pixmap, QPoint(), QRegion(), QWidget::RenderFlags());
+            m_rendering = false;
+            m_key = key;
+        }
+        QPainter p(m_bar);
+        p.drawPixmap(0, 0, m_pixmap);
+        return true;
+    }
+
+private:
+    // Everything a scroll bar's painting depends on that can be read from outside it.
+    QByteArray stateKey() const {
+        const QScrollBar* b = m_bar;
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << b->size() << b->devicePixelRatioF() << b->minimum() << b->maximum() << b->value() << b->sliderPosition()
+            << b->pageStep() << b->singleStep() << int(b->orientation()) << b->invertedAppearance() << b->isEnabled()
+            << b->hasFocus() << b->isActiveWindow() << int(b->layoutDirection()) << b->palette().cacheKey()
+            << quintptr(b->style()) << b->font().key();
+        return key;
+    }
+
+    QScrollBar* m_bar;
+    QPixmap m_pixmap;
+    QByteArray m_key;
+    bool m_rendering = false;
+};
+
 }  // namespace
 
 DataGrid::DataGrid(QWidget* parent)
@@ -362,6 +420,10 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_loadingDelay, &QTimer::timeout, this, &DataGrid::showLoadingNote);
 
     setGridStyle(0);
+    // The lines between cells are drawn by paintGridLines; the table keeps its one-pixel grid in its geometry.
+    QTableView::setGridStyle(Qt::NoPen);
+    new ScrollBarPaintCache(verticalScrollBar());
+    new ScrollBarPaintCache(horizontalScrollBar());
 
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
@@ -575,6 +637,80 @@ void DataGrid::updateGeometries() {
     m_footer->setVisible(footerHeight > 0);
     m_footer->update();
     inside = false;
+}
+
+void DataGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (showGrid() && QTableView::gridStyle() == Qt::NoPen) paintGridLines(event->region());
+}
+
+// The table draws the lines between cells with a one-pixel pen, which the raster engine lays down one
+// pixel at a time: a third of a grid's paint. These are the same pixels, at the same places (the last
+// pixel of each row, the last pixel of each column on its trailing side), as filled rectangles.
+void DataGrid::paintGridLines(const QRegion& region) {
+    const QHeaderView* h = horizontalHeader();
+    const QHeaderView* v = verticalHeader();
+    if (h->count() == 0 || v->count() == 0 || !itemDelegate()) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour =
+        QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool rtl = isRightToLeft();
+    const int lastX = h->length() - h->offset() - (rtl ? 0 : 1);
+    const int lastY = v->length() - v->offset() - 1;
+    const bool drawWhenHidden = style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+    QPainter p(viewport());
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), lastY));
+        if (rtl)
+            dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(std::min(dirty.right(), lastX));
+        if (!dirty.isValid()) continue;
+        int left = h->visualIndexAt(dirty.left());
+        int right = h->visualIndexAt(dirty.right());
+        if (rtl) std::swap(left, right);
+        if (left == -1) left = 0;
+        if (right == -1) right = h->count() - 1;
+        int bottom = v->visualIndexAt(dirty.bottom());
+        if (bottom == -1) bottom = v->count() - 1;
+        int top = 0;
+        if (alternatingRowColors() && v->sectionsHidden()) {
+            // The table starts here when it alternates colours over hidden rows; the lines follow it.
+            for (int y = 0; ((y += v->sectionSize(top)) <= v->offset()) && top < bottom; ++top) {
+            }
+        } else {
+            top = v->visualIndexAt(dirty.top());
+        }
+        if (top == -1 || top > bottom) continue;
+        while (bottom >= 0 && v->isSectionHidden(v->logicalIndex(bottom))) --bottom;
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = v->logicalIndex(visual);
+            if (v->isSectionHidden(row)) continue;
+            p.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), colour);
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = h->logicalIndex(visual);
+            if (h->isSectionHidden(column)) continue;
+            int x = columnViewportPosition(column);
+            if (!rtl) x += columnWidth(column) - 1;
+            p.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+        }
+        if (drawWhenHidden && h->isHidden()) {
+            const int row = v->logicalIndex(top);
+            if (!v->isSectionHidden(row) && rowViewportPosition(row) == dirty.top())
+                p.fillRect(QRect(dirty.left(), dirty.top(), dirty.width(), 1), colour);
+        }
+        if (drawWhenHidden && v->isHidden()) {
+            const int column = h->logicalIndex(left);
+            if (!h->isSectionHidden(column)) {
+                int x = columnViewportPosition(column);
+                if (rtl) x += columnWidth(left) - 1;
+                if ((!rtl && x == dirty.left()) || (rtl && x == dirty.right()))
+                    p.fillRect(QRect(x, dirty.top(), 1, dirty.height()), colour);
+            }
+        }
+    }
 }
 
 void DataGrid::scrollContentsBy(int dx, int dy) {

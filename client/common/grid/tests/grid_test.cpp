@@ -321,4 +321,66 @@ TEST_F(DataGridTest, LoadingNoteWaitsForASlowReadAndGoesWithIt) {
     EXPECT_FALSE(note->isVisible());
 }
 
+// The grid draws the lines between cells itself; they must be the pixels the table's own pen would draw,
+// whatever the direction, width, scroll position and selection.
+TEST_F(DataGridTest, GridLinesAreThePixelsOfTheTablesOwnPen) {
+    struct Case {
+        const char* name;
+        Qt::LayoutDirection direction;
+        int width;
+        bool scrolled;
+        int selectedRow;
+    };
+    const Case cases[] = {
+        {"wider than its columns", Qt::RightToLeft, 700, false, -1},
+        {"left to right", Qt::LeftToRight, 700, false, 1},
+        {"scrolled sideways", Qt::RightToLeft, 260, true, 2},
+        {"scrolled sideways, left to right", Qt::LeftToRight, 260, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->setLayoutDirection(c.direction);
+        grid->resize(c.width, 200);
+        grid->horizontalScrollBar()->setValue(c.scrolled ? grid->horizontalScrollBar()->maximum() / 2 : 0);
+        if (c.selectedRow >= 0) grid->selectRow(c.selectedRow);
+        QCoreApplication::processEvents();
+        const QImage own = grid->viewport()->grab().toImage();
+        grid->QTableView::setGridStyle(Qt::SolidLine);
+        const QImage tables = grid->viewport()->grab().toImage();
+        grid->QTableView::setGridStyle(Qt::NoPen);
+        ASSERT_FALSE(own.isNull());
+        EXPECT_TRUE(own == tables);
+    }
+}
+
+// A scroll bar shows its kept painting while nothing it shows has changed; what it shows is its own painting.
+TEST_F(DataGridTest, ScrollBarsShowTheirOwnPaintingAfterEveryChange) {
+    grid->resize(300, 110);
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : {grid->verticalScrollBar(), grid->horizontalScrollBar()}) {
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_GT(bar->maximum(), 0);
+        QList<QObject*> caches;
+        for (QObject* child : bar->children())
+            if (!child->isWidgetType()) caches << child;
+        ASSERT_EQ(caches.size(), 1);
+        for (int value : {0, bar->maximum(), bar->maximum() / 2}) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            const QImage kept = bar->grab().toImage();
+            bar->removeEventFilter(caches.first());
+            const QImage own = bar->grab().toImage();
+            bar->installEventFilter(caches.first());
+            EXPECT_TRUE(kept == own) << "value " << value;
+        }
+        bar->setEnabled(false);
+        const QImage kept = bar->grab().toImage();
+        bar->removeEventFilter(caches.first());
+        const QImage own = bar->grab().toImage();
+        EXPECT_TRUE(kept == own) << "disabled";
+        bar->installEventFilter(caches.first());
+        bar->setEnabled(true);
+    }
+}
+
 }  // namespace

@@ -77,8 +77,10 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintGridLines(const QRegion& region);
     void onTitleClicked(int column);
     void followDatasetRow();
     void applyColumnLayout();
