@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStaticText>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextOption>
 #include <QTimer>
 #include <QStyledItemDelegate>
@@ -75,15 +76,15 @@ class ShapedTexts {
 public:
     // width < 0: one line. Otherwise the text is wrapped at words within `width` and centred in it.
     const QStaticText& get(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width = -1) {
-        if (font != m_font || direction != m_direction) {
-            m_texts.clear();
+        if (!m_texts || font != m_font || direction != m_direction) {
             m_font = font;
             m_direction = direction;
+            m_texts = &shared(font, direction);
         }
         const Key key{text, width};
-        auto it = m_texts.constFind(key);
-        if (it != m_texts.constEnd()) return *it;
-        if (m_texts.size() >= kMaxTexts) m_texts.clear();
+        auto it = m_texts->constFind(key);
+        if (it != m_texts->constEnd()) return *it;
+        if (m_texts->size() >= kMaxTexts) m_texts->clear();
         QStaticText shaped(text);
         shaped.setTextFormat(Qt::PlainText);
         QTextOption option(width < 0 ? Qt::Alignment() : Qt::Alignment(Qt::AlignHCenter));
@@ -92,13 +93,23 @@ public:
         shaped.setTextOption(option);
         if (width >= 0) shaped.setTextWidth(width);
         shaped.prepare(QTransform(), font);
-        return *m_texts.insert(key, shaped);
+        return *m_texts->insert(key, shaped);
     }
 
 private:
     static constexpr int kMaxTexts = 20000;
     using Key = std::pair<QString, int>;
-    QHash<Key, QStaticText> m_texts;
+    using Texts = QHash<Key, QStaticText>;
+
+    // The texts of one font and direction, shared by every grid of the application (painting happens in
+    // the one GUI thread), so that a window opened again, or another grid showing the same names, dates and
+    // amounts, does not lay them out again.
+    static Texts& shared(const QFont& font, Qt::LayoutDirection direction) {
+        static QHash<QString, Texts> all;
+        return all[font.key() + QLatin1Char(direction == Qt::RightToLeft ? 'r' : 'l')];
+    }
+
+    Texts* m_texts = nullptr;
     QFont m_font;
     Qt::LayoutDirection m_direction = Qt::LayoutDirectionAuto;
 };
@@ -332,16 +343,16 @@ private:
 
 // Keeps the last painting of a scroll bar and shows it again while nothing the bar shows has changed.
 // The style paints a bar's groove with a gradient as long as the bar, and the raster engine hands a fill of
-// that many lines to its thread pool and waits for it: on a busy machine a grid's repaint spent more time on
-// its scroll bar than on its cells. While the mouse is over the bar or holds it, or the bar is disabled, the
-// bar paints itself.
+// that many lines (a vertical bar's height) to its thread pool and waits for it: on a busy machine a grid's
+// repaint spent more time on its scroll bar than on its cells. While the mouse is over the bar or holds it,
+// or the bar is disabled, the bar paints itself.
 class ScrollBarPaintCache : public QObject {
 public:
     explicit ScrollBarPaintCache(QScrollBar* bar) : QObject(bar), m_bar(bar) { bar->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint || m_rendering) return false;
+        if (event->type() != QEvent::Paint) return false;
         if (!m_bar->isEnabled() || m_bar->underMouse() || m_bar->isSliderDown() ||
             QApplication::mouseButtons() != Qt::NoButton ||
             m_bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, m_bar)) {
@@ -353,10 +364,18 @@ protected:
             const qreal ratio = m_bar->devicePixelRatioF();
             m_pixmap = QPixmap(m_bar->size() * ratio);
             m_pixmap.setDevicePixelRatio(ratio);
-            m_pixmap.fill(Qt::transparent);
-            m_rendering = true;
-            m_bar->render(&m_pixmap, QPoint(), QRegion(), QWidget::RenderFlags());
-            m_rendering = false;
+            // Over the colour the bar stands on, so that the gradients blend as they do on the screen.
+            m_pixmap.fill(m_bar->palette().color(QPalette::Window));
+            // What the bar's own paint event draws when no part of it is pressed or under the mouse.
+            QStyleOptionSlider option;
+            (m_bar->*&OptionOf::initStyleOption)(&option);
+            option.subControls = QStyle::SC_All;
+            option.activeSubControls = QStyle::SC_None;
+            QPainter p(&m_pixmap);
+            p.setPen(QPen(m_bar->palette().brush(m_bar->foregroundRole()), 1));
+            p.setBackground(m_bar->palette().brush(m_bar->backgroundRole()));
+            p.setFont(m_bar->font());
+            m_bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, m_bar);
             m_key = key;
         }
         QPainter p(m_bar);
@@ -365,6 +384,11 @@ protected:
     }
 
 private:
+    // Reaches the bar's own description of itself for the style.
+    struct OptionOf : QScrollBar {
+        using QScrollBar::initStyleOption;
+    };
+
     // Everything a scroll bar's painting depends on that can be read from outside it.
     QByteArray stateKey() const {
         const QScrollBar* b = m_bar;
@@ -380,7 +404,6 @@ private:
     QScrollBar* m_bar;
     QPixmap m_pixmap;
     QByteArray m_key;
-    bool m_rendering = false;
 };
 
 }  // namespace
@@ -422,8 +445,7 @@ DataGrid::DataGrid(QWidget* parent)
     setGridStyle(0);
     // The lines between cells are drawn by paintGridLines; the table keeps its one-pixel grid in its geometry.
     QTableView::setGridStyle(Qt::NoPen);
-    new ScrollBarPaintCache(verticalScrollBar());
-    new ScrollBarPaintCache(horizontalScrollBar());
+    new ScrollBarPaintCache(verticalScrollBar());  // a horizontal bar is too low for the thread pool
 
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
