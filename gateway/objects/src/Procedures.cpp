@@ -480,6 +480,8 @@ void registerProcedures(tsql::Engine& engine) {
         engine.declareRowKey(view, "pr_Key");
         for (const auto& [expression, column] : kept)
             engine.declareKeptColumn(view, "sh_ProformaList", expression, column);
+        // The Solar date sorts through the expression its index holds (schema/47_list.sql).
+        engine.declareSortExpression(view, "sdate", "sdate || ''");
     }
     for (const auto& proc : detail::procedures())
         engine.registerProcedure(proc.name, [&proc](tsql::Connection& db, const std::vector<tsql::Value>& args) {

@@ -93,3 +93,47 @@ TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
                   .find("sh_ProformaList AS"),
               std::string::npos);
 }
+
+// The Solar date sorts through an index of its own, which the date range of every list cannot take
+// for its filter: the first step walks it, and the rows and their order are those of the plain read,
+// also where many proformas share a day and where some have no Solar date (a day the calendar lacks).
+TEST(SortedList, SolarDateSortWalksItsOwnIndexWithTheSameRows) {
+    TestDb t(false);
+    objects::generateScaleData(t.db(), 300);
+    tsql::Engine keyed, plain;
+    objects::registerProcedures(keyed);
+    tsql::prepareSqliteConnection(t.db());
+    t.exec("update _Proformas set pr_Date = (select max(pr_Date) from _Proformas) where pr_key % 3 = 0");
+    t.exec("delete from sh_Calendar where gdate = (select substr(min(pr_Date), 1, 10) from _Proformas)");
+    ASSERT_GT(t.integer("select count(*) from sh_ProformaList where sdate is null"), 0);
+    ASSERT_GT(t.integer("select count(*) from sh_ProformaList group by sdate order by 1 desc limit 1"), 50);
+
+    struct Case {
+        const char* order;
+        const char* tie;  // the key in the direction of the last term
+    };
+    const Case cases[] = {
+        {"ORDER BY sdate", ", pr_Key"},
+        {"ORDER BY sdate DESC", ", pr_Key DESC"},
+        {"ORDER BY sh_vwProformas0.sdate ASC, pr_Num DESC", ", pr_Key DESC"},
+        {"ORDER BY flags, sdate DESC", ", pr_Key DESC"},
+    };
+    for (const Case& c : cases)
+        for (const char* top : {"TOP(5)", "TOP(100)", "TOP(1000)"}) {
+            auto sql = [&](const std::string& tie) {
+                return std::make_pair(listSql(top, "sh_vwProformas0", "and flags <> 4\r\n", c.order + tie),
+                                      std::string("select ") + top + " * from sh_vwProformas0 " + c.order + tie);
+            };
+            const auto [list, all] = sql("");
+            const auto [listReference, allReference] = sql(c.tie);
+            expectSame(keyed.execute(t.conn(), list, {}), plain.execute(t.conn(), listReference, {}), list);
+            expectSame(keyed.execute(t.conn(), all, {}), plain.execute(t.conn(), allReference, {}), all);
+        }
+    for (const char* dir : {"", " DESC"}) {
+        const std::string text =
+            keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", std::string("ORDER BY sdate") + dir), t.conn());
+        std::string plan;
+        for (const auto& row : t.query("EXPLAIN QUERY PLAN " + text).rows) plan += row[3] + "\n";
+        EXPECT_NE(plan.find("ix_ProformaList_sdate"), std::string::npos) << text << "\n" << plan;
+    }
+}

@@ -98,6 +98,42 @@ void keptItems(const List& l, std::size_t b, std::size_t e, const Schema* schema
     plan.keptItems = std::move(found);
 }
 
+// The ORDER BY terms `column [ASC|DESC]` or `qual.column [ASC|DESC]` whose column the view sorts
+// through a declared expression. None when a select item other than a star is named like such a
+// column: the term would then name that item.
+void sortTerms(const List& l, std::size_t itemsBegin, const Shape& s, const Schema* schema, const std::string& view,
+               const std::string& qual, TopByKey& plan) {
+    auto declared = schema->sortExpressions.find(view);
+    if (declared == schema->sortExpressions.end()) return;
+    for (auto [b, e] : splitCommas(l, itemsBegin, s.from)) {
+        const Item it = analyseItem(l, b, e);
+        if (!it.star && declared->second.count(lower(it.name))) return;
+    }
+    std::size_t ordinal = 0;
+    for (auto [b, e] : splitCommas(l, s.order + 2, l.size())) {
+        std::size_t end = e;
+        if (end > b + 1 && (nIsKw(l[end - 1], "ASC") || nIsKw(l[end - 1], "DESC"))) --end;
+        std::size_t name = end;
+        if (end == b + 1 && nIsName(l[b]))
+            name = b;
+        else if (end == b + 3 && nIsName(l[b]) && lower(l[b].tok.text) == lower(qual) && nIsOp(l[b + 1], ".") &&
+                 nIsName(l[b + 2]))
+            name = b + 2;
+        if (name < end)
+            if (auto x = declared->second.find(lower(l[name].tok.text)); x != declared->second.end())
+                plan.sortTerms.emplace_back(ordinal, x->second);
+        ++ordinal;
+    }
+}
+
+// Ties follow the key in the direction of the last sort term, so that an index over that term
+// (which holds the key after it) answers the whole ORDER BY in either direction.
+std::string tieDirection(const List& l, const std::vector<Range>& terms) {
+    const bool desc =
+        !terms.empty() && terms.back().second > terms.back().first && nIsKw(l[terms.back().second - 1], "DESC");
+    return desc ? " DESC" : "";
+}
+
 }  // namespace
 
 std::string keptSignature(std::string_view expression) {
@@ -141,6 +177,7 @@ TopByKey detectTopByKey(List& l, const Schema* schema) {
     plan.key = key->second;
     plan.qual = tokText(l[qual].tok);
     keptItems(l, 3, s.from, schema, lower(l[view].tok.text), plan);
+    sortTerms(l, 3, s, schema, lower(l[view].tok.text), l[qual].tok.text, plan);
     l.erase(l.begin() + 1, l.begin() + 3);
     return plan;
 }
@@ -171,15 +208,33 @@ std::string emitTopByKey(const List& l, const TopByKey& plan) {
     const std::string order = emitted(l, s.order + 2, l.size());
     const std::string limit = limitClause(plan.count);
     const std::string key = plan.qual + "." + plan.key;
-    // Ties follow the key in the direction of the last sort term, so that an index over that term
-    // (which holds the key after it) answers the whole ORDER BY in either direction.
     const auto terms = splitCommas(l, s.order + 2, l.size());
-    const bool desc =
-        !terms.empty() && terms.back().second > terms.back().first && nIsKw(l[terms.back().second - 1], "DESC");
-    const std::string tie = desc ? " DESC" : "";
+    // The first step's ORDER BY: a term of a column with a sort expression sorts by the expression.
+    std::string firstOrder = order;
+    if (!plan.sortTerms.empty()) {
+        firstOrder.clear();
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            auto [b, e] = terms[t];
+            std::string term = emitted(l, b, e);
+            for (const auto& [at, expression] : plan.sortTerms)
+                if (at == t) {
+                    const bool dir = e > b + 1 && (nIsKw(l[e - 1], "ASC") || nIsKw(l[e - 1], "DESC"));
+                    term = "(" + expression + ")" + (dir ? " " + emitted(l, e - 1, e) : std::string());
+                }
+            firstOrder += (firstOrder.empty() ? "" : ", ") + term;
+        }
+    }
+    const std::string tie = tieDirection(l, terms);
     return "SELECT " + items + " FROM " + from + " WHERE " + key + " IN (SELECT __rowkey FROM (SELECT " + innerItems +
-           ", " + key + " AS __rowkey FROM " + innerFrom + where + ") AS " + plan.qual + " ORDER BY " + order +
+           ", " + key + " AS __rowkey FROM " + innerFrom + where + ") AS " + plan.qual + " ORDER BY " + firstOrder +
            ", __rowkey" + tie + " " + limit + ") ORDER BY " + order + ", " + key + tie + " " + limit;
+}
+
+std::string emitOneStepByKey(const List& l, const TopByKey& plan) {
+    Shape s;
+    if (!findShape(l, 1, s)) syntax("the sorted read changed shape during translation");
+    return emitted(l) + ", " + plan.qual + "." + plan.key + tieDirection(l, splitCommas(l, s.order + 2, l.size())) +
+           " " + limitClause(plan.count);
 }
 
 }  // namespace tsql::detail

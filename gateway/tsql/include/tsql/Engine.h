@@ -108,6 +108,13 @@ public:
     void declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
                            const std::string& column);
 
+    // Tells the translator that the first step of a two-step sorted read of the keyed `view` sorts
+    // an ORDER BY term naming `column` by `expression` instead: SQL that SQLite and PostgreSQL read
+    // alike, over the view's column names, ordering the rows exactly as the column does (ties
+    // included). An index over the expression, which no filter names, then answers the sort, where
+    // an index over the column would be taken for the filter's range on it.
+    void declareSortExpression(const std::string& view, const std::string& column, const std::string& expression);
+
     // Runs every statement of the text in order on db, in db's dialect. The caller owns the
     // transaction. Throws Error on failure.
     ExecResult execute(Connection& db, std::string_view sql, const Params& params, const Limits& limits = {}) const;
