@@ -58,7 +58,9 @@ CREATE INDEX ix_ProformaList_note ON sh_ProformaList(sh_note);
 CREATE INDEX ix_ProformaList_desc ON sh_ProformaList(pr_Desc);
 CREATE INDEX ix_ProformaList_user ON sh_ProformaList(u_name);
 CREATE INDEX ix_ProformaList_prints ON sh_ProformaList(print_count);
-CREATE INDEX ix_ProformaList_paytotal ON sh_ProformaList(pay_total);
+-- The payments with the key, state and shop: the smallest totals are mostly those of cancelled
+-- proformas, which the list hides (as for the remainder below).
+CREATE INDEX ix_ProformaList_paytotal ON sh_ProformaList(pay_total, pr_Key, flags, dpt_num);
 CREATE INDEX ix_ProformaList_lines ON sh_ProformaList(line_count);
 -- The Solar date under an expression no filter names (registerProcedures declares it as the date's
 -- sort expression): the list always filters on a date range, which the planner, knowing nothing of
