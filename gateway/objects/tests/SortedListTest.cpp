@@ -42,6 +42,8 @@ void expectSame(const tsql::ExecResult& a, const tsql::ExecResult& b, const std:
     for (std::size_t r = 0; r < x.rows.size(); ++r) ASSERT_EQ(x.rows[r], y.rows[r]) << "row " << r << " " << sql;
 }
 
+const char* const kDefaultOrder = "order by pr_Series desc, pr_Num desc";
+
 }  // namespace
 
 TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
@@ -79,13 +81,23 @@ TEST(SortedList, EveryColumnTitleSortAnswersWhatTheOneStepReadAnswers) {
     const std::string customers =
         "select top(30) * from sh_vwCustomerProformas where pr_CustKey > 0 order by net_Price desc, pr_Key desc";
     sqls.emplace_back(customers, customers);
+    // The default order, whose rows shown read the window's figures from the list table: the first
+    // proforma's payments are fractions whose sum is whole, which the table's money column would
+    // store as an integer (the window's sum is a float).
+    t.exec(
+        "insert into sh_CustomerPay (prkey, paynum, payflags, payamount) select pr_Key, 9000 + n, 0, 12.5"
+        " from (select pr_Key from sh_ProformaList where flags <> 4 and dpt_num in (2,3)"
+        " order by pr_Series desc, pr_Num desc limit 1), (select 1 as n union all select 2)");
+    sqls.emplace_back(
+        listSql("TOP(100)", "sh_vwProformas0", "and flags <> 4\r\nand dpt_num in (2,3)\r\n", kDefaultOrder),
+        listSql("TOP(100)", "sh_vwProformas0", "and flags <> 4\r\nand dpt_num in (2,3)\r\n",
+                std::string(kDefaultOrder) + ", pr_Key desc"));
     for (const auto& [sql, reference] : sqls)
         expectSame(keyed.execute(t.conn(), sql, {}), plain.execute(t.conn(), reference, {}), sql);
     // A sort an index answers stays one step; a sort no index answers takes two.
-    EXPECT_EQ(
-        keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "order by pr_Series desc, pr_Num desc"), t.conn())
-            .find("__rowkey"),
-        std::string::npos);
+    const std::string byNumber = keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", kDefaultOrder), t.conn());
+    EXPECT_EQ(byNumber.find("__rowkey"), std::string::npos);
+    EXPECT_NE(byNumber.find("__kept"), std::string::npos) << byNumber;
     EXPECT_NE(keyed.translate(listSql("TOP(100)", "sh_vwProformas0", "", "ORDER BY sdate"), t.conn()).find("__rowkey"),
               std::string::npos);
     // A sort by a figure the window computes per row reads it from the list table's column.

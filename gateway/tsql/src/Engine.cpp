@@ -478,11 +478,20 @@ void Engine::declareRowKey(const std::string& view, const std::string& column) {
 
 void Engine::declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
                                const std::string& column) {
+    declareKeptColumn(view, table, expression, column, false);
+}
+
+void Engine::declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
+                               const std::string& column, bool shown) {
     const std::string signature = detail::keptSignature(expression);
     std::lock_guard<std::mutex> g(impl_->schemaMutex);
     Schema::Kept& k = impl_->kept[lower(view)];
     k.table = table;
     k.columns[signature] = column;
+    if (shown)
+        k.shown.insert(lower(column));
+    else
+        k.shown.erase(lower(column));
     impl_->redeclare();
 }
 

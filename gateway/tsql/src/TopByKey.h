@@ -34,6 +34,7 @@ struct TopByKey {
     // first step reads instead of the view, and the column of each such item by its position.
     std::string keptTable;
     std::vector<std::pair<std::size_t, std::string>> keptItems;
+    std::vector<std::size_t> shownItems;  // positions of the kept items the rows shown read too
     // ORDER BY terms naming a column that the first step sorts by another expression
     // (Engine::declareSortExpression): the expression by the term's position.
     std::vector<std::pair<std::size_t, std::string>> sortTerms;

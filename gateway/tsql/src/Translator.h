@@ -45,6 +45,7 @@ struct Schema {
     struct Kept {
         std::string table;
         std::unordered_map<std::string, std::string> columns;
+        std::unordered_set<std::string> shown;  // columns the rows shown read too (lower case)
     };
     std::unordered_map<std::string, Kept> kept;
     // Columns of keyed views that the first step of a sorted read sorts by another expression
