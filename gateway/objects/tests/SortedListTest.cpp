@@ -3,6 +3,7 @@
 // column), or in one step where an index answers the sort, it answers exactly what the plain read
 // answers with the key deciding ties (ascending, or descending after a descending last term): rows,
 // order and column types, over scale data.
+#include "BackendDb.h"
 #include "TestDb.h"
 
 #include "tsql/Engine.h"
@@ -147,5 +148,28 @@ TEST(SortedList, SolarDateSortWalksItsOwnIndexWithTheSameRows) {
         std::string plan;
         for (const auto& row : t.query("EXPLAIN QUERY PLAN " + text).rows) plan += row[3] + "\n";
         EXPECT_NE(plan.find("ix_ProformaList_sdate"), std::string::npos) << text << "\n" << plan;
+    }
+}
+
+// On each backend (PostgreSQL on its run), over the demo data with half the proformas on one day:
+// the sorted reads the server's declarations shape (the Solar date through its sort expression, the
+// line count from the list table) answer the first rows of the plain read, ties in key order.
+TEST(SortedListOnBackend, AnswersTheFirstRowsOfThePlainRead) {
+    objects::test::BackendDb db;
+    db.exec("update _Proformas set pr_Date = (select max(pr_Date) from _Proformas) where pr_key % 2 = 0");
+    const std::string list =
+        "v.*, (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) counts"
+        " from sh_vwProformas0 v where v.pr_Key > 0 order by ";
+    const char* const orders[][2] = {
+        {"sdate", "sdate, pr_Key"},
+        {"v.sdate desc", "sdate desc, pr_Key desc"},
+        {"pr_Series desc, pr_Num desc", "pr_Series desc, pr_Num desc, pr_Key desc"},
+        {"counts desc", "counts desc, pr_Key desc"},
+    };
+    for (const auto& [order, reference] : orders) {
+        auto all = db.query("select " + list + reference);
+        ASSERT_GT(all.size(), 3u);
+        all.resize(3);
+        EXPECT_EQ(db.query("select top 3 " + list + order), all) << order;
     }
 }
