@@ -6,8 +6,8 @@
 // Row limits and sorts at several scales: every row-limit choice of the list and every column title
 // sort (first 100), each over the 1000-row list in its default order at the same scale, and that
 // list over the same rows read from a flattened table, measured through the gateway in one run.
-// Prints one line per scale (sorts: the descending ratio per column, each the median of rounds that
-// time the 1000-row list and then the sort) and the worst ratios.
+// Prints one line per scale (sorts: the ascending and descending ratio per column, each the median of
+// rounds that time the 1000-row list and then the sort) and the worst ratios.
 // Goal: every row limit <= 1.5.
 //   gateway_list_bench limits [repetitions=5] [scales=10000,100000,300000]
 // Until the scale generator and the translator can run the list query, the benchmark falls back to
@@ -164,7 +164,7 @@ int limitsAtScales(int reps, const std::vector<int>& scales) {
         for (const char* column : kSortColumns)
             for (const char* dir : {"", " desc"}) {
                 double ratio = paired(listSql("TOP(100)", std::string("ORDER BY ") + column + dir), 3);
-                if (*dir) sorts += std::string(" ") + column + "=" + std::to_string(ratio).substr(0, 5);
+                sorts += (*dir ? "/" : std::string(" ") + column + "=") + std::to_string(ratio).substr(0, 5);
                 if (ratio > worstSort) worstSort = ratio, worstSortAt = std::to_string(scale) + "/" + column + dir;
             }
         line += sorts;

@@ -35,11 +35,11 @@ CREATE TABLE sh_ProformaList (
   line_count           int NOT NULL DEFAULT 0
 );
 
--- The list's default order and filters, the customers' proformas, and every column a title sorts by
--- but the Solar date: the list always filters on a date range, which the planner would take for a
--- narrow one and read through an index on sdate, sorting every proforma of the range.
+-- The list's default order and filters, the customers' proformas, and every column a title sorts by.
 CREATE INDEX ix_ProformaList_num ON sh_ProformaList(pr_Series, pr_Num);
 CREATE INDEX ix_ProformaList_prnum ON sh_ProformaList(pr_Num);
+-- A sort by the series alone: ties in key order, which the number in the index above would break.
+CREATE INDEX ix_ProformaList_series ON sh_ProformaList(pr_Series);
 CREATE INDEX ix_ProformaList_cust ON sh_ProformaList(pr_CustKey);
 CREATE INDEX ix_ProformaList_code ON sh_ProformaList(ic_code);
 CREATE INDEX ix_ProformaList_flags ON sh_ProformaList(flags);
@@ -58,8 +58,15 @@ CREATE INDEX ix_ProformaList_note ON sh_ProformaList(sh_note);
 CREATE INDEX ix_ProformaList_desc ON sh_ProformaList(pr_Desc);
 CREATE INDEX ix_ProformaList_user ON sh_ProformaList(u_name);
 CREATE INDEX ix_ProformaList_prints ON sh_ProformaList(print_count);
-CREATE INDEX ix_ProformaList_paytotal ON sh_ProformaList(pay_total);
+-- The payments with the key, state and shop: the smallest totals are mostly those of cancelled
+-- proformas, which the list hides (as for the remainder below).
+CREATE INDEX ix_ProformaList_paytotal ON sh_ProformaList(pay_total, pr_Key, flags, dpt_num);
 CREATE INDEX ix_ProformaList_lines ON sh_ProformaList(line_count);
+-- The Solar date under an expression no filter names (registerProcedures declares it as the date's
+-- sort expression): the list always filters on a date range, which the planner, knowing nothing of
+-- its width, would take for a narrow one and read through an index on sdate itself, sorting every
+-- proforma of the range whatever the order. The state and shop let the walk pass hidden rows.
+CREATE INDEX ix_ProformaList_sdate ON sh_ProformaList(sdate || '', pr_Key, sdate, flags, dpt_num);
 -- The remainder as the list window computes it from two of the columns. The largest remainders are
 -- mostly those of cancelled proformas, which the list hides: the state and shop in the index let the
 -- walk pass them without reading their rows (the key keeps ties in key order).

@@ -469,17 +469,24 @@ void registerProcedures(tsql::Engine& engine) {
     // filter and everything else of the rows shown (see Engine::declareRowKey).
     // Both views show the rows of sh_ProformaList, which also keeps the three figures the proforma
     // list window computes per row (schema/47_list.sql), so a sort by one of them walks an index.
-    static const char* const kept[][2] = {
-        {"isnull((select count(*) from sh_PrintProformas where pp_prKey=pr_Key),0)", "print_count"},
+    // The counts are shown from their columns too; the payments' sum is not: its money column would
+    // store a whole sum of fractional amounts as an integer, where the window's sum is a float.
+    static const struct {
+        const char* expression;
+        const char* column;
+        bool shown;
+    } kept[] = {
+        {"isnull((select count(*) from sh_PrintProformas where pp_prKey=pr_Key),0)", "print_count", true},
         {"isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from sh_CustomerPay"
          " where prkey=pr_key and payflags in (0,1)),0)",
-         "pay_total"},
-        {"(select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key)", "line_count"},
+         "pay_total", false},
+        {"(select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key)", "line_count", true},
     };
     for (const char* view : {"sh_vwProformas0", "sh_vwCustomerProformas"}) {
         engine.declareRowKey(view, "pr_Key");
-        for (const auto& [expression, column] : kept)
-            engine.declareKeptColumn(view, "sh_ProformaList", expression, column);
+        for (const auto& k : kept) engine.declareKeptColumn(view, "sh_ProformaList", k.expression, k.column, k.shown);
+        // The Solar date sorts through the expression its index holds (schema/47_list.sql).
+        engine.declareSortExpression(view, "sdate", "sdate || ''");
     }
     for (const auto& proc : detail::procedures())
         engine.registerProcedure(proc.name, [&proc](tsql::Connection& db, const std::vector<tsql::Value>& args) {

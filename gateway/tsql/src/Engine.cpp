@@ -93,6 +93,7 @@ struct Engine::Impl {
     std::unordered_map<std::string, SqlType> functions;
     std::unordered_map<std::string, std::string> rowKeys;
     std::unordered_map<std::string, Schema::Kept> kept;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sortExpressions;
 
     // Translated programs by text, one cache per dialect (a lookup copies nothing).
     struct Cache {
@@ -129,6 +130,7 @@ struct Engine::Impl {
             copy->functions = functions;
             copy->rowKeys = rowKeys;
             copy->kept = kept;
+            copy->sortExpressions = sortExpressions;
             s = std::move(copy);
         }
     }
@@ -159,6 +161,7 @@ struct Engine::Impl {
         fresh->functions = functions;
         fresh->rowKeys = rowKeys;
         fresh->kept = kept;
+        fresh->sortExpressions = sortExpressions;
         schema[slot(d)] = std::move(fresh);
         schemaVersion[slot(d)] = cat.version;
     }
@@ -475,11 +478,26 @@ void Engine::declareRowKey(const std::string& view, const std::string& column) {
 
 void Engine::declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
                                const std::string& column) {
+    declareKeptColumn(view, table, expression, column, false);
+}
+
+void Engine::declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
+                               const std::string& column, bool shown) {
     const std::string signature = detail::keptSignature(expression);
     std::lock_guard<std::mutex> g(impl_->schemaMutex);
     Schema::Kept& k = impl_->kept[lower(view)];
     k.table = table;
     k.columns[signature] = column;
+    if (shown)
+        k.shown.insert(lower(column));
+    else
+        k.shown.erase(lower(column));
+    impl_->redeclare();
+}
+
+void Engine::declareSortExpression(const std::string& view, const std::string& column, const std::string& expression) {
+    std::lock_guard<std::mutex> g(impl_->schemaMutex);
+    impl_->sortExpressions[lower(view)][lower(column)] = expression;
     impl_->redeclare();
 }
 

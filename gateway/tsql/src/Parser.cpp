@@ -159,7 +159,7 @@ private:
         rewriteEqualsAliases(l);
         if (byKey.active) {
             u.text = emitTopByKey(l, byKey);
-            u.oneStepText = emitted(l) + " " + limitClause(byKey.count);
+            u.oneStepText = emitOneStepByKey(l, byKey);
         } else {
             u.text = emitted(l);
         }

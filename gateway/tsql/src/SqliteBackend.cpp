@@ -289,7 +289,10 @@ bool SqliteConnection::sortsWithoutIndex(const std::string& sql) {
     if (sqlite3_prepare_v2(db_, q.c_str(), -1, &s.st, nullptr) != SQLITE_OK) return true;
     while (sqlite3_step(s.st) == SQLITE_ROW) {
         const char* detail = reinterpret_cast<const char*>(sqlite3_column_text(s.st, 3));
-        if (sqlite3_column_int(s.st, 1) == 0 && detail && std::string_view(detail) == "USE TEMP B-TREE FOR ORDER BY")
+        // Also a sort of the terms an index leaves (RIGHT PART, LAST TERMS): it reads whole groups.
+        const std::string_view d = detail ? detail : "";
+        if (sqlite3_column_int(s.st, 1) == 0 && d.substr(0, 19) == "USE TEMP B-TREE FOR" &&
+            d.find("ORDER BY") != std::string_view::npos)
             return true;
     }
     return false;

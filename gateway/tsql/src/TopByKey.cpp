@@ -3,6 +3,8 @@
 #include "LimitClause.h"
 #include "Typing.h"
 
+#include <algorithm>
+
 namespace tsql::detail {
 
 namespace {
@@ -88,14 +90,87 @@ void keptItems(const List& l, std::size_t b, std::size_t e, const Schema* schema
         if (!it.star) {
             std::string sig;
             signature(l, it.b, it.e, sig);
-            if (auto c = kept->second.columns.find(sig); c != kept->second.columns.end())
+            if (auto c = kept->second.columns.find(sig); c != kept->second.columns.end()) {
                 found.emplace_back(ordinal, c->second);
+                if (kept->second.shown.count(lower(c->second))) plan.shownItems.push_back(ordinal);
+            }
         }
         ++ordinal;
     }
-    if (found.empty()) return;
+    if (found.empty()) {
+        plan.shownItems.clear();
+        return;
+    }
     plan.keptTable = kept->second.table;
     plan.keptItems = std::move(found);
+}
+
+// The ORDER BY terms `column [ASC|DESC]` or `qual.column [ASC|DESC]` whose column the view sorts
+// through a declared expression. None when a select item other than a star is named like such a
+// column: the term would then name that item.
+void sortTerms(const List& l, std::size_t itemsBegin, const Shape& s, const Schema* schema, const std::string& view,
+               const std::string& qual, TopByKey& plan) {
+    auto declared = schema->sortExpressions.find(view);
+    if (declared == schema->sortExpressions.end()) return;
+    for (auto [b, e] : splitCommas(l, itemsBegin, s.from)) {
+        const Item it = analyseItem(l, b, e);
+        if (!it.star && declared->second.count(lower(it.name))) return;
+    }
+    std::size_t ordinal = 0;
+    for (auto [b, e] : splitCommas(l, s.order + 2, l.size())) {
+        std::size_t end = e;
+        if (end > b + 1 && (nIsKw(l[end - 1], "ASC") || nIsKw(l[end - 1], "DESC"))) --end;
+        std::size_t name = end;
+        if (end == b + 1 && nIsName(l[b]))
+            name = b;
+        else if (end == b + 3 && nIsName(l[b]) && lower(l[b].tok.text) == lower(qual) && nIsOp(l[b + 1], ".") &&
+                 nIsName(l[b + 2]))
+            name = b + 2;
+        if (name < end)
+            if (auto x = declared->second.find(lower(l[name].tok.text)); x != declared->second.end())
+                plan.sortTerms.emplace_back(ordinal, x->second);
+        ++ordinal;
+    }
+}
+
+// Ties follow the key in the direction of the last sort term, so that an index over that term
+// (which holds the key after it) answers the whole ORDER BY in either direction.
+std::string tieDirection(const List& l, const std::vector<Range>& terms) {
+    const bool desc =
+        !terms.empty() && terms.back().second > terms.back().first && nIsKw(l[terms.back().second - 1], "DESC");
+    return desc ? " DESC" : "";
+}
+
+// The select list and FROM of the rows shown. Kept items declared as shown that have a name of
+// their own read their column from the table's row instead of computing the expression again; only
+// where every star names the view or its alias, so that the joined columns never show. A LEFT JOIN
+// (every row of the view is a row of the table) keeps the view's walk the outer loop.
+void shownRows(const List& l, const Shape& s, const TopByKey& plan, std::string& items, std::string& from) {
+    items = emitted(l, 1, s.from);
+    from = emitted(l, s.from + 1, s.where ? s.where : s.order);
+    if (plan.keptTable.empty()) return;
+    const auto list = splitCommas(l, 1, s.from);
+    for (auto [b, e] : list)
+        if (analyseItem(l, b, e).star && !(e >= b + 3 && nIsOp(l[e - 2], "."))) return;
+    std::string shown, joined;
+    std::size_t ordinal = 0;
+    for (auto [b, e] : list) {
+        std::string item = emitted(l, b, e);
+        for (const auto& [at, column] : plan.keptItems)
+            if (at == ordinal && std::count(plan.shownItems.begin(), plan.shownItems.end(), at)) {
+                const Item it = analyseItem(l, b, e);
+                if (it.name.empty() || it.e >= e) continue;
+                const std::string as = "__kept" + std::to_string(at);
+                joined += ", " + column + " AS " + as;
+                item = "__kept." + as + " " + emitted(l, it.e, e);
+            }
+        shown += (shown.empty() ? "" : ", ") + item;
+        ++ordinal;
+    }
+    if (joined.empty()) return;
+    items = shown;
+    from += " LEFT JOIN (SELECT " + plan.key + " AS __keptkey" + joined + " FROM " + plan.keptTable +
+            ") AS __kept ON __kept.__keptkey = " + plan.qual + "." + plan.key;
 }
 
 }  // namespace
@@ -141,6 +216,7 @@ TopByKey detectTopByKey(List& l, const Schema* schema) {
     plan.key = key->second;
     plan.qual = tokText(l[qual].tok);
     keptItems(l, 3, s.from, schema, lower(l[view].tok.text), plan);
+    sortTerms(l, 3, s, schema, lower(l[view].tok.text), l[qual].tok.text, plan);
     l.erase(l.begin() + 1, l.begin() + 3);
     return plan;
 }
@@ -150,6 +226,8 @@ std::string emitTopByKey(const List& l, const TopByKey& plan) {
     if (!findShape(l, 1, s)) syntax("the sorted read changed shape during translation");
     const std::string items = emitted(l, 1, s.from);
     const std::string from = emitted(l, s.from + 1, s.where ? s.where : s.order);
+    std::string shownItems, shownFrom;
+    shownRows(l, s, plan, shownItems, shownFrom);
     // The first step over the kept table: the kept items read from their columns.
     std::string innerItems = items, innerFrom = from;
     if (!plan.keptTable.empty()) {
@@ -171,15 +249,36 @@ std::string emitTopByKey(const List& l, const TopByKey& plan) {
     const std::string order = emitted(l, s.order + 2, l.size());
     const std::string limit = limitClause(plan.count);
     const std::string key = plan.qual + "." + plan.key;
-    // Ties follow the key in the direction of the last sort term, so that an index over that term
-    // (which holds the key after it) answers the whole ORDER BY in either direction.
     const auto terms = splitCommas(l, s.order + 2, l.size());
-    const bool desc =
-        !terms.empty() && terms.back().second > terms.back().first && nIsKw(l[terms.back().second - 1], "DESC");
-    const std::string tie = desc ? " DESC" : "";
-    return "SELECT " + items + " FROM " + from + " WHERE " + key + " IN (SELECT __rowkey FROM (SELECT " + innerItems +
-           ", " + key + " AS __rowkey FROM " + innerFrom + where + ") AS " + plan.qual + " ORDER BY " + order +
-           ", __rowkey" + tie + " " + limit + ") ORDER BY " + order + ", " + key + tie + " " + limit;
+    // The first step's ORDER BY: a term of a column with a sort expression sorts by the expression.
+    std::string firstOrder = order;
+    if (!plan.sortTerms.empty()) {
+        firstOrder.clear();
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            auto [b, e] = terms[t];
+            std::string term = emitted(l, b, e);
+            for (const auto& [at, expression] : plan.sortTerms)
+                if (at == t) {
+                    const bool dir = e > b + 1 && (nIsKw(l[e - 1], "ASC") || nIsKw(l[e - 1], "DESC"));
+                    term = "(" + expression + ")" + (dir ? " " + emitted(l, e - 1, e) : std::string());
+                }
+            firstOrder += (firstOrder.empty() ? "" : ", ") + term;
+        }
+    }
+    const std::string tie = tieDirection(l, terms);
+    return "SELECT " + shownItems + " FROM " + shownFrom + " WHERE " + key + " IN (SELECT __rowkey FROM (SELECT " +
+           innerItems + ", " + key + " AS __rowkey FROM " + innerFrom + where + ") AS " + plan.qual + " ORDER BY " +
+           firstOrder + ", __rowkey" + tie + " " + limit + ") ORDER BY " + order + ", " + key + tie + " " + limit;
+}
+
+std::string emitOneStepByKey(const List& l, const TopByKey& plan) {
+    Shape s;
+    if (!findShape(l, 1, s)) syntax("the sorted read changed shape during translation");
+    std::string items, from;
+    shownRows(l, s, plan, items, from);
+    return "SELECT " + items + " FROM " + from + " " + emitted(l, s.where ? s.where : s.order, l.size()) + ", " +
+           plan.qual + "." + plan.key + tieDirection(l, splitCommas(l, s.order + 2, l.size())) + " " +
+           limitClause(plan.count);
 }
 
 }  // namespace tsql::detail

@@ -10,7 +10,9 @@
 // for every row of the filter; the other columns (per-row subqueries, joined names) are computed
 // for the n rows chosen. Select items the view's table keeps in a column of its own (a per-row
 // count or sum a client computes) are read from that column in the first step, over the table
-// itself, so that an index over the column answers a sort by the item. Ties of o come out in the
+// itself, so that an index over the column answers a sort by the item. A sort term naming a column
+// declared with a sort expression sorts the first step by that expression, which an index holds
+// where an index over the column itself would serve the filter instead. Ties of o come out in the
 // order of the key, descending when the last term of o is: an index over that term holds the key
 // after it, so it answers the whole ORDER BY walked either way, which is also the order in which
 // SQLite returns ties when it walks that index.
@@ -32,6 +34,10 @@ struct TopByKey {
     // first step reads instead of the view, and the column of each such item by its position.
     std::string keptTable;
     std::vector<std::pair<std::size_t, std::string>> keptItems;
+    std::vector<std::size_t> shownItems;  // positions of the kept items the rows shown read too
+    // ORDER BY terms naming a column that the first step sorts by another expression
+    // (Engine::declareSortExpression): the expression by the term's position.
+    std::vector<std::pair<std::size_t, std::string>> sortTerms;
 };
 
 // Before TOP becomes LIMIT: when the statement `l` has the shape above over a keyed view, removes
@@ -40,5 +46,9 @@ TopByKey detectTopByKey(List& l, const Schema* schema);
 
 // After the other rewrites: the statement's text.
 std::string emitTopByKey(const List& l, const TopByKey& plan);
+
+// After the other rewrites: the statement read in one step, its ORDER BY ending with the key in the
+// direction of the last term, so that ties come out as from the two steps whatever the plan.
+std::string emitOneStepByKey(const List& l, const TopByKey& plan);
 
 }  // namespace tsql::detail

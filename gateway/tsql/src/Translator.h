@@ -45,8 +45,12 @@ struct Schema {
     struct Kept {
         std::string table;
         std::unordered_map<std::string, std::string> columns;
+        std::unordered_set<std::string> shown;  // columns the rows shown read too (lower case)
     };
     std::unordered_map<std::string, Kept> kept;
+    // Columns of keyed views that the first step of a sorted read sorts by another expression
+    // (Engine::declareSortExpression): lower-case view name -> lower-case column -> the expression.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sortExpressions;
     // Declared column types per table or view (lower-case names). The PostgreSQL dialect takes a
     // column's type from the relations its statement names, where `columns` cannot tell (a name
     // declared with two types, as `flags` is text in one view and smallint in a table).

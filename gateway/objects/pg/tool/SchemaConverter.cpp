@@ -117,11 +117,13 @@ std::string pgDefault(const std::string& dflt, const std::string& where) {
 
 // Index columns: plain names, the date part of a date-time column as text (substr(x, 1, 10)),
 // which PostgreSQL holds as the date itself, or the difference of two amounts read as 0 when NULL
-// (ifnull(a, 0) - ifnull(b, 0)), written as the translator writes it for PostgreSQL.
+// (ifnull(a, 0) - ifnull(b, 0)), written as the translator writes it for PostgreSQL, or a column as
+// text (x || ''), written alike in both.
 std::string pgIndexColumns(const std::string& cols, const std::string& where) {
     static const std::regex datePart(R"(^substr\s*\(\s*(\w+)\s*,\s*1\s*,\s*10\s*\)$)", std::regex::icase);
     static const std::regex difference(R"(^ifnull\s*\(\s*(\w+)\s*,\s*0\s*\)\s*-\s*ifnull\s*\(\s*(\w+)\s*,\s*0\s*\)$)",
                                        std::regex::icase);
+    static const std::regex asText(R"(^(\w+)\s*\|\|\s*''$)");
     static const std::regex name(R"(^(\w+)(\s+(asc|desc))?$)", std::regex::icase);
     std::vector<std::string> parts;
     int depth = 0;
@@ -145,6 +147,8 @@ std::string pgIndexColumns(const std::string& cols, const std::string& where) {
             out += "(" + ident(m[1]) + "::date)";
         else if (std::regex_match(p, m, difference))
             out += "(coalesce(" + ident(m[1]) + ", 0) - coalesce(" + ident(m[2]) + ", 0))";
+        else if (std::regex_match(p, m, asText))
+            out += "(" + ident(m[1]) + " || '')";
         else if (std::regex_match(p, m, name))
             out += ident(m[1]) + (m[3].matched ? " " + lower(m[3].str()) : "");
         else

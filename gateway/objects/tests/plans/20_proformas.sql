@@ -31,7 +31,7 @@ and dpt_num in (2,3)
 {variant}
 GO
 -- name: proforma list sorted by the Solar date or a figure the window computes per row (first 100)
--- reads all of: sh_ProformaList (no index holds the sort column: every proforma of the filter is visited)
+-- reads all of: sh_ProformaList (read in two steps: the first walks the index of the sort expression or kept column, the second sorts the rows shown)
 -- variants: ORDER BY Printed DESC | ORDER BY sdate | ORDER BY sdate DESC | ORDER BY counts | ORDER BY sh_payamount
 select  TOP(100) sh_sale.dbo.sh_vwProformas0.*,isnull((select count(*) from sh_Sale.dbo.sh_PrintProformas where pp_prKey=pr_Key),0) Printed, isnull((select sum(case when payflags=0 then payamount else (-1)*payamount end) from sh_sale.dbo.sh_CustomerPay where prkey=pr_key and payflags in (0,1)),0) as sh_payamount, (select count(*) from _ProformaTranses where prtr_ProformaKey = pr_key) counts,isNull(net_Price,0)-isNull(cust_pay,0) rem_fee from sh_sale.dbo.sh_vwProformas0
 where pr_Key>0

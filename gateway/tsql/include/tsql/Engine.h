@@ -107,6 +107,20 @@ public:
     // column, which an index can hold; the rows shown still compute the expression itself.
     void declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
                            const std::string& column);
+    // The same, where the column also holds the very value the expression computes, of the same
+    // storage type (a count in an integer column; not a sum that a money column may store as an
+    // integer where the expression gives a float): the rows a sorted read shows then read the column
+    // too, from the table's row joined by the key, where their select list names the view's columns
+    // only through stars qualified by the view or its alias and the item has a name of its own.
+    void declareKeptColumn(const std::string& view, const std::string& table, const std::string& expression,
+                           const std::string& column, bool shown);
+
+    // Tells the translator that the first step of a two-step sorted read of the keyed `view` sorts
+    // an ORDER BY term naming `column` by `expression` instead: SQL that SQLite and PostgreSQL read
+    // alike, over the view's column names, ordering the rows exactly as the column does (ties
+    // included). An index over the expression, which no filter names, then answers the sort, where
+    // an index over the column would be taken for the filter's range on it.
+    void declareSortExpression(const std::string& view, const std::string& column, const std::string& expression);
 
     // Runs every statement of the text in order on db, in db's dialect. The caller owns the
     // transaction. Throws Error on failure.
