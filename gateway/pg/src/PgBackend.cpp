@@ -495,13 +495,20 @@ private:
         return prep_->description;
     }
 
-    void run() {
-        c_.beforeStatement(false);
+    // The bound values as libpq sends them.
+    struct Args {
+        std::vector<std::string> text;
+        std::vector<const char*> ptr;
+        std::vector<int> lengths, formats;
+    };
+    Args args() const {
         const std::size_t n = values_.size();
-        std::vector<std::string> text(n);
-        std::vector<const char*> ptr(n, nullptr);
-        std::vector<int> lengths(n, 0);
-        std::vector<int> formats(n, 0);
+        Args a{std::vector<std::string>(n), std::vector<const char*>(n, nullptr), std::vector<int>(n, 0),
+               std::vector<int>(n, 0)};
+        auto& text = a.text;
+        auto& ptr = a.ptr;
+        auto& lengths = a.lengths;
+        auto& formats = a.formats;
         for (std::size_t k = 0; k < n; ++k) {
             const tsql::Value& v = values_[k];
             if (auto* i = std::get_if<std::int64_t>(&v)) {
@@ -531,6 +538,37 @@ private:
             ptr[k] = text[k].data();
             lengths[k] = static_cast<int>(text[k].size());
         }
+        return a;
+    }
+
+    // Its text is prepared for the values bound: it can run without a round trip of its own first.
+    bool ready() const {
+        const std::vector<unsigned> t = types();
+        return (prep_ && t == types_) || c_.isPrepared(ph_.text, t);
+    }
+
+    // A result of this statement, sent by the connection with others: as if it had run alone.
+    void take(Result r) {
+        const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY) c_.fail(r.get());
+        bool insert = false;
+        changes_ = 0;
+        if (isChange(r.get(), &insert)) {
+            changes_ = tuplesChanged(r.get());
+            c_.totalChanges_ += changes_;
+            if (insert && changes_ > 0 && !insert_.table.empty()) c_.noteInsert(insert_);
+        }
+        res_ = std::move(r);
+        row_ = -1;
+    }
+
+    void run() {
+        c_.beforeStatement(false);
+        const std::size_t n = values_.size();
+        Args a = args();
+        auto& ptr = a.ptr;
+        auto& lengths = a.lengths;
+        auto& formats = a.formats;
         // The transaction's BEGIN goes with its first statement. When that round trip finds the
         // connection dropped (a pooled connection the server ended meanwhile), nothing of the
         // transaction has run yet: open it again and go on.
@@ -546,27 +584,17 @@ private:
                 r = go();
             } catch (const Error& e) {
                 if (e.cls != kUnavailable || !c_.reconnect()) throw;
-                c_.beginPending_ = true;
+                c_.retryLead();
                 prep_.reset();
                 r = go();
             }
         } else {
             r = go();
         }
-        const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY) c_.fail(r.get());
-        bool insert = false;
-        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
-            if (isChange(r.get(), &insert)) {
-                changes_ = tuplesChanged(r.get());
-                c_.totalChanges_ += changes_;
-                if (insert && changes_ > 0 && !insert_.table.empty()) c_.noteInsert(insert_);
-            }
-        }
-        res_ = std::move(r);
-        row_ = -1;
+        take(std::move(r));
     }
 
+    friend class PgConnection;
     PgConnection& c_;
     Placeholders ph_;
     std::vector<tsql::Value> values_;
@@ -593,6 +621,10 @@ std::string_view sqlState(const Result& r) {
 }
 
 bool commandOk(const Result& r) { return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK; }
+// A command sent ahead of a statement (BEGIN, a table lock) went through.
+bool succeeded(const Result& r) {
+    return r && (PQresultStatus(r.get()) == PGRES_COMMAND_OK || PQresultStatus(r.get()) == PGRES_TUPLES_OK);
+}
 
 }  // namespace
 
@@ -630,6 +662,7 @@ void PgConnection::warm() {
         sends.push_back([p](PGconn* c) { return PQsendDescribePrepared(c, p->name.c_str()); });
         made.push_back(std::move(p));
     }
+    ++roundTrips_;
     std::vector<Result> results = pipeline(conn_, sends);
     for (std::size_t k = 0; k < made.size() && cache_.size() < std::max<std::size_t>(options_.statementCache, 1); ++k) {
         if (!results[2 * k] || PQresultStatus(results[2 * k].get()) != PGRES_COMMAND_OK) break;
@@ -671,16 +704,43 @@ void PgConnection::fail(const pg_result* res) const {
 }
 
 std::shared_ptr<pg_result> PgConnection::simple(const std::string& sql) {
-    if (!beginPending_) return simpleNow(sql);
+    if (!beginPending_ && queued_.empty()) return simpleNow(sql);
+    const auto withLead = [&] {
+        std::string q;
+        for (const std::string& c : takeLeadCommands()) q += c + "; ";
+        return q + sql;
+    };
+    if (!beginPending_) return simpleNow(withLead());
     // The transaction's BEGIN goes with its first statement. When that round trip finds the
     // connection dropped (a pooled connection the server ended meanwhile), nothing of the
     // transaction has run yet: open it again and go on.
     try {
-        return simpleNow(takeBegin() + "; " + sql);
+        return simpleNow(withLead());
     } catch (const Error& e) {
         if (e.cls != kUnavailable || !reconnect()) throw;
     }
-    return simpleNow(takeBegin() + "; " + sql);
+    retryLead();
+    return simpleNow(withLead());
+}
+
+std::vector<std::string> PgConnection::takeLeadCommands() {
+    std::vector<std::string> q;
+    if (beginPending_) q = takeBeginCommands();
+    q.insert(q.end(), queued_.begin(), queued_.end());
+    lastQueued_ = std::move(queued_);
+    queued_.clear();
+    return q;
+}
+
+void PgConnection::retryLead() {
+    beginPending_ = true;
+    queued_ = std::move(lastQueued_);
+    lastQueued_.clear();
+}
+
+void PgConnection::execWithNext(std::string_view sql) {
+    beforeStatement(false);
+    queued_.emplace_back(sql);
 }
 
 bool PgConnection::reconnect() {
@@ -714,11 +774,12 @@ std::string PgConnection::takeBegin() {
 }
 
 void PgConnection::flushBegin() {
-    if (beginPending_) simple(std::string());
+    if (beginPending_ || !queued_.empty()) simple(std::string());
 }
 
 std::shared_ptr<pg_result> PgConnection::simpleNow(const std::string& sql) {
-    recentIdentity_.reset();
+    recentIdentity_.clear();
+    ++roundTrips_;
     if (!PQsendQuery(conn_, sql.c_str())) fail(nullptr);
     Result error, rows, last;
     while (PGresult* r = PQgetResult(conn_)) {
@@ -748,6 +809,10 @@ std::unique_ptr<tsql::Statement> PgConnection::prepare(std::string_view sql) {
     return st;
 }
 
+std::unique_ptr<tsql::Statement> PgConnection::prepareToRun(std::string_view sql) {
+    return std::make_unique<PgStatement>(*this, sql);
+}
+
 std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string& text,
                                                                const std::vector<unsigned>& types) {
     if (auto it = cache_.find(cacheKey(text, types)); it != cache_.end()) {
@@ -762,7 +827,7 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepared(const std::string
     } catch (const Error& e) {
         if (e.cls != kUnavailable || !reconnect()) throw;
     }
-    beginPending_ = true;
+    retryLead();
     return prepareNow(text, types);
 }
 
@@ -772,8 +837,7 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepareNow(const std::stri
     std::vector<Send> sends;
     // Taken before an eviction below: a statement evicted now may still be in use in this
     // transaction, so it is deallocated at the next BEGIN.
-    if (beginPending_)
-        for (std::string& q : takeBeginCommands()) sends.push_back(query(std::move(q)));
+    for (std::string& q : takeLeadCommands()) sends.push_back(query(std::move(q)));
     const std::size_t lead = sends.size();
     if (cache_.size() >= std::max<std::size_t>(options_.statementCache, 1)) {
         auto oldest = std::min_element(cache_.begin(), cache_.end(),
@@ -801,15 +865,17 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepareNow(const std::stri
     };
     std::size_t at = sends.size();
     addPrepare(sends);
-    recentIdentity_.reset();
+    recentIdentity_.clear();
+    ++roundTrips_;
     std::vector<Result> results = pipeline(conn_, sends);
     for (std::size_t i = 0; i < lead + (guarded ? 1 : 0); ++i)
-        if (!commandOk(results[i])) fail(results[i].get());
+        if (!succeeded(results[i])) fail(results[i].get());
     if (untyped && sqlState(results[at]) == "42P18") {
         if (guarded) simpleNow("ROLLBACK TO SAVEPOINT gw_prepare");
         std::replace(oids.begin(), oids.end(), 0u, Oid(kText));
         std::vector<Send> again;
         addPrepare(again);
+        ++roundTrips_;
         results = pipeline(conn_, again);
         at = 0;
     }
@@ -838,15 +904,103 @@ std::shared_ptr<PgConnection::Prepared> PgConnection::prepareNow(const std::stri
     return p;
 }
 
+// Statements that change data, back to back: those whose texts are prepared go in one round trip,
+// each INSERT with the read-back of its key as execPrepared() sends one. The transaction's first
+// statement (with its BEGIN) and a text not prepared yet go alone, in their turn, so that nothing
+// is prepared before the statements ahead of it have run.
+bool PgConnection::stepTogether(const std::vector<tsql::Statement*>& list) {
+    std::vector<PgStatement*> sts;
+    for (tsql::Statement* st : list) {
+        auto* p = dynamic_cast<PgStatement*>(st);
+        if (!p || p->res_) return false;
+        sts.push_back(p);
+    }
+    for (std::size_t i = 0; i < sts.size();) {
+        std::size_t m = i;
+        if (!beginPending_)
+            while (m < sts.size() && sts[m]->ready()) ++m;
+        if (m - i < 2)
+            sts[i++]->run();
+        else
+            i = sendTogether(sts, i, m);
+    }
+    return true;
+}
+
+// Sends statements [from, to) in one round trip; the index to go on from: `to`, or the one after
+// an INSERT whose key's read-back failed (the statements after it did not run).
+std::size_t PgConnection::sendTogether(const std::vector<PgStatement*>& sts, std::size_t from, std::size_t to) {
+    beforeStatement(false);
+    std::vector<PgStatement::Args> args;
+    std::vector<std::string> keyReads;
+    for (std::size_t k = from; k < to; ++k) {
+        sts[k]->describe();
+        args.push_back(sts[k]->args());
+        const std::string seq = drawnSequence(sts[k]->insert_);
+        std::string q;
+        if (!seq.empty()) {
+            char* lit = PQescapeLiteral(conn_, seq.c_str(), seq.size());
+            if (!lit) fail(nullptr);
+            q = std::string("select currval(") + lit + ")";
+            PQfreemem(lit);
+        }
+        keyReads.push_back(std::move(q));
+    }
+    recentIdentity_.clear();
+    std::vector<Send> sends;
+    for (std::string& q : takeLeadCommands()) sends.push_back(query(std::move(q)));
+    const std::size_t lead = sends.size();
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const PgStatement& st = *sts[from + k];
+        const PgStatement::Args& a = args[k];
+        at.push_back(sends.size());
+        sends.push_back([&st, &a](PGconn* c) {
+            return PQsendQueryPrepared(c, st.prep_->name.c_str(), static_cast<int>(a.ptr.size()), a.ptr.data(),
+                                       a.lengths.data(), a.formats.data(), 0);
+        });
+        if (!keyReads[k].empty()) {
+            sends.push_back(query("SAVEPOINT gw_identity"));
+            sends.push_back(query(keyReads[k]));
+            sends.push_back(query("RELEASE SAVEPOINT gw_identity"));
+        }
+    }
+    ++roundTrips_;
+    std::vector<Result> results = pipeline(conn_, sends);
+    for (std::size_t i = 0; i < lead; ++i)
+        if (!succeeded(results[i])) fail(results[i].get());
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        PgStatement& st = *sts[from + k];
+        st.take(std::move(results[at[k]]));
+        if (keyReads[k].empty()) continue;
+        const Result& key = results[at[k] + 2];
+        if (key && PQresultStatus(key.get()) == PGRES_TUPLES_OK && PQntuples(key.get()) == 1 &&
+            !PQgetisnull(key.get(), 0, 0) && commandOk(results[at[k] + 3])) {
+            recentIdentity_[st.insert_.table] = std::strtoll(PQgetvalue(key.get(), 0, 0), nullptr, 10);
+            continue;
+        }
+        // An insert of no rows, on a session that never drew a key: undone to the savepoint.
+        if (PQstatus(conn_) != CONNECTION_OK) fail(nullptr);
+        simpleNow("ROLLBACK TO SAVEPOINT gw_identity; RELEASE SAVEPOINT gw_identity");
+        return from + k + 1;
+    }
+    return to;
+}
+
+bool PgConnection::isPrepared(const std::string& text, const std::vector<unsigned>& types) const {
+    return cache_.count(cacheKey(text, types)) > 0;
+}
+
 pg_result* PgConnection::execPrepared(const Prepared& p, int n, const char* const* values, const int* lengths,
                                       const int* formats, const std::string& identityTable,
                                       const std::string& identitySequence) {
-    recentIdentity_.reset();
-    if (!beginPending_ && identitySequence.empty())
+    recentIdentity_.clear();
+    if (!beginPending_ && queued_.empty() && identitySequence.empty()) {
+        ++roundTrips_;
         return PQexecPrepared(conn_, p.name.c_str(), n, values, lengths, formats, 0);
+    }
     std::vector<Send> sends;
-    if (beginPending_)
-        for (std::string& q : takeBeginCommands()) sends.push_back(query(std::move(q)));
+    for (std::string& q : takeLeadCommands()) sends.push_back(query(std::move(q)));
     const std::size_t lead = sends.size();
     const bool tx = lead > 0 || PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     sends.push_back([&](PGconn* c) { return PQsendQueryPrepared(c, p.name.c_str(), n, values, lengths, formats, 0); });
@@ -863,14 +1017,15 @@ pg_result* PgConnection::execPrepared(const Prepared& p, int n, const char* cons
         sends.push_back(query(std::move(q)));
         if (tx) sends.push_back(query("RELEASE SAVEPOINT gw_identity"));
     }
+    ++roundTrips_;
     std::vector<Result> results = pipeline(conn_, sends);
     for (std::size_t i = 0; i < lead; ++i)
-        if (!commandOk(results[i])) fail(results[i].get());
+        if (!succeeded(results[i])) fail(results[i].get());
     if (!results[lead] || isError(PQresultStatus(results[lead].get())) || keyAt == 0) return results[lead].release();
     const Result& key = results[keyAt];
     if (key && PQresultStatus(key.get()) == PGRES_TUPLES_OK && PQntuples(key.get()) == 1 &&
         !PQgetisnull(key.get(), 0, 0) && (!tx || commandOk(results[keyAt + 1]))) {
-        recentIdentity_.emplace(identityTable, std::strtoll(PQgetvalue(key.get(), 0, 0), nullptr, 10));
+        recentIdentity_[identityTable] = std::strtoll(PQgetvalue(key.get(), 0, 0), nullptr, 10);
     } else if (tx && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
         simpleNow("ROLLBACK TO SAVEPOINT gw_identity; RELEASE SAVEPOINT gw_identity");
     }
@@ -903,8 +1058,9 @@ void PgConnection::begin(bool) {
     if (PQstatus(conn_) != CONNECTION_OK && !reconnect()) fail(nullptr);
     if (inTransaction()) rollback();
     inserted_.clear();
-    recentIdentity_.reset();
+    recentIdentity_.clear();
     serverTimeoutMs_ = 0;
+    queued_.clear();
     beginPending_ = true;
 }
 
@@ -913,8 +1069,10 @@ void PgConnection::commit() {
     inserted_.clear();
     if (beginPending_) {  // nothing ran
         beginPending_ = false;
+        queued_.clear();
         return;
     }
+    flushBegin();  // a table lock still waiting for its statement
     auto r = simple("COMMIT");
     // COMMIT of a transaction that failed earlier rolls it back and says so only in its tag.
     if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
@@ -924,9 +1082,11 @@ void PgConnection::commit() {
 void PgConnection::rollback() {
     serverTimeoutMs_ = 0;
     inserted_.clear();
-    recentIdentity_.reset();
+    recentIdentity_.clear();
     beginPending_ = false;
+    queued_.clear();
     if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) == PQTRANS_IDLE) return;
+    ++roundTrips_;
     PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
@@ -984,7 +1144,7 @@ void PgConnection::noteInsert(const InsertTarget& target) {
 std::optional<std::int64_t> PgConnection::lastIdentity(std::string_view table) {
     const std::string key = tableKey(table);
     if (!inserted_.count(key)) return std::nullopt;
-    if (recentIdentity_ && recentIdentity_->first == key) return recentIdentity_->second;
+    if (auto it = recentIdentity_.find(key); it != recentIdentity_.end()) return it->second;
     flushBegin();
     if (loadedVersion_ < 0) loadCatalog(catalogVersion());
     auto it = cat_->identities.find(key);
@@ -1122,6 +1282,7 @@ bool PgConnection::sortsWithoutIndex(const std::string& sql) {
     try {
         simple(tx ? "SAVEPOINT gw_plan" : "BEGIN");
         simple("SET LOCAL plan_cache_mode = force_generic_plan");
+        ++roundTrips_;
         Result p(PQprepare(conn_, probe.c_str(), ph.text.c_str(), 0, nullptr));
         if (!p || PQresultStatus(p.get()) != PGRES_COMMAND_OK) fail(p.get());
         prepared = true;

@@ -186,6 +186,55 @@ TEST_F(GatewayHttp, DeclaredColumnTypesReachTheClient) {
     EXPECT_EQ(types, (std::vector<std::string>{"int", "float", "text", "ansitext", "datetime", "blob"}));
 }
 
+// Selects of variables, new keys and whole numbers are answered by the gateway itself; the answer
+// must be byte for byte the database's own for the same values, which it gives when a WHERE that
+// always holds makes the select a query ({w}, and {(} ... {)} around a SET's value).
+TEST_F(GatewayHttp, HeldValuesAnswerAsTheDatabaseWould) {
+    // Each form inserts into a table of its own ({t}), so that both draw the same keys.
+    gw.runOnDatabase(
+        "create table keyed_held(k integer primary key autoincrement, v nvarchar(10));"
+        "create table keyed_asked(k integer primary key autoincrement, v nvarchar(10))");
+    const std::string decl = "declare @key int, @num int, @n int, @big bigint, @u nvarchar(4), @a varchar(3);\n";
+    const char* cases[] = {
+        "insert into {t} (v) values ('a'); set @key = {(}SCOPE_IDENTITY(){)}; set @num = {(}@key + 10{)};"
+        " select @key as pr_key, @num as pr_Num, @@ROWCOUNT as Done{w}",
+        "insert into {t} (k, v) values (100, 'b'); set @key = {(}SCOPE_IDENTITY(){)};"
+        " select @key as k, @@IDENTITY as i, SCOPE_IDENTITY() s{w}",
+        "select SCOPE_IDENTITY() as k, @@IDENTITY as i, @n as n, @n + 1 as m, @@ROWCOUNT r{w}",
+        "set @u = N'سلام دنیا'; set @a = 'abcdef'; select @u as u, @a as a, @a as [A b]{w}",
+        "select @u as u, @a as a{w}",
+        "set @n = {(}7{)}; select @n - 2 + 40 as x, -5 as y, 0 as Zero, total = @n{w}",
+        "set @big = 9223372036854775807; select @big as b, @big - 1 as c, @n - @big as d{w}",
+        "set @big = 9223372036854775807; select @big + 1 as b{w}",
+        "set @n = 3; select @n, @n + 1{w}",
+        "set @n = {(}@@ROWCOUNT{)}; if @n = 0 select @n as zero{w} else select @n as other{w}",
+    };
+    auto form = [](std::string text, bool database) {
+        for (auto [marker, held, asked] : {std::tuple<std::string, std::string, std::string>{"{w}", "", " where 1 = 1"},
+                                           {"{(}", "", "(select "},
+                                           {"{)}", "", " where 1 = 1)"},
+                                           {"{t}", "keyed_held", "keyed_asked"}})
+            for (std::size_t p; (p = text.find(marker)) != std::string::npos;)
+                text.replace(p, marker.size(), database ? asked : held);
+        return text;
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        auto held = client.execute(decl + form(c, false));
+        auto asked = client.execute(decl + form(c, true));
+        EXPECT_EQ(held.status, asked.status);
+        EXPECT_EQ(held.body, asked.body);
+    }
+    // The numbering unit's answer itself.
+    auto unit = client.query(decl + form(cases[0], false));
+    EXPECT_EQ(unit["results"][0]["columns"],
+              json::parse(R"([{"name":"pr_key","type":"int"},{"name":"pr_Num","type":"int"},)"
+                          R"({"name":"Done","type":"int"}])"));
+    auto row = unit["results"][0]["rows"][0];
+    EXPECT_EQ(row[1].get<std::int64_t>(), row[0].get<std::int64_t>() + 10);
+    EXPECT_EQ(row[2], 1);
+}
+
 TEST_F(GatewayHttp, BlobRoundTrip) {
     std::string bytes;
     for (int i = 0; i < 256 * 4; ++i) bytes += static_cast<char>(i % 256);

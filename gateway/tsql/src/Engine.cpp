@@ -7,6 +7,7 @@
 #include "SqlFunctions.h"
 #include "Translator.h"
 
+#include <exception>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -77,6 +78,28 @@ ColType storageType(const Value& v) {
         return ColType::Null;
     }
 }
+
+// One row the engine computed itself (SqlUnit::local), read as a statement's result.
+class LocalRow : public Statement {
+public:
+    LocalRow(std::vector<Value> values, std::vector<std::string> names)
+        : values_(std::move(values)), names_(std::move(names)) {}
+    int parameterCount() const override { return 0; }
+    std::string parameterName(int) const override { return {}; }
+    void bind(int, const Value&) override {}
+    bool step() override { return ++row_ == 0; }
+    void reset() override { row_ = -1; }
+    int columnCount() const override { return static_cast<int>(values_.size()); }
+    std::string columnName(int c) const override { return names_[static_cast<std::size_t>(c)]; }
+    std::string columnDeclType(int) const override { return {}; }
+    Value column(int c) const override { return row_ == 0 ? values_[static_cast<std::size_t>(c)] : Value{}; }
+    std::int64_t changes() const override { return 0; }
+
+private:
+    std::vector<Value> values_;
+    std::vector<std::string> names_;
+    int row_ = -1;
+};
 
 }  // namespace
 
@@ -232,7 +255,18 @@ public:
     ExecResult out;
 
     void runList(const std::vector<detail::Stmt>& list) {
-        for (const detail::Stmt& s : list) run(s);
+        for (std::size_t i = 0; i < list.size();) {
+            std::size_t n = 0;
+            if (together_)
+                while (i + n < list.size() && changesOnly(list[i + n]) && (n == 0 || !readsLastChange(list[i + n].sql)))
+                    ++n;
+            if (n < 2) {
+                run(list[i++]);
+            } else {
+                runTogether(list, i, n);
+                i += n;
+            }
+        }
     }
 
 private:
@@ -243,6 +277,7 @@ private:
     std::unordered_map<std::string, const Value*> params_;
     std::shared_ptr<const Schema> schema_;
     std::map<std::string, Value> vars_;
+    const bool together_ = db_.stepTogether({});  // the backend sends statements together
     std::int64_t rowcount_ = 0;
     std::size_t resultBytes_ = 0;
     Value identity_;  // SCOPE_IDENTITY()
@@ -261,8 +296,49 @@ private:
         vars_[name] = t == prog_.vars.end() ? v : coerce(v, t->second);
     }
 
-    std::unique_ptr<Statement> prepare(const SqlUnit& u) {
-        auto s = db_.prepare(u.text);
+    // The row of a SqlUnit::local select, or null where the database must answer: a result item
+    // without an alias (each database names it its own way) or a sum that leaves 64 bits (the
+    // database's overflow error).
+    std::unique_ptr<Statement> local(const SqlUnit& u, bool named) const {
+        if (u.local.empty()) return nullptr;
+        std::vector<Value> values;
+        std::vector<std::string> names;
+        for (const LocalItem& item : u.local) {
+            if (named && item.name.empty()) return nullptr;
+            Value v;
+            std::int64_t sum = 0;
+            for (const LocalTerm& t : item.terms) {
+                switch (t.kind) {
+                case LocalTerm::Var:
+                    v = var(t.var);
+                    break;
+                case LocalTerm::Identity:
+                    v = identity_;
+                    break;
+                case LocalTerm::RowCount:
+                    v = rowcount_;
+                    break;
+                case LocalTerm::Constant:
+                    v = t.constant;
+                    break;
+                }
+                if (item.terms.size() == 1 && !t.minus) break;  // a variable as it is, of any type
+                if (v.index() == 0) break;                      // NULL in a sum: NULL
+                if (v.index() != 1) return nullptr;
+                const std::int64_t x = std::get<std::int64_t>(v);
+                if (t.minus ? __builtin_sub_overflow(sum, x, &sum) : __builtin_add_overflow(sum, x, &sum))
+                    return nullptr;
+                v = sum;
+            }
+            values.push_back(std::move(v));
+            names.push_back(item.name);
+        }
+        return std::make_unique<LocalRow>(std::move(values), std::move(names));
+    }
+
+    std::unique_ptr<Statement> prepare(const SqlUnit& u, bool named = false, bool toRun = false) {
+        if (auto row = local(u, named)) return row;
+        auto s = toRun ? db_.prepareToRun(u.text) : db_.prepare(u.text);
         int n = s->parameterCount();
         for (int i = 1; i <= n; ++i) {
             const std::string pn = s->parameterName(i);
@@ -281,17 +357,52 @@ private:
         return s;
     }
 
-    void runSql(const SqlUnit& u) {
-        auto s = prepare(u);
-        int ncol = s->columnCount();
-        auto changed = [&] {
-            rowcount_ = s->changes();
-            out.rowsAffected += rowcount_;
-            if (!u.insertTable.empty() && rowcount_ > 0 && schema_->identityTables.count(u.insertTable)) {
-                auto id = db_.lastIdentity(u.insertTable);
-                identity_ = id ? Value(*id) : Value{};
+    // After a statement that changed data: @@ROWCOUNT, the rows affected and the new key.
+    void changedBy(const SqlUnit& u, const Statement& s) {
+        rowcount_ = s.changes();
+        out.rowsAffected += rowcount_;
+        if (!u.insertTable.empty() && rowcount_ > 0 && schema_->identityTables.count(u.insertTable)) {
+            auto id = db_.lastIdentity(u.insertTable);
+            identity_ = id ? Value(*id) : Value{};
+        }
+    }
+
+    // Statements that change data and answer no rows, back to back, where none after the first
+    // reads @@ROWCOUNT or the new key: nothing in the batch waits for one of them before the next
+    // starts, so the database may get them together. They still run in order and stop at the
+    // first error; a value missing for one of them fails the batch after those before it ran.
+    static bool changesOnly(const detail::Stmt& s) {
+        return s.kind == detail::Stmt::Kind::Sql && s.sql.changesData && !s.sql.returnsRows && !s.sql.aheadOfNext &&
+               s.sql.local.empty();
+    }
+    static bool readsLastChange(const SqlUnit& u) {
+        return u.text.find("@__rowcount") != std::string::npos || u.text.find("@__identity") != std::string::npos;
+    }
+    void runTogether(const std::vector<detail::Stmt>& list, std::size_t at, std::size_t n) {
+        std::vector<std::unique_ptr<Statement>> sts;
+        std::exception_ptr missing;
+        for (std::size_t k = 0; k < n; ++k) {
+            try {
+                sts.push_back(prepare(list[at + k].sql, false, k > 0));
+            } catch (const Error&) {
+                missing = std::current_exception();
+                break;
             }
-        };
+        }
+        std::vector<Statement*> ptrs;
+        for (auto& s : sts) ptrs.push_back(s.get());
+        if (!ptrs.empty() && !db_.stepTogether(ptrs))
+            for (Statement* s : ptrs)
+                while (s->step()) {
+                }
+        for (std::size_t k = 0; k < sts.size(); ++k) changedBy(list[at + k].sql, *sts[k]);
+        if (missing) std::rethrow_exception(missing);
+    }
+
+    void runSql(const SqlUnit& u) {
+        auto s = prepare(u, true);
+        int ncol = s->columnCount();
+        auto changed = [&] { changedBy(u, *s); };
         if (!u.returnsRows || ncol == 0) {
             while (s->step()) {
             }
@@ -422,6 +533,11 @@ private:
         using K = detail::Stmt::Kind;
         switch (s.kind) {
         case K::Sql:
+            if (s.sql.aheadOfNext) {
+                db_.execWithNext(s.sql.text);
+                rowcount_ = 0;
+                break;
+            }
             runSql(s.sql);
             break;
         case K::Declare:

@@ -125,6 +125,7 @@ private:
         checkTokens(toks);
         std::size_t i = 0;
         List l = build(toks, i, 0);
+        std::vector<LocalItem> local = rows ? localSelect(l) : std::vector<LocalItem>{};
         const bool pg = ctx_.pg();
         dropTableHints(l, pg ? &locks_ : nullptr);
         ctx_.catalogue = false;
@@ -157,6 +158,7 @@ private:
         normalizeInsertDates(l, ctx_);
         rewriteExpressions(l, ctx_);
         rewriteEqualsAliases(l);
+        u.local = std::move(local);
         if (byKey.active) {
             u.text = emitTopByKey(l, byKey);
             u.oneStepText = emitOneStepByKey(l, byKey);
@@ -164,6 +166,77 @@ private:
             u.text = emitted(l);
         }
         return u;
+    }
+
+    // The items of `SELECT a, b` (nothing after the list) when each one is a declared variable of
+    // a text type, or a sum of whole numbers: integer variables, SCOPE_IDENTITY(), @@IDENTITY,
+    // @@ROWCOUNT and constants that the database would type as int. Aliases must be names. Empty
+    // when any item is something else.
+    std::vector<LocalItem> localSelect(const List& l) const {
+        if (l.size() < 2 || !nIsKw(l[0], "SELECT") || nIsKw(l[1], "DISTINCT") || nIsKw(l[1], "ALL") ||
+            nIsKw(l[1], "TOP"))
+            return {};
+        std::size_t listEnd = 0;
+        std::vector<LocalItem> items;
+        for (auto [b, e] : selectItems(l, 0, &listEnd)) {
+            if (listEnd != l.size()) return {};
+            const Item it = analyseItem(l, b, e);
+            if (it.star || it.colRef || it.e <= it.b) return {};
+            LocalItem item;
+            if (!it.name.empty()) {
+                const Node& alias = it.b > b ? l[b] : l[e - 1];
+                if (!nIsName(alias)) return {};
+                item.name = it.name;
+            }
+            bool text = false;
+            for (std::size_t k = it.b; k < it.e;) {
+                LocalTerm t;
+                if (k > it.b) {
+                    if (!nIsOp(l[k], "+") && !nIsOp(l[k], "-")) return {};
+                    t.minus = nIsOp(l[k], "-");
+                    if (++k >= it.e) return {};
+                } else if (nIsOp(l[k], "-") && k + 1 < it.e && l[k + 1].k == Node::K::Tok &&
+                           l[k + 1].tok.kind == Tok::Number) {
+                    t.minus = true;
+                    ++k;
+                }
+                const Node& n = l[k];
+                if (n.k != Node::K::Tok) return {};
+                if (n.tok.kind == Tok::Var) {
+                    auto v = ctx_.vars->find(lower(n.tok.text));
+                    if (v == ctx_.vars->end()) return {};
+                    if (isStr(v->second.type))
+                        text = true;
+                    else if (v->second.type != SqlType::Int)
+                        return {};
+                    t.kind = LocalTerm::Var;
+                    t.var = v->first;
+                    ++k;
+                } else if (n.tok.kind == Tok::SysVar &&
+                           (iequals(n.tok.text, "IDENTITY") || iequals(n.tok.text, "ROWCOUNT"))) {
+                    t.kind = iequals(n.tok.text, "IDENTITY") ? LocalTerm::Identity : LocalTerm::RowCount;
+                    ++k;
+                } else if (n.tok.kind == Tok::Ident && iequals(n.tok.text, "SCOPE_IDENTITY") && k + 1 < it.e &&
+                           l[k + 1].k == Node::K::Group && l[k + 1].kids.empty()) {
+                    t.kind = LocalTerm::Identity;
+                    k += 2;
+                } else if (n.tok.kind == Tok::Number && n.tok.text.size() <= 9 &&
+                           std::all_of(n.tok.text.begin(), n.tok.text.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; })) {
+                    // Below 2^31 either way: an int for SQL Server and PostgreSQL alike.
+                    t.kind = LocalTerm::Constant;
+                    t.constant = std::strtoll(n.tok.text.c_str(), nullptr, 10);
+                    ++k;
+                } else {
+                    return {};
+                }
+                item.terms.push_back(std::move(t));
+            }
+            // A text variable stands alone: `+` with it is a concatenation or a conversion.
+            if (text && (item.terms.size() != 1 || item.terms[0].minus)) return {};
+            items.push_back(std::move(item));
+        }
+        return items;
     }
 
     // "SELECT <expr>" for a value the interpreter reads. `(SELECT ...)` runs as the query itself, so
@@ -238,6 +311,7 @@ private:
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         Stmt lock;
         lock.kind = Stmt::Kind::Sql;
+        lock.sql.aheadOfNext = true;
         lock.sql.text = "SELECT ";
         for (std::size_t k = 0; k < keys.size(); ++k)
             lock.sql.text += (k ? ", " : "") + std::string("pg_advisory_xact_lock(") + std::to_string(keys[k]) + ")";

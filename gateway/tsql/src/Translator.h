@@ -73,6 +73,19 @@ struct ColHint {
     std::string name;  // result name as the statement writes it, if known
 };
 
+// A select-list item the interpreter computes itself: a sum of whole numbers (signs in `minus`),
+// or one text variable.
+struct LocalTerm {
+    enum Kind { Var, Identity, RowCount, Constant } kind = Constant;
+    bool minus = false;
+    std::string var;  // lower case
+    std::int64_t constant = 0;
+};
+struct LocalItem {
+    std::vector<LocalTerm> terms;
+    std::string name;  // the alias, empty when the item has none
+};
+
 struct SqlUnit {
     std::string text;
     bool returnsRows = false;
@@ -82,6 +95,12 @@ struct SqlUnit {
     // A sorted, row-limited read of a keyed view (TopByKey.h): `text` reads it in two steps, this in
     // one. The engine keeps the one-step text when SQLite walks an index for its ORDER BY.
     std::string oneStepText;
+    // `SELECT` of variables, SCOPE_IDENTITY(), @@ROWCOUNT and whole constants only (no FROM): the
+    // values the engine holds, as the database would answer them, so the engine answers without a
+    // round trip. Empty when the database must evaluate the text.
+    std::vector<LocalItem> local;
+    // A table lock taken ahead of the statement after it (Connection::execWithNext).
+    bool aheadOfNext = false;
 };
 
 struct ExecArg {

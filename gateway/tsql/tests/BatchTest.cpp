@@ -199,6 +199,68 @@ TEST(Batch, ParametersBindByNameCaseInsensitivelyAndMustBeGiven) {
     EXPECT_EQ(two.results.size(), 2u);
 }
 
+namespace {
+// The test database's connection, counting the statements the engine asks it to prepare.
+class Counting : public tsql::Connection {
+public:
+    explicit Counting(tsql::Connection& c) : c_(c) {}
+    int prepared = 0;
+    tsql::Dialect dialect() const override { return c_.dialect(); }
+    std::unique_ptr<tsql::Statement> prepare(std::string_view sql) override {
+        ++prepared;
+        return c_.prepare(sql);
+    }
+    void exec(std::string_view sql) override { c_.exec(sql); }
+    void begin(bool write) override { c_.begin(write); }
+    void commit() override { c_.commit(); }
+    void rollback() override { c_.rollback(); }
+    bool inTransaction() const override { return c_.inTransaction(); }
+    std::int64_t totalChanges() const override { return c_.totalChanges(); }
+    void setDeadline(std::chrono::steady_clock::time_point d) override { c_.setDeadline(d); }
+    std::optional<std::int64_t> lastIdentity(std::string_view t) override { return c_.lastIdentity(t); }
+    tsql::Catalog catalog(std::int64_t v) override { return c_.catalog(v); }
+    bool sortsWithoutIndex(const std::string& sql) override { return c_.sortsWithoutIndex(sql); }
+
+private:
+    tsql::Connection& c_;
+};
+}  // namespace
+
+// Values the engine holds (variables, the new key, @@ROWCOUNT, whole numbers) are not asked of the
+// database; a result item without an alias, or a sum that leaves 64 bits, still is.
+TEST(Batch, ValuesTheEngineHoldsNeedNoStatement) {
+    tsql::Engine engine;
+    Db db(engine);
+    struct C {
+        const char* sql;
+        int statements;
+        const char* want;
+    };
+    const C cases[] = {
+        {"declare @key int, @num int; insert into _Arts (art_Dept) values (7); set @key = SCOPE_IDENTITY();"
+         " set @num = @key + 10 - 1; select @key as pr_key, @num as pr_Num, @@ROWCOUNT r, @@IDENTITY i",
+         1, "pr_key:int,pr_Num:int,r:int,i:int\n901|910|1|901"},
+        {"declare @k int = SCOPE_IDENTITY(); select @k k, @k + 1 as n, -5 as m, x = 0", 0,
+         "k:int,n:int,m:int,x:int\nNULL|NULL|-5|0"},
+        {"declare @u nvarchar(3), @a varchar(9) = 'abc'; select @a as a, @u as u", 1, "a:ansitext,u:text\nabc|NULL"},
+        {"declare @n int = 3; select @n, @n + 1", 1, "@n:int,@n + 1:int\n3|4"},
+        {"declare @n int = 3; select @n as n where @n > 1", 1, "n:int\n3"},
+        {"declare @b bigint = 9223372036854775807; select @b as b", 1, "b:int\n9223372036854775807"},
+        {"declare @b bigint = 9223372036854775807; select @b + 1 as b", 2, nullptr},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Counting counting(*db.conn);
+        try {
+            tsql::ExecResult r = engine.execute(counting, c.sql, {});
+            if (c.want) EXPECT_EQ(tsqltest::execText(r), c.want);
+        } catch (const tsql::Error& e) {
+            if (c.want) ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(counting.prepared, c.statements);
+    }
+}
+
 TEST(Batch, OneEngineServesManyThreads) {
     tsql::Engine engine(8);  // a small cache, so that threads also evict each other's entries
     std::vector<std::thread> threads;

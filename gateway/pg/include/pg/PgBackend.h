@@ -92,7 +92,11 @@ public:
 
     tsql::Dialect dialect() const override { return tsql::Dialect::Postgres; }
     std::unique_ptr<tsql::Statement> prepare(std::string_view sql) override;
+    std::unique_ptr<tsql::Statement> prepareToRun(std::string_view sql) override;
     void exec(std::string_view sql) override;
+    // Sent ahead of the next statement, in its round trip.
+    void execWithNext(std::string_view sql) override;
+    bool stepTogether(const std::vector<tsql::Statement*>& statements) override;
     void begin(bool write) override;
     void commit() override;
     void rollback() override;
@@ -107,6 +111,8 @@ public:
     // Reads the catalogue and prepares the texts other connections of the backend prepared lately,
     // outside any request (what catalog() does on a new connection outside a transaction).
     void warm();
+    // Round trips to the server since the connection opened (each waits for the server's answer).
+    std::uint64_t roundTrips() const { return roundTrips_; }
 
     struct DeclaredColumn {
         std::string type;
@@ -143,10 +149,17 @@ private:
     // result (null: the connection broke).
     pg_result* execPrepared(const Prepared& p, int n, const char* const* values, const int* lengths, const int* formats,
                             const std::string& identityTable, const std::string& identitySequence);
+    std::size_t sendTogether(const std::vector<PgStatement*>& statements, std::size_t from, std::size_t to);
+    bool isPrepared(const std::string& text, const std::vector<unsigned>& types) const;
     // The sequence an INSERT draws its key from (empty: none, or it gives its keys itself).
     std::string drawnSequence(const InsertTarget& target) const;
     // The commands a pending BEGIN stands for (deallocations, BEGIN, the statement timeout).
     std::vector<std::string> takeBeginCommands();
+    // What goes ahead of the next statement: a pending BEGIN's commands, then those of execWithNext.
+    std::vector<std::string> takeLeadCommands();
+    // The round trip that carried the transaction's BEGIN found the connection dropped and it was
+    // opened again: the same commands go ahead of the statement once more.
+    void retryLead();
     // Before each statement: the deadline checked here and handed to the server.
     void beforeStatement(bool flush);
     // Runs one or more statements without parameters (after the pending BEGIN, if any); the last
@@ -175,14 +188,17 @@ private:
     std::int64_t totalChanges_ = 0;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool beginPending_ = false;
+    std::uint64_t roundTrips_ = 0;
+    std::vector<std::string> queued_;      // execWithNext commands not sent yet
+    std::vector<std::string> lastQueued_;  // those sent with the last round trip, for retryLead
     long long serverTimeoutMs_ = 0;  // statement_timeout set in this transaction (0: none)
     bool hasGwColumns_ = false;
     std::int64_t loadedVersion_ = -1;
     std::shared_ptr<const CatalogSnapshot> cat_;
     std::shared_ptr<SharedCatalog> shared_;
     std::set<std::string> inserted_;  // tables this transaction inserted rows into
-    // The key the last statement drew, read back in its round trip: (table, key).
-    std::optional<std::pair<std::string, std::int64_t>> recentIdentity_;
+    // The keys the last round trip's statements drew, read back in it: by table, the last one.
+    std::map<std::string, std::int64_t> recentIdentity_;
 };
 
 // The newest catalogue read by any connection of a backend, and the texts its connections

@@ -74,8 +74,22 @@ public:
 
     // One statement of this backend's dialect. Throws Error(sql) when it does not compile.
     virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
+    // prepare() for a statement that runs next: the backend may leave checking the text until then.
+    virtual std::unique_ptr<Statement> prepareToRun(std::string_view sql) { return prepare(sql); }
     // One or more statements without parameters or results.
     virtual void exec(std::string_view sql) = 0;
+    // A command without parameters whose result nothing reads (a table lock). A backend may hold
+    // it back and send it ahead of the next statement (or of COMMIT) in the same round trip; its
+    // failure is then that statement's. By default it runs at once.
+    virtual void execWithNext(std::string_view sql) { exec(sql); }
+    // Runs statements that change data and answer no rows, prepared and bound, in order and each
+    // as step() would run it, stopping at the first that fails (its error is thrown; those after
+    // it do not run). A backend that gains nothing by it answers false and runs none: the caller
+    // steps them one by one. An empty list only asks which it is.
+    virtual bool stepTogether(const std::vector<Statement*>& statements) {
+        (void)statements;
+        return false;
+    }
 
     // The gateway's transaction: one per request. begin(true) for a request that will write
     // (SQLite takes the write lock up front). rollback() never throws.
