@@ -191,7 +191,7 @@ private:
     std::uint64_t roundTrips_ = 0;
     std::vector<std::string> queued_;      // execWithNext commands not sent yet
     std::vector<std::string> lastQueued_;  // those sent with the last round trip, for retryLead
-    long long serverTimeoutMs_ = 0;  // statement_timeout set in this transaction (0: none)
+    long long serverTimeoutMs_ = 0;        // statement_timeout set in this transaction (0: none)
     bool hasGwColumns_ = false;
     std::int64_t loadedVersion_ = -1;
     std::shared_ptr<const CatalogSnapshot> cat_;
