@@ -20,7 +20,9 @@ FROM _Proformas p;
 
 -- Stores the computed figures of the given proformas; which of them depends on the write. A
 -- proforma being deleted is left alone: its row goes with it, whichever trigger runs first.
-CREATE FUNCTION gw_totals_refresh(p_prkeys integer[], p_what text) RETURNS void LANGUAGE plpgsql AS $$
+-- Planned once per connection, as gw_list_refresh (47_list.sql).
+CREATE FUNCTION gw_totals_refresh(p_prkeys integer[], p_what text) RETURNS void LANGUAGE plpgsql
+SET plan_cache_mode = force_generic_plan AS $$
 BEGIN
   IF p_what = 'lines' THEN
     UPDATE sh_ProformaTotals s SET (gross, disc, tax, u_name) =

@@ -2,7 +2,11 @@
 -- files): every trigger stores what sh_vwProformaListCalc answers for the proformas a write touched,
 -- so a stored row always equals a fresh computation. A proforma already deleted gets no row.
 
-CREATE FUNCTION gw_list_refresh(p_prkeys integer[]) RETURNS void LANGUAGE plpgsql AS $$
+-- Its statements are planned once per connection (a generic plan over the key index): planning the list
+-- view again for each write, as PL/pgSQL does for its first calls and then whenever a custom plan looks
+-- no dearer, cost several milliseconds per written row.
+CREATE FUNCTION gw_list_refresh(p_prkeys integer[]) RETURNS void LANGUAGE plpgsql
+SET plan_cache_mode = force_generic_plan AS $$
 BEGIN
   DELETE FROM sh_ProformaList WHERE pr_Key = ANY (p_prkeys);
   INSERT INTO sh_ProformaList SELECT * FROM sh_vwProformaListCalc WHERE pr_Key = ANY (p_prkeys);
